@@ -1,0 +1,183 @@
+#include "screen/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace vrk {
+namespace {
+
+std::string to_path(std::string_view name) { return std::string(name.empty() ? "." : name); }
+
+}  // namespace
+
+Status PosixFileSystem::open(std::string_view name, OpenMode mode, FileHandle& handle) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::read: flags |= O_RDONLY; break;
+    case OpenMode::read_write: flags |= O_RDWR; break;
+    case OpenMode::create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::create_new: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case OpenMode::scratch: flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
+  }
+  std::string path(name);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return kFailed;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return kFailed;
+  }
+  handle.id = fd;
+  return kOk;
+}
+
+Status PosixFileSystem::read(FileHandle handle, void* buffer, std::size_t n, std::size_t& count) {
+  count = 0;
+  auto* p = static_cast<char*>(buffer);
+  while (count < n) {
+    ssize_t got = ::read(handle.id, p + count, n - count);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return kFailed;
+    }
+    if (got == 0) break;
+    count += static_cast<std::size_t>(got);
+  }
+  return kOk;
+}
+
+Status PosixFileSystem::write(FileHandle handle, const void* buffer, std::size_t n) {
+  const auto* p = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t put = ::write(handle.id, p + done, n - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return kFailed;
+    }
+    if (put == 0) return kFailed;
+    done += static_cast<std::size_t>(put);
+  }
+  return kOk;
+}
+
+Status PosixFileSystem::seek(FileHandle handle, std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(LLONG_MAX)) return kFailed;
+  return lseek(handle.id, static_cast<off_t>(offset), SEEK_SET) < 0 ? kFailed : kOk;
+}
+
+Status PosixFileSystem::length(FileHandle handle, std::uint64_t& size) {
+  struct stat st;
+  if (fstat(handle.id, &st) != 0) return kFailed;
+  size = static_cast<std::uint64_t>(st.st_size);
+  return kOk;
+}
+
+Status PosixFileSystem::truncate(FileHandle handle) {
+  off_t at = lseek(handle.id, 0, SEEK_CUR);
+  if (at < 0) return kFailed;
+  return ftruncate(handle.id, at) != 0 ? kFailed : kOk;
+}
+
+Status PosixFileSystem::close(FileHandle handle) {
+  if (!handle.is_open()) return kFailed;
+  // A delayed write error (a full disk on a network file system) shows here.
+  return ::close(handle.id) != 0 ? kFailed : kOk;
+}
+
+Status PosixFileSystem::remove(std::string_view name) {
+  return ::unlink(std::string(name).c_str()) != 0 ? kFailed : kOk;
+}
+
+Status PosixFileSystem::rename(std::string_view from, std::string_view to) {
+  // link + unlink instead of rename(2): rename would silently replace `to`.
+  std::string a(from), b(to);
+  if (::link(a.c_str(), b.c_str()) != 0) {
+    if (errno == EEXIST) return kFailed;
+    // File systems without hard links: fall back to a checked rename.
+    struct stat st;
+    if (lstat(b.c_str(), &st) == 0) return kFailed;
+    return ::rename(a.c_str(), b.c_str()) != 0 ? kFailed : kOk;
+  }
+  if (::unlink(a.c_str()) != 0) {
+    ::unlink(b.c_str());
+    return kFailed;
+  }
+  return kOk;
+}
+
+bool PosixFileSystem::exists(std::string_view name) {
+  struct stat st;
+  return lstat(std::string(name).c_str(), &st) == 0;
+}
+
+Status PosixFileSystem::create_unique(std::string_view directory, std::string& name, FileHandle& handle) {
+  std::string pattern = directory.empty() ? std::string() : std::string(directory);
+  if (!pattern.empty() && pattern.back() != '/') pattern += '/';
+  pattern += "vrkXXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  int fd = mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0) return kFailed;
+  name.assign(buf.data());
+  handle.id = fd;
+  return kOk;
+}
+
+Status PosixFileSystem::list_files(std::string_view directory, std::vector<std::string>& names) {
+  names.clear();
+  std::string dir = to_path(directory);
+  DIR* d = opendir(dir.c_str());
+  if (!d) return kFailed;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    struct stat st;
+    std::string full = dir + "/" + e->d_name;
+    if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    names.emplace_back(e->d_name);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return kOk;
+}
+
+Status PosixFileSystem::change_directory(std::string_view path) {
+  return chdir(std::string(path).c_str()) != 0 ? kFailed : kOk;
+}
+
+Status PosixFileSystem::current_directory(std::string& path) {
+  char buf[PATH_MAX];
+  if (!getcwd(buf, sizeof buf)) return kFailed;
+  path.assign(buf);
+  return kOk;
+}
+
+Status read_exact(FileSystem& files, FileHandle handle, void* buffer, std::size_t n) {
+  std::size_t count = 0;
+  if (files.read(handle, buffer, n, count) != kOk || count != n) return kFailed;
+  return kOk;
+}
+
+Status executable_directory(std::string& path) {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return kFailed;
+  buf[n] = '\0';
+  std::string full(buf);
+  auto slash = full.rfind('/');
+  path = slash == std::string::npos ? std::string(".") : full.substr(0, slash == 0 ? 1 : slash);
+  return kOk;
+}
+
+}  // namespace vrk

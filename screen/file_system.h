@@ -1,0 +1,87 @@
+#pragma once
+// The file services of the programs: files by handle, the directory search,
+// the current directory.  The real implementation is POSIX
+// (PosixFileSystem); tests wrap it to refuse chosen operations or to fail a
+// write after a given number of bytes (tests/support/faulty_file_system.h).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/status.h"
+
+namespace vrk {
+
+struct FileHandle {
+  int id = -1;
+  bool is_open() const { return id >= 0; }
+};
+
+enum class OpenMode {
+  read,        // an existing file, for reading
+  read_write,  // an existing file, for reading and writing
+  create,      // created or emptied, for reading and writing
+  create_new,  // created; fails when the name exists
+  scratch,     // created or emptied, never through a symbolic link ("isol.tmp")
+};
+
+// The operations a file system performs, for fault injection.
+enum class FileOp { open, read, write, seek, length, truncate, close, remove, rename, create_unique, list, change_directory };
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  [[nodiscard]] virtual Status open(std::string_view name, OpenMode mode, FileHandle& handle) = 0;
+  // Reads up to n bytes at the current position; count < n only at the end
+  // of the file.  A read error is a failure.
+  [[nodiscard]] virtual Status read(FileHandle handle, void* buffer, std::size_t n, std::size_t& count) = 0;
+  // Writes all n bytes or fails.
+  [[nodiscard]] virtual Status write(FileHandle handle, const void* buffer, std::size_t n) = 0;
+  [[nodiscard]] virtual Status seek(FileHandle handle, std::uint64_t offset) = 0;
+  [[nodiscard]] virtual Status length(FileHandle handle, std::uint64_t& size) = 0;
+  // Cuts the file at the current position.
+  [[nodiscard]] virtual Status truncate(FileHandle handle) = 0;
+  // A failure that the system reports only at close is a failure too.
+  [[nodiscard]] virtual Status close(FileHandle handle) = 0;
+  [[nodiscard]] virtual Status remove(std::string_view name) = 0;
+  // Fails when `to` exists.
+  [[nodiscard]] virtual Status rename(std::string_view from, std::string_view to) = 0;
+  virtual bool exists(std::string_view name) = 0;
+  // Creates a new file of a unique name in `directory` ("" = the current
+  // one) and opens it for reading and writing; `name` receives its path.
+  [[nodiscard]] virtual Status create_unique(std::string_view directory, std::string& name, FileHandle& handle) = 0;
+  // The regular files of `directory` ("" = the current one) whose names do
+  // not begin with ".", sorted by name.
+  [[nodiscard]] virtual Status list_files(std::string_view directory, std::vector<std::string>& names) = 0;
+  [[nodiscard]] virtual Status change_directory(std::string_view path) = 0;
+  [[nodiscard]] virtual Status current_directory(std::string& path) = 0;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  Status open(std::string_view name, OpenMode mode, FileHandle& handle) override;
+  Status read(FileHandle handle, void* buffer, std::size_t n, std::size_t& count) override;
+  Status write(FileHandle handle, const void* buffer, std::size_t n) override;
+  Status seek(FileHandle handle, std::uint64_t offset) override;
+  Status length(FileHandle handle, std::uint64_t& size) override;
+  Status truncate(FileHandle handle) override;
+  Status close(FileHandle handle) override;
+  Status remove(std::string_view name) override;
+  Status rename(std::string_view from, std::string_view to) override;
+  bool exists(std::string_view name) override;
+  Status create_unique(std::string_view directory, std::string& name, FileHandle& handle) override;
+  Status list_files(std::string_view directory, std::vector<std::string>& names) override;
+  Status change_directory(std::string_view path) override;
+  Status current_directory(std::string& path) override;
+};
+
+// Reads exactly n bytes or fails (a short read at the end is a failure).
+[[nodiscard]] Status read_exact(FileSystem& files, FileHandle handle, void* buffer, std::size_t n);
+
+// The directory of the running program, as the kernel names it.
+[[nodiscard]] Status executable_directory(std::string& path);
+
+}  // namespace vrk

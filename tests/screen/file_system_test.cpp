@@ -1,0 +1,98 @@
+#include "screen/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/scratch_dir.h"
+
+namespace vrk {
+namespace {
+
+TEST(PosixFileSystem, WriteReadSeekLength) {
+  test::ScratchDir dir;
+  PosixFileSystem fs;
+  FileHandle h;
+  ASSERT_EQ(fs.open(dir.file("a.bin"), OpenMode::create, h), kOk);
+  ASSERT_EQ(fs.write(h, "hello", 5), kOk);
+  std::uint64_t size = 0;
+  ASSERT_EQ(fs.length(h, size), kOk);
+  EXPECT_EQ(size, 5u);
+  ASSERT_EQ(fs.seek(h, 1), kOk);
+  char buf[8] = {};
+  std::size_t got = 0;
+  ASSERT_EQ(fs.read(h, buf, 8, got), kOk);
+  EXPECT_EQ(got, 4u);
+  EXPECT_EQ(std::string(buf, got), "ello");
+  ASSERT_EQ(fs.close(h), kOk);
+}
+
+TEST(PosixFileSystem, RenameNeverReplacesAnExistingFile) {
+  test::ScratchDir dir;
+  dir.write("a", {1});
+  dir.write("b", {2});
+  PosixFileSystem fs;
+  EXPECT_EQ(fs.rename(dir.file("a"), dir.file("b")), kFailed);
+  EXPECT_EQ(dir.read("b"), std::vector<unsigned char>{2});
+  EXPECT_EQ(fs.rename(dir.file("a"), dir.file("c")), kOk);
+  EXPECT_FALSE(dir.exists("a"));
+  EXPECT_EQ(dir.read("c"), std::vector<unsigned char>{1});
+}
+
+TEST(PosixFileSystem, CreateNewRefusesExistingAndScratchRefusesLinks) {
+  test::ScratchDir dir;
+  dir.write("x", {1});
+  PosixFileSystem fs;
+  FileHandle h;
+  EXPECT_EQ(fs.open(dir.file("x"), OpenMode::create_new, h), kFailed);
+  ASSERT_EQ(symlink(dir.file("x").c_str(), dir.file("isol.tmp").c_str()), 0);
+  EXPECT_EQ(fs.open(dir.file("isol.tmp"), OpenMode::scratch, h), kFailed);
+  EXPECT_EQ(dir.read("x"), std::vector<unsigned char>{1});
+}
+
+TEST(PosixFileSystem, ListsRegularVisibleFilesSorted) {
+  test::ScratchDir dir;
+  dir.write("b.krg", {});
+  dir.write("A.KRP", {});
+  dir.write(".hidden", {});
+  std::filesystem::create_directory(dir.path() / "sub");
+  PosixFileSystem fs;
+  std::vector<std::string> names;
+  ASSERT_EQ(fs.list_files(dir.path().string(), names), kOk);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.KRP", "b.krg"}));
+}
+
+TEST(PosixFileSystem, CreateUniqueInGivenDirectory) {
+  test::ScratchDir dir;
+  PosixFileSystem fs;
+  std::string a, b;
+  FileHandle ha, hb;
+  ASSERT_EQ(fs.create_unique(dir.path().string(), a, ha), kOk);
+  ASSERT_EQ(fs.create_unique(dir.path().string(), b, hb), kOk);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(std::filesystem::path(a).parent_path(), dir.path());
+  EXPECT_EQ(fs.close(ha), kOk);
+  EXPECT_EQ(fs.close(hb), kOk);
+}
+
+TEST(FaultyFileSystem, FailsTheKthCallAndWritesPastABudget) {
+  test::ScratchDir dir;
+  PosixFileSystem real;
+  test::FaultyFileSystem fs(real);
+  fs.fail_call(FileOp::write, 2);
+  FileHandle h;
+  ASSERT_EQ(fs.open(dir.file("f"), OpenMode::create, h), kOk);
+  EXPECT_EQ(fs.write(h, "a", 1), kOk);
+  EXPECT_EQ(fs.write(h, "b", 1), kFailed);
+  EXPECT_EQ(fs.write(h, "c", 1), kOk);
+  fs.clear_faults();
+  fs.fail_writes_after(4);
+  EXPECT_EQ(fs.write(h, "dd", 2), kOk);
+  EXPECT_EQ(fs.write(h, "e", 1), kFailed);
+  EXPECT_EQ(fs.open_handles(), 1u);
+  EXPECT_EQ(fs.close(h), kOk);
+  EXPECT_EQ(fs.open_handles(), 0u);
+  EXPECT_EQ(dir.read("f"), (std::vector<unsigned char>{'a', 'c', 'd', 'd'}));
+}
+
+}  // namespace
+}  // namespace vrk

@@ -1,0 +1,1 @@
+// Writers of the package's files for tests live beside this file.
