@@ -1,0 +1,58 @@
+#pragma once
+// From terminal input to the PC keyboard's (character, scan code) pairs and
+// from the PC's colours to the terminal's: constant tables and pure
+// functions, so that the terminal console is only a thin adapter.
+
+#include <cstdint>
+
+#include "screen/console.h"
+
+namespace vrk {
+
+// The keys a terminal reports by name.
+enum class TerminalKey : std::uint8_t {
+  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10,
+  up, down, left, right, home, end, page_up, page_down, insert, del,
+  enter, escape, backspace, tab, back_tab,
+};
+
+constexpr Key pc_key(TerminalKey k) {
+  switch (k) {
+    case TerminalKey::f1: case TerminalKey::f2: case TerminalKey::f3: case TerminalKey::f4:
+    case TerminalKey::f5: case TerminalKey::f6: case TerminalKey::f7: case TerminalKey::f8:
+    case TerminalKey::f9: case TerminalKey::f10:
+      return function_key(static_cast<int>(k) - static_cast<int>(TerminalKey::f1) + 1);
+    case TerminalKey::up: return kKeyUp;
+    case TerminalKey::down: return kKeyDown;
+    case TerminalKey::left: return kKeyLeft;
+    case TerminalKey::right: return kKeyRight;
+    case TerminalKey::home: return kKeyHome;
+    case TerminalKey::end: return kKeyEnd;
+    case TerminalKey::page_up: return kKeyPgUp;
+    case TerminalKey::page_down: return kKeyPgDn;
+    case TerminalKey::insert: return kKeyIns;
+    case TerminalKey::del: return kKeyDel;
+    case TerminalKey::enter: return kKeyEnter;
+    case TerminalKey::escape: return kKeyEsc;
+    case TerminalKey::backspace: return kKeyBackspace;
+    case TerminalKey::tab: return kKeyTab;
+    case TerminalKey::back_tab: return kKeyShiftTab;
+  }
+  return Key{};
+}
+
+// A typed character (Unicode): its code page 866 byte with the scan code of
+// its PC key, US layout for Latin, Russian layout for Cyrillic ("р" = 0xE0
+// on scan 0x23).  Control characters 1-26 read as Ctrl+letter.  False when
+// the character has no byte in code page 866.
+bool pc_key_for_character(char32_t c, Key& key);
+// The scan code of the key that types code page 866 byte b (0 if none).
+std::uint8_t scan_code_of(std::uint8_t b);
+
+// A PC colour (bit 0 blue, bit 1 green, bit 2 red, bit 3 bright) as an
+// ANSI terminal colour (bit 0 red, bit 2 blue): red and blue swap.
+constexpr int terminal_color(int pc_color) {
+  return (pc_color & 0x0A) | ((pc_color & 1) << 2) | ((pc_color & 4) >> 2);
+}
+
+}  // namespace vrk
