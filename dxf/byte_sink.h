@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "screen/file_system.h"
@@ -22,22 +23,34 @@ class ByteSink {
 // Buffers groups in memory and writes the file in large pieces.  An error of
 // a buffered write that shows only at flush is a failure of that flush; the
 // caller must flush before it closes the file and treat a failed flush as a
-// failed drawing.
+// failed drawing.  The first failure is kept: every later write and flush
+// fails at once and nothing more reaches the file.  The sink never writes
+// on its own (not even when it goes away), because by then the caller may
+// have closed the handle.
 class FileSink final : public ByteSink {
  public:
   FileSink(FileSystem& files, FileHandle handle, std::size_t buffer_size = 1 << 16);
   Status write(const void* bytes, std::size_t n) override;
   [[nodiscard]] Status flush();
   bool failed() const { return failed_; }
+  // Bytes accepted and not yet handed to the file.
+  std::size_t pending() const { return used_; }
 
  private:
+  Status write_through(const void* bytes, std::size_t n);
+
   FileSystem& files_;
   FileHandle handle_;
-  std::vector<std::uint8_t> buffer_;
+  // Without memory for the buffer every piece goes straight to the file.
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t capacity_ = 0;
   std::size_t used_ = 0;
   bool failed_ = false;
 };
 
+// Keeps everything in memory.  Once it has refused a write it refuses every
+// later one too, as a full disk does, and counts them: a writer that goes
+// on after a failure shows in writes_after_refusal().
 class MemorySink final : public ByteSink {
  public:
   Status write(const void* bytes, std::size_t n) override;
@@ -45,11 +58,22 @@ class MemorySink final : public ByteSink {
   // refused piece is kept.
   void fail_after(std::uint64_t bytes) { budget_ = bytes; }
   const std::vector<std::uint8_t>& bytes() const { return data_; }
-  void clear() { data_.clear(); }
+  void clear() {
+    data_.clear();
+    failed_ = false;
+    writes_ = refused_later_ = 0;
+  }
+  bool failed() const { return failed_; }
+  // Write calls accepted so far (one per group from the group writer).
+  std::size_t writes() const { return writes_; }
+  std::size_t writes_after_refusal() const { return refused_later_; }
 
  private:
   std::vector<std::uint8_t> data_;
   std::uint64_t budget_ = UINT64_MAX;
+  bool failed_ = false;
+  std::size_t writes_ = 0;
+  std::size_t refused_later_ = 0;
 };
 
 }  // namespace vrk

@@ -32,4 +32,42 @@ struct DxfWriter {
 // The code page 866 to 1251 table of the texts.
 std::uint8_t cyrillic_1251(std::uint8_t dos_byte);
 
+// A run of groups that stops at the first failed write: every call after a
+// failure writes nothing, and result() tells whether all of them were
+// written.  Fixed sections read as the list of their groups:
+//   DxfSequence s(w);
+//   s.text(0, "SECTION").text(2, "HEADER").real(10, xmin);
+//   return s.result();
+class DxfSequence {
+ public:
+  explicit DxfSequence(DxfWriter& w) : w_(w) {}
+  DxfSequence& text(int code, std::string_view value) {
+    if (failed_ == 0) failed_ = dxf_put_string(w_, code, value);
+    return *this;
+  }
+  DxfSequence& int16(int code, std::int16_t value) {
+    if (failed_ == 0) failed_ = dxf_put_int16(w_, code, value);
+    return *this;
+  }
+  DxfSequence& int32(int code, std::int32_t value) {
+    if (failed_ == 0) failed_ = dxf_put_int32(w_, code, value);
+    return *this;
+  }
+  DxfSequence& real(int code, float value) {
+    if (failed_ == 0) failed_ = dxf_put_real(w_, code, value);
+    return *this;
+  }
+  // Runs a drawing step (a primitive, a table) unless a write failed before.
+  template <typename Step>
+  DxfSequence& then(Step&& step) {
+    if (failed_ == 0) failed_ = step(w_);
+    return *this;
+  }
+  [[nodiscard]] WriteFailed result() const { return failed_; }
+
+ private:
+  DxfWriter& w_;
+  WriteFailed failed_ = 0;
+};
+
 }  // namespace vrk

@@ -1,0 +1,163 @@
+#include "dxf/primitives.h"
+
+#include "screen/number_text.h"
+
+namespace vrk {
+namespace {
+
+std::string_view up_to_last_non_blank(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return text.substr(0, n);
+}
+
+std::string_view without_leading_blanks(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  return text.substr(i);
+}
+
+// The groups of a TEXT entity up to and including its height.
+WriteFailed text_start(DxfWriter& w, std::string_view layer, float x, float y, float height) {
+  if (dxf_put_string(w, 0, "TEXT") == 1) return 1;
+  if (dxf_put_string(w, 8, layer) == 1) return 1;
+  if (dxf_put_real(w, 10, x) == 1) return 1;
+  if (dxf_put_real(w, 20, y) == 1) return 1;
+  return dxf_put_real(w, 40, height);
+}
+
+// A justified text carries its alignment point as well.
+WriteFailed text_alignment(DxfWriter& w, std::int32_t justification, float x2, float y2) {
+  if (justification == kLeft) return 0;
+  if (dxf_put_int32(w, 72, justification) == 1) return 1;
+  if (dxf_put_real(w, 11, x2) == 1) return 1;
+  return dxf_put_real(w, 21, y2);
+}
+
+// Where a fitted text starts and how much it is squeezed.
+struct Fit {
+  float x;
+  float width_factor;
+};
+
+// A blank text has no width to squeeze: it keeps the factor 1 and starts
+// at xa, so that the entity stays valid.
+Fit fit_right(std::string_view text, float xa, float xb, float height) {
+  float w = static_cast<float>(text.size()) * height;
+  float span = xb - xa;
+  if (span > w) return {xb - w, 1.0f};
+  if (w == 0.0f) return {xa, 1.0f};
+  return {xa, span / w};
+}
+
+Fit fit_centred(std::string_view text, float xa, float xb, float height) {
+  float w = static_cast<float>(text.size()) * height;
+  float span = xb - xa;
+  if (w < span) return {xa + (span - w) / 2.0f, 1.0f};
+  if (w == 0.0f) return {xa, 1.0f};
+  return {xa, span / w};
+}
+
+WriteFailed fitted_text(DxfWriter& w, std::string_view text, Fit fit, float xb, float y, float y2, float height,
+                        std::int32_t justification, std::string_view layer) {
+  if (text_start(w, layer, fit.x, y, height) == 1) return 1;
+  if (dxf_put_real(w, 41, fit.width_factor) == 1) return 1;
+  if (dxf_put_string(w, 1, text) == 1) return 1;
+  return text_alignment(w, justification, xb, y2);
+}
+
+// The label text of a number, as the number labels of every drawing show it.
+struct NumberLabel {
+  char text[25];
+  std::string_view view() const { return up_to_last_non_blank({text, sizeof text}); }
+};
+
+NumberLabel number_label(float value) {
+  NumberLabel label;
+  format_number(value, label.text, sizeof label.text, "(f9.2)", "(f9.4)", "(e9.3)");
+  return label;
+}
+
+}  // namespace
+
+WriteFailed draw_line(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer) {
+  if (dxf_put_string(w, 0, "LINE") == 1) return 1;
+  if (dxf_put_string(w, 8, layer) == 1) return 1;
+  if (dxf_put_real(w, 10, x1) == 1) return 1;
+  if (dxf_put_real(w, 20, y1) == 1) return 1;
+  if (dxf_put_real(w, 11, x2) == 1) return 1;
+  return dxf_put_real(w, 21, y2);
+}
+
+WriteFailed draw_rectangle(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer) {
+  if (draw_line(w, x1, y1, x2, y1, layer) == 1) return 1;
+  if (draw_line(w, x2, y1, x2, y2, layer) == 1) return 1;
+  if (draw_line(w, x2, y2, x1, y2, layer) == 1) return 1;
+  return draw_line(w, x1, y2, x1, y1, layer);
+}
+
+WriteFailed draw_styled_line(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer,
+                             std::int32_t colour, std::string_view line_type) {
+  if (dxf_put_string(w, 0, "LINE") == 1) return 1;
+  if (dxf_put_string(w, 8, layer) == 1) return 1;
+  if (dxf_put_string(w, 6, line_type) == 1) return 1;
+  if (dxf_put_int32(w, 62, colour) == 1) return 1;
+  if (dxf_put_real(w, 10, x1) == 1) return 1;
+  if (dxf_put_real(w, 20, y1) == 1) return 1;
+  if (dxf_put_real(w, 11, x2) == 1) return 1;
+  return dxf_put_real(w, 21, y2);
+}
+
+WriteFailed draw_styled_rectangle(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer,
+                                  std::int32_t colour, std::string_view line_type) {
+  if (draw_styled_line(w, x1, y1, x2, y1, layer, colour, line_type) == 1) return 1;
+  if (draw_styled_line(w, x2, y1, x2, y2, layer, colour, line_type) == 1) return 1;
+  if (draw_styled_line(w, x2, y2, x1, y2, layer, colour, line_type) == 1) return 1;
+  return draw_styled_line(w, x1, y2, x1, y1, layer, colour, line_type);
+}
+
+WriteFailed draw_text(DxfWriter& w, std::string_view text, float x, float x2, float y, float y2, float height,
+                      std::int32_t justification, std::string_view layer) {
+  if (text_start(w, layer, x, y, height) == 1) return 1;
+  if (dxf_put_string(w, 1, up_to_last_non_blank(text)) == 1) return 1;
+  return text_alignment(w, justification, x2, y2);
+}
+
+WriteFailed draw_vertical_text(DxfWriter& w, std::string_view text, float x, float y, float height,
+                               std::string_view layer) {
+  if (text_start(w, layer, x, y, height) == 1) return 1;
+  if (dxf_put_string(w, 1, up_to_last_non_blank(text)) == 1) return 1;
+  return dxf_put_real(w, 50, 90.0f);
+}
+
+WriteFailed draw_text_fitted_right(DxfWriter& w, std::string_view text, float xa, float xb, float y, float y2,
+                                   float height, std::int32_t justification, std::string_view layer) {
+  std::string_view t = up_to_last_non_blank(without_leading_blanks(text));
+  return fitted_text(w, t, fit_right(t, xa, xb, height), xb, y, y2, height, justification, layer);
+}
+
+WriteFailed draw_text_fitted_centred(DxfWriter& w, std::string_view text, float xa, float xb, float y, float y2,
+                                     float height, std::int32_t justification, std::string_view layer) {
+  std::string_view t = up_to_last_non_blank(without_leading_blanks(text));
+  return fitted_text(w, t, fit_centred(t, xa, xb, height), xb, y, y2, height, justification, layer);
+}
+
+WriteFailed draw_number(DxfWriter& w, float value, float x, float x2, float y, float y2, std::int32_t justification,
+                        std::string_view layer) {
+  NumberLabel label = number_label(value);
+  return draw_text(w, label.view(), x, x2, y, y2, kNumberHeight, justification, layer);
+}
+
+WriteFailed draw_number_fitted_right(DxfWriter& w, float value, float xa, float xb, float y, float y2,
+                                     std::int32_t justification, std::string_view layer) {
+  NumberLabel label = number_label(value);
+  return draw_text_fitted_right(w, label.view(), xa, xb, y, y2, kNumberHeight, justification, layer);
+}
+
+WriteFailed draw_number_fitted_centred(DxfWriter& w, float value, float xa, float xb, float y, float y2,
+                                       std::int32_t justification, std::string_view layer) {
+  NumberLabel label = number_label(value);
+  return draw_text_fitted_centred(w, label.view(), xa, xb, y, y2, kNumberHeight, justification, layer);
+}
+
+}  // namespace vrk
