@@ -1,0 +1,67 @@
+#include "tests/support/model_file_writer.h"
+
+#include <bit>
+
+namespace vrk::test {
+namespace {
+
+void text(std::vector<unsigned char>& out, const std::string& s, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i) out.push_back(i < s.size() ? static_cast<unsigned char>(s[i]) : ' ');
+}
+void i16(std::vector<unsigned char>& out, int v) {
+  auto u = static_cast<std::uint16_t>(v);
+  out.push_back(static_cast<unsigned char>(u & 0xFF));
+  out.push_back(static_cast<unsigned char>(u >> 8));
+}
+void real(std::vector<unsigned char>& out, float v) {
+  auto u = std::bit_cast<std::uint32_t>(v);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>((u >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+std::vector<unsigned char> model_file_bytes(const ModelFileSpec& spec) {
+  std::vector<unsigned char> out;
+  const int ncoord = spec.ncoord.value_or(static_cast<int>(spec.coordinates.size()));
+  const int nvar = spec.nvar.value_or(static_cast<int>(spec.variables.size()));
+  text(out, spec.magic, 4);
+  text(out, spec.title, 20);
+  i16(out, ncoord);
+  i16(out, nvar);
+  i16(out, spec.npoints.value_or(static_cast<int>(spec.points.size())));
+  text(out, spec.coord_units, 4);
+  for (const auto& c : spec.coordinates) {
+    text(out, c.name, 10);
+    real(out, c.step);
+    real(out, c.min);
+    real(out, c.max);
+  }
+  for (const auto& v : spec.variables) {
+    text(out, v.name, 10);
+    text(out, v.units, 4);
+  }
+  for (const auto& line : spec.comments) text(out, line, 60);
+  const std::size_t numbers = static_cast<std::size_t>(ncoord > 0 ? ncoord : 0) + static_cast<std::size_t>(nvar > 0 ? nvar : 0);
+  for (const auto& p : spec.points) {
+    text(out, p.label, 8);
+    for (std::size_t i = 0; i < numbers; ++i) real(out, i < p.numbers.size() ? p.numbers[i] : 0.0f);
+  }
+  if (spec.length && *spec.length < out.size()) out.resize(*spec.length);
+  return out;
+}
+
+ModelFileSpec simple_model(int ncoord, int nvar, int npoints) {
+  ModelFileSpec spec;
+  static const char* const kAxes[] = {"X", "Y", "Z", "U", "W"};
+  for (int c = 0; c < ncoord; ++c)
+    spec.coordinates.push_back({c < 5 ? kAxes[c] : "C" + std::to_string(c + 1), 1.0f, 0.0f, 100.0f});
+  for (int v = 0; v < nvar; ++v) spec.variables.push_back({"V" + std::to_string(v + 1), ""});
+  for (int p = 1; p <= npoints; ++p) {
+    ModelFileSpec::Point point{"P" + std::to_string(p), {}};
+    for (int i = 0; i < ncoord + nvar; ++i) point.numbers.push_back(static_cast<float>(10 * p + i));
+    spec.points.push_back(point);
+  }
+  return spec;
+}
+
+}  // namespace vrk::test
