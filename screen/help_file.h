@@ -1,0 +1,66 @@
+#pragma once
+// The layout of the help file "vrkacad.hlp": 42-byte records numbered from
+// 1.  Records 1 to 23 (bytes 0 to 965) are the index, 161 entries of three
+// little-endian 16-bit integers (topic, record of the first text line, line
+// count); every later record is one text line of 42 code page 866
+// characters, blank-padded, without a line terminator.  The help viewer
+// reads this layout and the help compiler (tools/) writes it.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace vrk {
+
+inline constexpr int kHelpIndexEntries = 161;
+inline constexpr std::size_t kHelpIndexEntryBytes = 6;
+inline constexpr std::size_t kHelpIndexBytes = kHelpIndexEntries * kHelpIndexEntryBytes;  // 966
+inline constexpr std::size_t kHelpLineWidth = 42;
+// The index fills the records 1 to 23; the first text line is record 24.
+inline constexpr int kHelpFirstTextRecord = static_cast<int>(kHelpIndexBytes / kHelpLineWidth) + 1;
+// The topic number of an index entry that describes no topic.
+inline constexpr std::int16_t kHelpNoTopic = -1;
+
+struct HelpIndexEntry {
+  std::int16_t topic = kHelpNoTopic;
+  std::int16_t first_line = 0;  // record number of the topic's first line
+  std::int16_t line_count = 0;
+};
+
+using HelpIndex = std::array<HelpIndexEntry, kHelpIndexEntries>;
+
+// Byte offset of line k (from 1) of a topic; negative when the entry points
+// before the start of the file.
+constexpr std::int64_t help_line_offset(const HelpIndexEntry& entry, int k) {
+  return (static_cast<std::int64_t>(entry.first_line) + k - 2) * static_cast<std::int64_t>(kHelpLineWidth);
+}
+
+inline HelpIndex decode_help_index(const std::uint8_t* bytes) {
+  HelpIndex index;
+  auto field = [bytes](std::size_t at) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8)));
+  };
+  for (std::size_t i = 0; i < index.size(); ++i) {
+    std::size_t at = i * kHelpIndexEntryBytes;
+    index[i].topic = field(at);
+    index[i].first_line = field(at + 2);
+    index[i].line_count = field(at + 4);
+  }
+  return index;
+}
+
+inline void encode_help_index(const HelpIndex& index, std::uint8_t* bytes) {
+  auto put = [bytes](std::size_t at, std::int16_t v) {
+    auto u = static_cast<std::uint16_t>(v);
+    bytes[at] = static_cast<std::uint8_t>(u & 0xFF);
+    bytes[at + 1] = static_cast<std::uint8_t>(u >> 8);
+  };
+  for (std::size_t i = 0; i < index.size(); ++i) {
+    std::size_t at = i * kHelpIndexEntryBytes;
+    put(at, index[i].topic);
+    put(at + 2, index[i].first_line);
+    put(at + 4, index[i].line_count);
+  }
+}
+
+}  // namespace vrk

@@ -1,0 +1,32 @@
+#include "shell/configuration.h"
+
+#include <string>
+
+namespace vrk {
+
+void read_configuration(FileSystem& files, std::string_view program_directory, Configuration& configuration) {
+  configuration = Configuration{};
+  std::string path(program_directory);
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += kConfigurationName;
+
+  FileHandle handle;
+  if (files.open(path, OpenMode::read, handle) != kOk) return;
+  std::array<std::uint8_t, Configuration::kSize> bytes{};
+  std::size_t count = 0;
+  // A file that fails in the middle of the read counts as no file at all:
+  // half a record of unknown bytes must not switch the sound on.
+  if (files.read(handle, bytes.data(), bytes.size(), count) == kOk) configuration.bytes = bytes;
+  (void)files.close(handle);
+}
+
+void read_configuration(FileSystem& files, Configuration& configuration) {
+  std::string directory;
+  if (executable_directory(directory) != kOk) {
+    configuration = Configuration{};
+    return;
+  }
+  read_configuration(files, directory, configuration);
+}
+
+}  // namespace vrk

@@ -1,0 +1,103 @@
+#include "shell/directory_dialog.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "screen/form_field.h"
+#include "screen/keyboard.h"
+
+namespace vrk {
+namespace {
+
+// The window: rows 11 to 18, columns 20 to 65, grey on blue.
+constexpr int kTop = 11;
+constexpr int kLeft = 20;
+constexpr int kBottom = 18;
+constexpr int kRight = 65;
+// The input field, red on grey.
+constexpr int kFieldRow = 15;
+constexpr int kFieldColumn = 32;
+constexpr int kFieldWidth = 22;
+
+constexpr int kHelpTopic = 2;
+
+std::string border(char left, char fill, char right) {
+  std::string line = " ";
+  line += left;
+  line.append(42, fill);
+  line += right;
+  line += ' ';
+  return line;
+}
+
+void draw_directory_window(Screen& s) {
+  const std::string blank(46, ' ');
+  const std::string empty = border('\xBA', ' ', '\xBA');
+  put_text(s, 11, kLeft, blank);
+  put_text(s, 12, kLeft, border('\xC9', '\xCD', '\xBB'));
+  put_text(s, 13, kLeft, " \xBA      Change current drive/path to :      \xBA ");
+  put_text(s, 14, kLeft, empty);
+  put_text(s, 15, kLeft, empty);
+  put_text(s, 16, kLeft, " \xBA      (show the access to Your files)     \xBA ");
+  put_text(s, 17, kLeft, border('\xC8', '\xCD', '\xBC'));
+  put_text(s, 18, kLeft, blank);
+}
+
+std::string_view trim_blanks(std::string_view t) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return t;
+}
+
+// Reads the field and enters the directory; 0 when it was entered.
+int enter_typed_directory(Screen& s, FileSystem& files) {
+  FixedText<kFieldWidth> field = read_screen_field<kFieldWidth>(s, kFieldRow, kFieldColumn);
+  std::string_view path = trim_blanks(field.view());
+  if (path.empty()) return 1;
+  // A drive prefix names nothing on this system.
+  if ((path.size() >= 2 && path[1] == ':') || files.change_directory(path) != kOk) {
+    error_box(s, "No such directory", " ");
+    return 1;
+  }
+  return 0;
+}
+
+int dialog_on(Screen& s, void* files) { return change_directory_dialog(s, *static_cast<FileSystem*>(files)); }
+
+}  // namespace
+
+int change_directory_dialog(Screen& s, FileSystem& files) {
+  std::array<Cell, area_cells(kTop, kLeft, kBottom, kRight)> saved;
+  ScreenState state;
+  save_area_and_state(s, saved.data(), kTop, kLeft, kBottom, kRight, state);
+  set_colors(s, 7, 1);
+  draw_directory_window(s);
+  const std::int32_t previous_topic = get_help_topic(s);
+  set_help_topic(s, kHelpTopic);
+
+  put_text_at(s, 4, 7, kFieldRow, kFieldColumn, std::string(kFieldWidth, ' '));
+  set_cursor(s, kFieldRow, kFieldColumn + 1);
+  cursor_on(s);
+  sound_signal(s, 2);
+  int result = 1;
+
+  for (;;) {
+    Key k = get_key(s);
+    if (k.character == 27) break;
+    if (k.character == 13) {
+      result = enter_typed_directory(s, files);
+      break;
+    }
+    name_key_filter(k);
+    (void)edit_key(s, k);
+  }
+
+  restore_area_and_state(s, saved.data(), kTop, kLeft, kBottom, kRight, state);
+  set_help_topic(s, previous_topic);
+  return result;
+}
+
+DirectoryChange directory_change_on(FileSystem& files) { return DirectoryChange{&dialog_on, &files}; }
+
+}  // namespace vrk

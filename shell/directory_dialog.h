@@ -1,0 +1,22 @@
+#pragma once
+// The change drive/path window: the user types a directory, which becomes
+// the current one.  Shown when the current directory holds no result
+// files, and on F2 in the file list.
+
+#include "screen/file_chooser.h"
+#include "screen/file_system.h"
+#include "screen/screen.h"
+
+namespace vrk {
+
+// 0 when the current directory was changed; 1 after Esc, an empty field or
+// a directory that cannot be entered ("No such directory").  There are no
+// drives here: a text that begins with a letter and ":" gets the same box.
+// One attempt per call; the screen under the window, the colours, the
+// cursor and the help topic come back as they were.
+int change_directory_dialog(Screen& s, FileSystem& files);
+
+// The F2 action of the file list: this dialog on `files`.
+DirectoryChange directory_change_on(FileSystem& files);
+
+}  // namespace vrk
