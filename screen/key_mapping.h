@@ -49,6 +49,19 @@ bool pc_key_for_character(char32_t c, Key& key);
 // The scan code of the key that types code page 866 byte b (0 if none).
 std::uint8_t scan_code_of(std::uint8_t b);
 
+// A terminal has only its bell: the four sound signals become 1 to 4
+// bells, the longest signal (1, four falling tones) the most, then the ten
+// tone pairs (4), then the double tone (3), then the single tone (2).
+constexpr int bells_of_signal(int n) {
+  switch (n) {
+    case 1: return 4;
+    case 2: return 1;
+    case 3: return 2;
+    case 4: return 3;
+  }
+  return 0;
+}
+
 // A PC colour (bit 0 blue, bit 1 green, bit 2 red, bit 3 bright) as an
 // ANSI terminal colour (bit 0 red, bit 2 blue): red and blue swap.
 constexpr int terminal_color(int pc_color) {
