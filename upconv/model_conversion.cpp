@@ -1,0 +1,245 @@
+#include "upconv/model_conversion.h"
+
+#include <algorithm>
+#include <vector>
+#include <ostream>
+#include <string>
+
+#include "modeldata/model_data.h"
+#include "screen/byte_reader.h"
+#include "upconv/file_names.h"
+
+namespace vrk {
+namespace {
+
+constexpr const char* kCoordNames[3] = {"X_Coord", "Y_Coord", "Z_Coord"};
+
+std::size_t old_data_start(const OldModelHeader& h) {
+  return kOldFixedBytes + 10 * static_cast<std::size_t>(h.nvar) + 60 * static_cast<std::size_t>(h.ncomment);
+}
+
+// Step 3 of the conversion: the 3.0 description of the model, the minima
+// and maxima still unknown.
+ModelData describe_model(const OldModelHeader& h, const std::uint8_t* old_head) {
+  ModelData d;
+  d.header.title = h.title;
+  d.header.ncoord = static_cast<std::int16_t>(h.ncoord);
+  d.header.nvar = static_cast<std::int16_t>(h.nvar);
+  d.header.npoints = static_cast<std::int16_t>(h.npoints);
+  d.header.coord_units.assign("m.  ");
+  for (int c = 0; c < h.ncoord; ++c) {
+    CoordinateDescriptor coordinate;
+    coordinate.name.assign(kCoordNames[c]);
+    coordinate.step = h.steps[c];
+    d.coordinates.push_back(coordinate);
+  }
+  for (int v = 0; v < h.nvar; ++v) {
+    VariableDescriptor variable;
+    variable.name.assign(old_head + kOldFixedBytes + 10 * static_cast<std::size_t>(v), 10);
+    squeeze_blanks(variable.name);
+    d.variables.push_back(variable);
+  }
+  // The comment lines of the 2.0 file, cut or blank-padded to three.
+  const std::uint8_t* comments = old_head + kOldFixedBytes + 10 * static_cast<std::size_t>(h.nvar);
+  for (std::size_t line = 0; line < kModelCommentLines && line < static_cast<std::size_t>(h.ncomment); ++line) {
+    d.comments.lines[line].assign(comments + kModelCommentLineSize * line, kModelCommentLineSize);
+  }
+  return d;
+}
+
+struct Conversion {
+  FileSystem& files;
+  FileHandle model;
+  FileHandle fresh;
+  std::string fresh_name;
+
+  // The cleanup of every failure before the files change their names: the
+  // new file goes, the model file is left as it was.
+  Status abandon() {
+    (void)files.close(fresh);
+    (void)files.remove(fresh_name);
+    (void)files.close(model);
+    return kFailed;
+  }
+};
+
+// Step 8: the data records, 500 points at a time, with the coordinate
+// ranges.
+Status convert_points(Conversion& run, const OldModelHeader& h, float minima[3], float maxima[3]) {
+  const std::size_t values = static_cast<std::size_t>(h.ncoord + h.nvar);
+  const std::size_t old_record = 4 * values;
+  const std::size_t new_record = 8 + 4 * values;
+  auto old_chunk = try_allocate<std::uint8_t>(kChunkPoints * old_record);
+  auto new_chunk = try_allocate<std::uint8_t>(kChunkPoints * new_record);
+  if (!old_chunk || !new_chunk) return kFailed;
+  const int chunks = h.npoints / kChunkPoints + 1;
+  for (int c = 1; c <= chunks; ++c) {
+    const int first = kChunkPoints * (c - 1);
+    const int expected = std::min(kChunkPoints, h.npoints - first);
+    std::size_t count = 0;
+    if (run.files.read(run.model, old_chunk.get(), kChunkPoints * old_record, count) != kOk) return kFailed;
+    // The length was checked against the header; a file that changed since
+    // would give a 3.0 file that disagrees with its own header.
+    if (count != static_cast<std::size_t>(expected) * old_record) return kFailed;
+    for (int r = 0; r < expected; ++r) {
+      const std::uint8_t* src = &old_chunk[static_cast<std::size_t>(r) * old_record];
+      std::uint8_t* dst = &new_chunk[static_cast<std::size_t>(r) * new_record];
+      FixedText<8> label = point_label(first + r + 1);
+      for (std::size_t i = 0; i < 8; ++i) dst[i] = label[i];
+      for (std::size_t i = 0; i < old_record; ++i) dst[8 + i] = src[i];
+      for (int k = 0; k < h.ncoord; ++k) {
+        float x = decode_f32(src + 4 * k);
+        if (x < minima[k]) minima[k] = x;
+        if (x > maxima[k]) maxima[k] = x;
+      }
+    }
+    if (expected > 0 &&
+        run.files.write(run.fresh, new_chunk.get(), static_cast<std::size_t>(expected) * new_record) != kOk) {
+      return kFailed;
+    }
+  }
+  return kOk;
+}
+
+// Step 10, with every step checked: the original goes to the backup name
+// only once the converted file is complete and closed, and it comes back
+// when the converted file cannot take the model's name.
+Status put_in_place(Conversion& run, std::string_view model_name, const std::string& backup, std::ostream& err) {
+  FileSystem& files = run.files;
+  if (files.close(run.fresh) != kOk) {
+    (void)files.remove(run.fresh_name);
+    (void)files.close(run.model);
+    return kFailed;
+  }
+  if (files.close(run.model) != kOk) {
+    (void)files.remove(run.fresh_name);
+    return kFailed;
+  }
+  if (files.exists(backup)) (void)files.remove(backup);
+  if (files.rename(model_name, backup) != kOk) {
+    (void)files.remove(run.fresh_name);
+    return kFailed;
+  }
+  if (files.rename(run.fresh_name, model_name) != kOk) {
+    if (files.rename(backup, model_name) == kOk) {
+      (void)files.remove(run.fresh_name);
+    } else {
+      err << "upconv: the original model is kept as " << backup << ", the converted one as " << run.fresh_name
+          << "\r\n";
+    }
+    return kFailed;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+Status decode_old_model_header(const std::uint8_t* bytes, std::size_t count, std::uint64_t file_length,
+                               OldModelHeader& h) {
+  if (count < kOldFixedBytes) return kFailed;
+  h.version = decode_i16(bytes);
+  h.ncoord = decode_i16(bytes + 2);
+  h.nvar = decode_i16(bytes + 4);
+  h.npoints = decode_i16(bytes + 6);
+  h.ncomment = decode_i16(bytes + 8);
+  for (int c = 0; c < 3; ++c) h.steps[c] = decode_f32(bytes + 10 + 4 * c);
+  h.title.assign(bytes + 22, 20);
+  if (h.version != 1 || h.ncoord < 1 || h.ncoord > 3 || h.nvar < 0 || h.npoints < 0 || h.ncomment < 0) {
+    return kFailed;
+  }
+  if (10 * h.nvar + 60 * h.ncomment > static_cast<int>(kOldHeadBytes - kOldFixedBytes)) return kFailed;
+  if (count < old_data_start(h)) return kFailed;
+  std::uint64_t expected = old_data_start(h) + 4ull * static_cast<std::uint64_t>(h.ncoord + h.nvar) *
+                                                   static_cast<std::uint64_t>(h.npoints);
+  return file_length == expected ? kOk : kFailed;
+}
+
+void squeeze_blanks(std::uint8_t* text, std::size_t n) {
+  std::size_t first = 0;
+  while (first < n && text[first] == ' ') ++first;
+  if (first == n) return;
+  std::size_t last = n;
+  while (text[last - 1] == ' ') --last;
+  std::size_t out = 0;
+  for (std::size_t i = first; i < last; ++i) {
+    if (text[i] == ' ' && out > 0 && text[out - 1] == ' ') continue;
+    text[out++] = text[i];
+  }
+  while (out < n) text[out++] = ' ';
+}
+
+FixedText<8> point_label(int number) {
+  FixedText<8> label;
+  if (number < 0 || number > 9999) {
+    label.assign("****");
+  } else {
+    // Right-justified in four columns, then squeezed to the left.
+    char digits[4] = {' ', ' ', ' ', ' '};
+    int at = 3;
+    do {
+      digits[at--] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    } while (number > 0 && at >= 0);
+    label.assign(std::string_view(digits, 4));
+    squeeze_blanks(label.data(), 4);
+  }
+  return label;
+}
+
+Status convert_model_file(FileSystem& files, std::string_view model_name, ModelShape& shape, std::ostream& err) {
+  const std::string backup = backup_file_name(model_name);
+  // A model named like its own backup ("X.BAK") would be deleted by the
+  // removal of the old backup.
+  if (backup == model_name) return kFailed;
+  Conversion run{files, {}, {}, {}};
+  if (files.open(model_name, OpenMode::read_write, run.model) != kOk) return kFailed;
+
+  std::uint8_t old_head[kOldHeadBytes] = {};
+  std::uint64_t length = 0;
+  std::size_t count = 0;
+  OldModelHeader h;
+  if (files.length(run.model, length) != kOk || files.seek(run.model, 0) != kOk ||
+      files.read(run.model, old_head, kOldHeadBytes, count) != kOk ||
+      decode_old_model_header(old_head, count, length, h) != kOk) {
+    (void)files.close(run.model);
+    return kFailed;
+  }
+
+  ModelData description = describe_model(h, old_head);
+  std::vector<std::uint8_t> header;
+  encode_model_description(description, header);
+
+  if (files.seek(run.model, old_data_start(h)) != kOk) {
+    (void)files.close(run.model);
+    return kFailed;
+  }
+  // Made beside the model file, so that taking the model's name is a rename
+  // within one directory.
+  if (files.create_unique(directory_part(model_name), run.fresh_name, run.fresh) != kOk) {
+    (void)files.close(run.model);
+    return kFailed;
+  }
+  if (files.write(run.fresh, header.data(), header.size()) != kOk) return run.abandon();
+
+  float minima[3] = {1.0E27f, 1.0E27f, 1.0E27f};
+  float maxima[3] = {-1.0E27f, -1.0E27f, -1.0E27f};
+  if (convert_points(run, h, minima, maxima) != kOk) return run.abandon();
+
+  // The ranges go into the coordinate descriptors at the head of the file.
+  for (int c = 0; c < h.ncoord; ++c) {
+    description.coordinates[static_cast<std::size_t>(c)].min = minima[c];
+    description.coordinates[static_cast<std::size_t>(c)].max = maxima[c];
+  }
+  header.clear();
+  encode_model_description(description, header);
+  const std::size_t head_bytes = kModelHeaderSize + kCoordinateDescriptorSize * static_cast<std::size_t>(h.ncoord);
+  if (files.seek(run.fresh, 0) != kOk || files.write(run.fresh, header.data(), head_bytes) != kOk) {
+    return run.abandon();
+  }
+  if (put_in_place(run, model_name, backup, err) != kOk) return kFailed;
+  shape.ncoord = h.ncoord;
+  shape.nvar = h.nvar;
+  return kOk;
+}
+
+}  // namespace vrk

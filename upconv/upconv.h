@@ -1,0 +1,16 @@
+#pragma once
+// upconv: converts one VRK 2.0 model -- its model file and its trend,
+// variogram and a priori model side files -- to the 3.0 formats in place.
+
+#include <iosfwd>
+
+#include "screen/file_system.h"
+
+namespace vrk {
+
+// The program: `upconv` model-file.  Prints the usage without an argument;
+// a failed step ends with "Return code 1" on `out` and exit status 1.
+// Returns the exit status.
+int run_upconv(int argc, const char* const* argv, FileSystem& files, std::ostream& out, std::ostream& err);
+
+}  // namespace vrk
