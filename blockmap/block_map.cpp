@@ -1,0 +1,210 @@
+#include "blockmap/block_map.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+
+#include "blockmap/data_points.h"
+#include "blockmap/grid_result.h"
+#include "blockmap/map_prologue.h"
+#include "blockmap/map_sheet.h"
+#include "dxf/primitives.h"
+#include "dxf/profile_prologue.h"
+#include "screen/status.h"
+
+namespace vrk {
+namespace {
+
+constexpr int kBlockMapHelpTopic = 9;
+
+// One signed class per cell, column by column: 0 empty, +k class k with the
+// conditions met, -k class k with them not met.
+class ClassGrid {
+ public:
+  ClassGrid(int ncols, int nrows) : ncols_(std::max(ncols, 0)), nrows_(std::max(nrows, 0)) {
+    const std::size_t n = static_cast<std::size_t>(ncols_) * static_cast<std::size_t>(nrows_);
+    if (n > 0) cells_ = try_allocate<std::int8_t>(n);
+  }
+  bool usable() const { return ncols_ == 0 || nrows_ == 0 || cells_ != nullptr; }
+  int ncols() const { return ncols_; }
+  int nrows() const { return nrows_; }
+  // i, j from 1.
+  std::int8_t at(int i, int j) const { return cells_[index(i, j)]; }
+  void set(int i, int j, std::int8_t v) { cells_[index(i, j)] = v; }
+  void release() { cells_.reset(); }
+
+ private:
+  std::size_t index(int i, int j) const {
+    return static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nrows_) + static_cast<std::size_t>(j - 1);
+  }
+  int ncols_, nrows_;
+  std::unique_ptr<std::int8_t[]> cells_;
+};
+
+WriteFailed put_insert(DxfWriter& w, std::string_view block, std::string_view layer, float x, float y) {
+  return dxf_put_string(w, 0, "INSERT") || dxf_put_string(w, 2, block) || dxf_put_string(w, 8, layer) ||
+         dxf_put_real(w, 10, x) || dxf_put_real(w, 20, y);
+}
+
+// Each cell with a class gets its hatch block, unscaled, at its lower left
+// corner, so that the block fills it.
+WriteFailed hatch_cells(DxfWriter& w, const ClassGrid& grid, const BlockGridGeometry& g) {
+  for (int i = 1; i <= grid.ncols(); ++i) {
+    const float x = static_cast<float>(i - 1) * g.cell_width + g.grid_left;
+    for (int j = 1; j <= grid.nrows(); ++j) {
+      const int c = grid.at(i, j);
+      if (c == 0) continue;
+      const float y = static_cast<float>(j - 1) * g.cell_height + g.grid_bottom;
+      if (put_insert(w, cell_hatch_block(c < 0 ? -c : c), c < 0 ? "HAT1" : "HAT", x, y)) return 1;
+    }
+  }
+  return 0;
+}
+
+WriteFailed border(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer) {
+  return draw_styled_line(w, x1, y1, x2, y2, layer, 0, "CONTINUOUS");
+}
+
+// Every edge of a region of one signed class, the grid's edge and the edge
+// towards empty cells included, goes on DL; the lines inside a region go on
+// DLA, which is off when the drawing opens.
+WriteFailed draw_cell_borders(DxfWriter& w, const ClassGrid& grid, const BlockGridGeometry& g) {
+  const int nc = grid.ncols(), nr = grid.nrows();
+  auto x_at = [&](int i) { return static_cast<float>(i) * g.cell_width + g.grid_left; };
+  auto y_at = [&](int j) { return static_cast<float>(j) * g.cell_height + g.grid_bottom; };
+  // The line between cells (i, j) and (i, j + 1), and between (i, j) and
+  // (i + 1, j).
+  auto row_line = [&](int i, int j, std::string_view layer) {
+    return border(w, x_at(i - 1), y_at(j), x_at(i), y_at(j), layer);
+  };
+  auto column_line = [&](int i, int j, std::string_view layer) {
+    return border(w, x_at(i), y_at(j), x_at(i), y_at(j - 1), layer);
+  };
+
+  for (int i = 1; i <= nc; ++i)
+    for (int j = 1; j < nr; ++j)
+      if (grid.at(i, j) != grid.at(i, j + 1) && row_line(i, j, "DL")) return 1;
+  for (int i = 1; i <= nc; ++i) {
+    if (grid.at(i, 1) != 0 && border(w, x_at(i - 1), g.grid_bottom, x_at(i), g.grid_bottom, "DL")) return 1;
+    if (grid.at(i, nr) != 0 && border(w, x_at(i - 1), g.grid_top, x_at(i), g.grid_top, "DL")) return 1;
+  }
+  for (int i = 1; i < nc; ++i)
+    for (int j = 1; j <= nr; ++j)
+      if (grid.at(i, j) != grid.at(i + 1, j) && column_line(i, j, "DL")) return 1;
+  for (int j = 1; j <= nr; ++j) {
+    if (grid.at(1, j) != 0 && border(w, g.grid_left, y_at(j), g.grid_left, y_at(j - 1), "DL")) return 1;
+    if (grid.at(nc, j) != 0 && border(w, g.grid_right, y_at(j), g.grid_right, y_at(j - 1), "DL")) return 1;
+  }
+  for (int i = 1; i <= nc; ++i)
+    for (int j = 1; j < nr; ++j)
+      if (grid.at(i, j) != 0 && grid.at(i, j) == grid.at(i, j + 1) && row_line(i, j, "DLA")) return 1;
+  for (int i = 1; i < nc; ++i)
+    for (int j = 1; j <= nr; ++j)
+      if (grid.at(i, j) != 0 && grid.at(i, j) == grid.at(i + 1, j) && column_line(i, j, "DLA")) return 1;
+  return 0;
+}
+
+void show_progress(Screen& screen) {
+  set_colors(screen, 2, 14);
+  draw_window(screen, 9, 25, 13, 45, "Export :");
+  put_text_at(screen, 29, 2, 11, 29, "WRITING FILE");
+  present(screen);
+}
+
+int write_error(Screen& screen) {
+  error_box(screen, "Write error !", "Maybe, disk full");
+  return 1;
+}
+
+}  // namespace
+
+std::int16_t classify_value(float v, const ClassBreaks& set) {
+  const int n = std::min(static_cast<int>(set.count), 10);
+  if (n <= 0) return 0;
+  for (int m = 1; m < n; ++m) {
+    if (v < set.bounds[static_cast<std::size_t>(m - 1)]) return static_cast<std::int16_t>(m);
+  }
+  return static_cast<std::int16_t>(n);
+}
+
+BlockGridGeometry block_grid_geometry(const ResultHeader& header, DrawingSettings& settings) {
+  const bool section = header.drawing_kind == kCrossSection;
+  if (!section) settings.vert_units_per_mm = settings.units_per_mm;
+  const float upm = settings.units_per_mm, vupm = settings.vert_units_per_mm;
+  BlockGridGeometry g;
+  g.cell_width = header.col_step / upm;
+  g.cell_height = header.row_step / vupm;
+  g.grid_left = section ? 0.0f : header.origin_x / upm;
+  g.grid_bottom = (section ? header.origin_z : header.origin_y) / vupm;
+  g.grid_right = static_cast<float>(header.ncols) * header.col_step / upm + g.grid_left;
+  g.grid_top = static_cast<float>(header.nrows) * header.row_step / vupm + g.grid_bottom;
+  settings.grid_left = g.grid_left;
+  settings.grid_right = g.grid_right;
+  return g;
+}
+
+int draw_block_map(DxfWriter& w, FileSystem& files, Screen& screen, const ResultHeader& header, FileHandle result,
+                   const MapChoice& choice, DrawingSettings& settings) {
+  const BlockGridGeometry g = block_grid_geometry(header, settings);
+  const MapSheetInputs sheet = map_sheet_inputs(header, choice.variable_choice, choice.title, choice.subtitle);
+  const ClassBreaks& set = header.class_sets[static_cast<std::size_t>(drawn_quantity(header, choice.variable_choice).class_set)];
+  show_progress(screen);
+
+  // The class grid is had before anything is written, so that a grid too
+  // large for the memory leaves no partial drawing behind.
+  ClassGrid grid(header.ncols, header.nrows);
+  if (!grid.usable()) {
+    error_box(screen, "Not enough memory", "for the class grid");
+    return 1;
+  }
+
+  if (begin_map_drawing(w, settings, 1, g.cell_width, g.cell_height, g.grid_left, g.grid_bottom, g.grid_right,
+                        g.grid_top) ||
+      draw_map_sheet(w, settings, sheet))
+    return write_error(screen);
+
+  auto classify = [&](const GridCell& cell) {
+    if (cell.col < 1 || cell.col > grid.ncols() || cell.row < 1 || cell.row > grid.nrows()) return;
+    const std::int16_t k = classify_value(cell.value, set);
+    grid.set(cell.col, cell.row, static_cast<std::int8_t>(cell.flag == 1 ? k : -k));
+  };
+  // A read error ends the records like the end of the file: the cells read
+  // so far are drawn.
+  (void)read_block_cells(files, result, header, choice.variable_choice, classify);
+
+  const WriteFailed cells_failed = hatch_cells(w, grid, g) || draw_cell_borders(w, grid, g);
+  grid.release();
+  if (cells_failed) return write_error(screen);
+
+  DataPointPlacement points;
+  points.azimuth = header.azimuth;
+  points.data_band = header.data_band;
+  points.drawing_kind = header.drawing_kind;
+  points.grid_left = g.grid_left;
+  points.grid_right = g.grid_right;
+  points.grid_bottom = g.grid_bottom;
+  points.grid_top = g.grid_top;
+  points.units_per_mm = settings.units_per_mm;
+  points.vert_units_per_mm = settings.vert_units_per_mm;
+  points.origin_x = header.origin_x;
+  points.origin_y = header.origin_y;
+  points.origin_z = header.origin_z;
+  points.model_file = header.model_file;
+  if (draw_data_points(w, files, screen, points)) return write_error(screen);
+
+  set_help_topic(screen, kBlockMapHelpTopic);
+  sound_signal(screen, 1);
+  if (screen.on_help != nullptr) screen.on_help(screen, screen.help_context);
+
+  if (write_drawing_end(w)) return write_error(screen);
+  return 0;
+}
+
+int export_block_map(DxfWriter& w, FileSystem& files, Screen& screen, const ResultHeader& header, FileHandle result,
+                     DrawingSettings& settings, MapParameterForm& form) {
+  const MapChoice choice = form.ask(header, settings);
+  if (choice.variable_choice == 0) return 1;
+  return draw_block_map(w, files, screen, header, result, choice, settings);
+}
+
+}  // namespace vrk

@@ -1,0 +1,79 @@
+#include "blockmap/data_points.h"
+
+#include <cmath>
+
+#include "dxf/primitives.h"
+#include "modeldata/model_data.h"
+#include "screen/byte_reader.h"
+
+namespace vrk {
+namespace {
+
+// A label is written as text: control bytes (a label padded with zero
+// bytes, say) would end the text group early in a binary file or break the
+// line structure of an ASCII one, so they show as blanks.
+FixedText<kModelLabelSize> printable(const FixedText<kModelLabelSize>& label) {
+  FixedText<kModelLabelSize> out = label;
+  for (auto& b : out.bytes) {
+    if (b < 0x20) b = ' ';
+  }
+  return out;
+}
+
+WriteFailed draw_points(DxfWriter& w, ByteReader& reader, const DataPointPlacement& p) {
+  ModelHeaderInfo info;
+  if (read_model_header(reader, 0, {}, info) != kOk) return 0;
+  const bool section = p.drawing_kind == kCrossSection;
+  if (info.ncoord < 0 || info.nvar < 0 || info.ncoord + info.nvar < (section ? 3 : 2)) return 0;
+
+  const float pi = 3.1415925f;
+  const float t = (90 - p.azimuth) * pi / 180;
+  const float sin_t = std::sin(t), cos_t = std::cos(t);
+
+  ModelPoint point;
+  auto real = [&](int i) {
+    return i < info.ncoord ? point.coords[static_cast<std::size_t>(i)]
+                           : point.values[static_cast<std::size_t>(i - info.ncoord)];
+  };
+  while (read_model_point(reader, info.ncoord, info.nvar, point) == PointRead::read) {
+    const float x = real(0), y = real(1);
+    float xd, yd;
+    if (section) {
+      const float dx = x - p.origin_x, dy = y - p.origin_y;
+      const float along = dx * cos_t + dy * sin_t;
+      const float across = -dx * sin_t + dy * cos_t;
+      if (!(std::fabs(across) / p.units_per_mm <= p.data_band)) continue;
+      xd = along / p.units_per_mm;
+      yd = real(2) / p.vert_units_per_mm;
+    } else {
+      xd = x / p.units_per_mm;
+      yd = y / p.vert_units_per_mm;
+    }
+    if (!(p.grid_left <= xd && xd <= p.grid_right && p.grid_bottom <= yd && yd <= p.grid_top)) continue;
+    if (dxf_put_string(w, 0, "INSERT") || dxf_put_string(w, 2, "PROBA") || dxf_put_string(w, 8, "FAC") ||
+        dxf_put_real(w, 10, xd) || dxf_put_real(w, 20, yd))
+      return 1;
+    if (draw_text(w, printable(point.label).view(), xd + 1, xd + 1, yd - 1, yd - 1, 2, kLeft, "FAC2")) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+WriteFailed draw_data_points(DxfWriter& w, FileSystem& files, Screen& screen, const DataPointPlacement& p) {
+  FileHandle handle;
+  if (files.open(p.model_file.trimmed(), OpenMode::read, handle) != kOk) {
+    warning_box(screen, "File not found :", p.model_file.trimmed());
+    return 0;
+  }
+  WriteFailed failed = 0;
+  {
+    ByteReader reader(files, handle);
+    failed = draw_points(w, reader, p);
+  }
+  // Only read from: a failed close loses nothing.
+  (void)files.close(handle);
+  return failed;
+}
+
+}  // namespace vrk

@@ -1,0 +1,40 @@
+#pragma once
+// The data points of the model on a map or cross-section: every point of
+// the model data file named by the result header that falls inside the grid
+// is drawn as an INSERT of PROBA on layer FAC, with its label beside it on
+// FAC2 (off when the drawing opens).  A cross-section shows the points
+// within data_band mm of the section line, placed by their distance along
+// it and their z.  Block maps and contour maps both end with it.
+
+#include <cstdint>
+
+#include "dxf/group_writer.h"
+#include "screen/file_system.h"
+#include "screen/fixed_text.h"
+#include "screen/screen.h"
+#include "shell/result_header.h"
+
+namespace vrk {
+
+// Where the points go: the grid rectangle and scales of the drawing (mm),
+// the section line of a cross-section, and the model data file.
+struct DataPointPlacement {
+  float azimuth = 0;    // degrees, of the section line
+  float data_band = 0;  // mm on the drawing either side of the section line
+  DrawingKind drawing_kind = kMapOfVariable;
+  float grid_left = 0, grid_right = 0;
+  float grid_bottom = 0, grid_top = 0;  // y0, y1
+  float units_per_mm = 1, vert_units_per_mm = 1;
+  float origin_x = 0, origin_y = 0, origin_z = 0;  // start of the section line
+  FixedText<13> model_file;
+};
+
+// Draws the points; needs the output inside ENTITIES.  A model data file
+// that cannot be opened shows the warning "File not found :" with its name
+// and one that cannot be read (or holds fewer reals per point than the
+// drawing places by: x, y on maps, x, y, z on sections) is left out; both
+// return 0, the drawing goes on.  1 at the first failed write.
+[[nodiscard]] WriteFailed draw_data_points(DxfWriter& w, FileSystem& files, Screen& screen,
+                                           const DataPointPlacement& p);
+
+}  // namespace vrk
