@@ -1,0 +1,48 @@
+// Program start of dumpset: the arguments, the export they ask for, and the
+// run-time message "Return code 1" when it fails.
+
+#include "dumpset/dumpset.h"
+
+#include <string>
+
+namespace vrk {
+namespace {
+
+void put_line(std::ostream& out, std::string_view text) {
+  out << text << "\r\n";
+}
+
+}  // namespace
+
+int run_dumpset(int argc, const char* const argv[], FileSystem& files, std::ostream& out,
+                const CalendarDate& today) {
+  if (argc <= 1) {
+    put_line(out, " VRK 3.0 data files exporter");
+    put_line(out, " USAGE : dumpset operation(1-4) option(1-4)");
+    put_line(out, "         source-file  output-file  blanks");
+    out.flush();
+    return 0;
+  }
+  auto argument = [&](int i) -> std::string_view { return i < argc && argv[i] ? argv[i] : ""; };
+  const char operation = argument(1).empty() ? ' ' : argument(1)[0];
+  const char option = argument(2).empty() ? ' ' : argument(2)[0];
+  if (operation < '1' || operation > '4') return 0;
+
+  Status status = kFailed;
+  if (option < '1' || option > '4') {
+    put_line(out, "Option must be 1 (no label), 2 (label first), 3 (quoted label first) or 4 (quoted label last)");
+  } else if (operation == '4') {
+    status = export_table(files, argument(3), argument(4), argument(5).substr(0, 12), today);
+  } else {
+    status = export_text(files, argument(3), argument(4), static_cast<LabelOption>(option - '0'),
+                         FixedText<12>(argument(5)), static_cast<TextMode>(operation - '0'));
+  }
+  if (status != kOk) {
+    put_line(out, "Return code 1");
+    out.flush();
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace vrk

@@ -1,0 +1,42 @@
+#pragma once
+// The model data file an export reads: opened, its description read and
+// checked against the limits of the program's tables, its data records
+// read once or twice.
+
+#include <optional>
+#include <string_view>
+
+#include "modeldata/model_data.h"
+#include "screen/byte_reader.h"
+#include "screen/file_system.h"
+
+namespace vrk {
+
+class ExportSource {
+ public:
+  explicit ExportSource(FileSystem& files) : files_(files) {}
+  ~ExportSource();
+  ExportSource(const ExportSource&) = delete;
+  ExportSource& operator=(const ExportSource&) = delete;
+
+  // Opens the file and reads everything before the data records.  Fails
+  // for a missing or unreadable file, a wrong magic, a short head, no
+  // coordinate or more than three, or more than max_columns numbers a
+  // record.
+  [[nodiscard]] Status open(std::string_view name, int max_columns);
+  // Back to the first data record.
+  [[nodiscard]] Status rewind();
+  // The next record; end also for a short last record.
+  [[nodiscard]] PointRead next(ModelPoint& point) {
+    return read_model_point(*reader_, model.header.ncoord, model.header.nvar, point);
+  }
+
+  ModelData model;  // the description; no points
+
+ private:
+  FileSystem& files_;
+  FileHandle handle_;
+  std::optional<ByteReader> reader_;
+};
+
+}  // namespace vrk

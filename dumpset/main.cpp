@@ -1,0 +1,17 @@
+// dumpset: the real file system, standard output and today's date.
+
+#include <ctime>
+#include <iostream>
+
+#include "dumpset/dumpset.h"
+#include "screen/critical_error.h"
+
+int main(int argc, char** argv) {
+  vrk::install_critical_error_handler();
+  vrk::CalendarDate today;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local)) today = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  vrk::PosixFileSystem files;
+  return vrk::run_dumpset(argc, argv, files, std::cout, today);
+}
