@@ -70,10 +70,11 @@ int round_digits(const ExactDecimal& x, int n, char* out) {
 // 0.ddd times 10^e (after a carry into a new leading digit).  Zero gives
 // nsig zeros and e = 0.
 void round_significant(float v, int nsig, char* digits, int& e) {
+  e = 0;
+  if (nsig < 1 || nsig > kMaxField) return;  // the callers keep 1 .. kMaxField
   const float a = v < 0 ? -v : v;
   if (a == 0) {
     std::memset(digits, '0', static_cast<std::size_t>(nsig));
-    e = 0;
     return;
   }
   const ExactDecimal x = exact_decimal(a);

@@ -1,3 +1,3 @@
 vrk_test(number_text_test
   SOURCES number_text_test.cpp
-  LIBS vrk_screen_text vrk_test_support)
+  LIBS vrk_screen_text)
