@@ -1,0 +1,107 @@
+// The constant tables of the platform: code page 866, terminal keys to PC
+// key pairs, colours.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "screen/code_page_866.h"
+#include "screen/key_mapping.h"
+
+namespace vrk::test {
+namespace {
+
+TEST(CodePage866, EveryByteRoundTripsThroughUnicode) {
+  std::set<char32_t> glyphs;
+  for (int b = 0; b < 256; ++b) {
+    char32_t u = cp866_to_unicode(static_cast<std::uint8_t>(b));
+    glyphs.insert(u);
+    std::uint8_t back = 0;
+    ASSERT_TRUE(unicode_to_cp866(u, back)) << b;
+    EXPECT_EQ(back, b);
+  }
+  EXPECT_EQ(glyphs.size(), 256u);
+}
+
+TEST(CodePage866, GlyphsOfTheScreens) {
+  struct Case {
+    std::uint8_t byte;
+    char32_t glyph;
+  } cases[] = {
+      {0x10, U'►'}, {0x18, U'↑'}, {0x19, U'↓'}, {0x01, U'☺'}, {0x7F, U'⌂'}, {'A', U'A'},
+      {0xB3, U'│'}, {0xC4, U'─'}, {0xDA, U'┌'}, {0xD9, U'┘'}, {0xC9, U'╔'}, {0xCD, U'═'},
+      {0xBC, U'╝'}, {0xBA, U'║'}, {0xB0, U'░'}, {0xDB, U'█'}, {0xDF, U'▀'}, {0x80, U'А'},
+      {0x9F, U'Я'}, {0xA0, U'а'}, {0xAF, U'п'}, {0xE0, U'р'}, {0xEF, U'я'}, {0xF0, U'Ё'},
+      {0xF1, U'ё'}, {0xFC, U'№'}, {0xFE, U'■'}, {0xFF, 0x00A0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cp866_to_unicode(c.byte), c.glyph) << int(c.byte);
+}
+
+TEST(CodePage866, TextsBothWays) {
+  EXPECT_EQ(utf8_to_cp866("Привет, мир"), "\x8F\xE0\xA8\xA2\xA5\xE2, \xAC\xA8\xE0");
+  EXPECT_EQ(cp866_to_utf8("\xC9\xCD\xBB\x18"), "╔═╗↑");
+  // No byte for the euro sign; a broken sequence is one bad character.
+  EXPECT_EQ(utf8_to_cp866("a€b"), "a?b");
+  EXPECT_EQ(utf8_to_cp866("a\xD0"), "a?");
+  EXPECT_EQ(utf8_to_cp866("\xD0" "a"), "?a");
+}
+
+TEST(KeyMapping, TerminalKeysArePcPairs) {
+  struct Case {
+    TerminalKey key;
+    Key pc;
+  } cases[] = {
+      {TerminalKey::f1, {0, 0x3B}},        {TerminalKey::f10, {0, 0x44}},      {TerminalKey::f2, {0, 0x3C}},
+      {TerminalKey::up, {0, 0x48}},        {TerminalKey::down, {0, 0x50}},     {TerminalKey::left, {0, 0x4B}},
+      {TerminalKey::right, {0, 0x4D}},     {TerminalKey::home, {0, 0x47}},     {TerminalKey::end, {0, 0x4F}},
+      {TerminalKey::page_up, {0, 0x49}},   {TerminalKey::page_down, {0, 0x51}}, {TerminalKey::insert, {0, 0x52}},
+      {TerminalKey::del, {0, 0x53}},       {TerminalKey::enter, {13, 0x1C}},   {TerminalKey::escape, {27, 0x01}},
+      {TerminalKey::backspace, {8, 0x0E}}, {TerminalKey::tab, {9, 0x0F}},      {TerminalKey::back_tab, {0, 0x0F}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pc_key(c.key), c.pc) << int(c.key);
+}
+
+TEST(KeyMapping, TypedCharactersCarryTheirKeysScanCode) {
+  struct Case {
+    char32_t typed;
+    Key pc;
+  } cases[] = {
+      {U'a', {'a', 0x1E}}, {U'A', {'A', 0x1E}}, {U'1', {'1', 0x02}}, {U'!', {'!', 0x02}},
+      {U' ', {' ', 0x39}}, {U'.', {'.', 0x34}}, {U'/', {'/', 0x35}}, {U'\\', {'\\', 0x2B}},
+      {U'р', {0xE0, 0x23}},  // never a grey cursor key
+      {U'Р', {0x90, 0x23}}, {U'й', {0xA9, 0x10}}, {U'у', {0xE3, 0x12}}, {U'Е', {0x85, 0x14}},
+      {U'ю', {0xEE, 0x34}}, {U'я', {0xEF, 0x2C}}, {U'ё', {0xF1, 0x29}}, {U'ж', {0xA6, 0x27}},
+      {U'б', {0xA1, 0x33}}, {U'э', {0xED, 0x28}}, {U'ъ', {0xEA, 0x1B}},
+  };
+  for (const Case& c : cases) {
+    Key k;
+    ASSERT_TRUE(pc_key_for_character(c.typed, k)) << std::uint32_t(c.typed);
+    EXPECT_EQ(k, c.pc) << std::uint32_t(c.typed);
+  }
+  Key k;
+  EXPECT_FALSE(pc_key_for_character(U'€', k));
+  // Every Cyrillic letter of the alphabet has its key, shared by both cases.
+  for (int i = 0; i < 32; ++i) {
+    std::uint8_t capital = static_cast<std::uint8_t>(0x80 + i);
+    std::uint8_t small = static_cast<std::uint8_t>(i < 16 ? 0xA0 + i : 0xE0 + i - 16);
+    EXPECT_NE(scan_code_of(capital), 0) << i;
+    EXPECT_EQ(scan_code_of(capital), scan_code_of(small)) << i;
+  }
+}
+
+TEST(ColorMapping, RedAndBlueSwap) {
+  const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (int c = 0; c < 16; ++c) EXPECT_EQ(terminal_color(c), expected[c]) << c;
+}
+
+TEST(SoundMapping, BellsInTheOrderOfTheSignalsLengths) {
+  EXPECT_GT(bells_of_signal(1), bells_of_signal(4));
+  EXPECT_GT(bells_of_signal(4), bells_of_signal(3));
+  EXPECT_GT(bells_of_signal(3), bells_of_signal(2));
+  EXPECT_GT(bells_of_signal(2), 0);
+  EXPECT_EQ(bells_of_signal(0), 0);
+  EXPECT_EQ(bells_of_signal(5), 0);
+}
+
+}  // namespace
+}  // namespace vrk::test
