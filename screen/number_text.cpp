@@ -465,22 +465,18 @@ void format_number(float v, char* result, std::size_t result_length, std::string
     while (first < w && edited[first] == ' ') ++first;
     std::size_t last = w;
     while (last > first && edited[last - 1] == ' ') --last;
+    // Left-justified; a 0 goes back before a leading point, also after a
+    // minus sign.
     const char* t = edited + first;
-    const std::size_t len = last - first;
-    if (len > 0 && t[0] == '.') {
-      work[n++] = '0';
-    } else if (len > 1 && t[0] == '-' && t[1] == '.') {
+    std::size_t len = last - first;
+    if (len > 1 && t[0] == '-' && t[1] == '.') {
       work[n++] = '-';
-      work[n++] = '0';
       ++t;
-      std::memcpy(work + n, t, len - 1);
-      n += len - 1;
-      t = nullptr;
+      --len;
     }
-    if (t != nullptr) {
-      std::memcpy(work + n, t, len);
-      n += len;
-    }
+    if (len > 0 && t[0] == '.') work[n++] = '0';
+    std::memcpy(work + n, t, len);
+    n += len;
   }
   for (std::size_t i = 0; i < result_length; ++i) result[i] = i < n ? work[i] : ' ';
 }
