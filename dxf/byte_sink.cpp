@@ -22,6 +22,7 @@ Status FileSink::write_through(const void* bytes, std::size_t n) {
 
 Status FileSink::write(const void* bytes, std::size_t n) {
   if (failed_) return kFailed;
+  if (n == 0) return kOk;
   if (n <= capacity_ - used_) {
     std::memcpy(buffer_.get() + used_, bytes, n);
     used_ += n;

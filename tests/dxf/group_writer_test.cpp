@@ -1,0 +1,190 @@
+// Groups byte for byte in both encodings, the code page table of texts, and
+// what a refused write does to a group.
+
+#include "dxf/group_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace vrk {
+namespace {
+
+using Bytes = std::string;
+
+Bytes bytes_of(const MemorySink& sink) { return Bytes(sink.bytes().begin(), sink.bytes().end()); }
+
+struct GroupCase {
+  const char* what;
+  bool binary;
+  std::function<WriteFailed(DxfWriter&)> put;
+  Bytes expected;
+};
+
+void PrintTo(const GroupCase& c, std::ostream* out) { *out << c.what << (c.binary ? " (binary)" : " (ASCII)"); }
+
+class GroupBytes : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(GroupBytes, AreExactAndWrittenInOnePiece) {
+  const GroupCase& c = GetParam();
+  MemorySink sink;
+  OutputTarget target{c.binary, false};
+  DxfWriter w{sink, target};
+  ASSERT_EQ(c.put(w), 0);
+  EXPECT_EQ(bytes_of(sink), c.expected);
+  EXPECT_EQ(sink.writes(), 1u);
+}
+
+using namespace std::string_literals;
+
+GroupCase ascii(const char* what, std::function<WriteFailed(DxfWriter&)> put, Bytes expected) {
+  return {what, false, std::move(put), std::move(expected)};
+}
+GroupCase binary(const char* what, std::function<WriteFailed(DxfWriter&)> put, Bytes expected) {
+  return {what, true, std::move(put), std::move(expected)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ascii, GroupBytes,
+    ::testing::Values(
+        ascii("0 SECTION", [](DxfWriter& w) { return dxf_put_string(w, 0, "SECTION"); }, "  0\r\nSECTION\r\n"),
+        ascii("70 int 0", [](DxfWriter& w) { return dxf_put_int32(w, 70, 0); }, " 70\r\n     0\r\n"),
+        ascii("62 int -7", [](DxfWriter& w) { return dxf_put_int32(w, 62, -7); }, " 62\r\n    -7\r\n"),
+        ascii("62 int16 -7", [](DxfWriter& w) { return dxf_put_int16(w, 62, -7); }, " 62\r\n    -7\r\n"),
+        ascii("int16 -32768 fills the field", [](DxfWriter& w) { return dxf_put_int16(w, 70, -32768); },
+              " 70\r\n-32768\r\n"),
+        ascii("int 65000", [](DxfWriter& w) { return dxf_put_int32(w, 70, 65000); }, " 70\r\n 65000\r\n"),
+        ascii("int 999999 still fits", [](DxfWriter& w) { return dxf_put_int32(w, 70, 999999); },
+              " 70\r\n999999\r\n"),
+        ascii("int one million overflows", [](DxfWriter& w) { return dxf_put_int32(w, 70, 1000000); },
+              " 70\r\n******\r\n"),
+        ascii("int -100000 overflows", [](DxfWriter& w) { return dxf_put_int32(w, 70, -100000); },
+              " 70\r\n******\r\n"),
+        ascii("40 real 2.5", [](DxfWriter& w) { return dxf_put_real(w, 40, 2.5f); }, " 40\r\n    2.50000    \r\n"),
+        ascii("42 real 0.402121", [](DxfWriter& w) { return dxf_put_real(w, 42, 0.402121f); },
+              " 42\r\n    .402121    \r\n"),
+        ascii("10 real 0", [](DxfWriter& w) { return dxf_put_real(w, 10, 0.0f); }, " 10\r\n    .000000    \r\n"),
+        ascii("real -0.05 in exponent form", [](DxfWriter& w) { return dxf_put_real(w, 20, -0.05f); },
+              " 20\r\n   -.500000E-01\r\n"),
+        ascii("empty text", [](DxfWriter& w) { return dxf_put_string(w, 1, ""); }, "  1\r\n\r\n"),
+        ascii("text keeps its blanks", [](DxfWriter& w) { return dxf_put_string(w, 1, " A B "); },
+              "  1\r\n A B \r\n")));
+
+INSTANTIATE_TEST_SUITE_P(
+    Binary, GroupBytes,
+    ::testing::Values(
+        binary("0 EOF", [](DxfWriter& w) { return dxf_put_string(w, 0, "EOF"); }, "\x00" "EOF\x00"s),
+        binary("62 int -7", [](DxfWriter& w) { return dxf_put_int32(w, 62, -7); }, "\x3e\xf9\xff"s),
+        binary("70 int 65537 keeps the low half", [](DxfWriter& w) { return dxf_put_int32(w, 70, 65537); },
+               "\x46\x01\x00"s),
+        binary("int16 -2", [](DxfWriter& w) { return dxf_put_int16(w, 70, -2); }, "\x46\xfe\xff"s),
+        binary("10 real 1.0", [](DxfWriter& w) { return dxf_put_real(w, 10, 1.0f); },
+               "\x0a\x00\x00\x00\x00\x00\x00\xf0\x3f"s),
+        // 0.1f is 0x3DCCCCCD; widened: exponent 0x3FB, fraction 0x4CCCCD << 29.
+        binary("40 real 0.1 widened exactly", [](DxfWriter& w) { return dxf_put_real(w, 40, 0.1f); },
+               "\x28\x00\x00\x00\xa0\x99\x99\xb9\x3f"s),
+        binary("real -2.5", [](DxfWriter& w) { return dxf_put_real(w, 20, -2.5f); },
+               "\x14\x00\x00\x00\x00\x00\x00\x04\xc0"s),
+        binary("empty text", [](DxfWriter& w) { return dxf_put_string(w, 1, ""); }, "\x01\x00"s)));
+
+TEST(BeginFile, AsciiWritesNothingBinaryTheSentinel) {
+  for (bool bin : {false, true}) {
+    MemorySink sink;
+    OutputTarget target{bin, false};
+    DxfWriter w{sink, target};
+    ASSERT_EQ(dxf_begin_file(w), 0);
+    EXPECT_EQ(bytes_of(sink), bin ? "AutoCAD Binary DXF\r\n\x1a\x00"s : ""s);
+  }
+}
+
+TEST(LongText, IsWrittenWholeInOnePiece) {
+  const std::string text(5000, 'x');
+  for (bool bin : {false, true}) {
+    MemorySink sink;
+    OutputTarget target{bin, false};
+    DxfWriter w{sink, target};
+    ASSERT_EQ(dxf_put_string(w, 1, text), 0);
+    EXPECT_EQ(bytes_of(sink), bin ? "\x01"s + text + "\x00"s : "  1\r\n"s + text + "\r\n"s);
+    EXPECT_EQ(sink.writes(), 1u);
+  }
+}
+
+TEST(Cyrillic, TableMovesLettersAndLeavesBoxDrawing) {
+  struct Row {
+    std::uint8_t dos, windows;
+  };
+  const Row rows[] = {
+      {0x41, 0x41}, {0x7F, 0x7F},                              // ASCII
+      {0x80, 0xC0}, {0x9F, 0xDF}, {0xA0, 0xE0}, {0xAF, 0xEF},  // A..Ya, a..p
+      {0xE0, 0xF0}, {0xEF, 0xFF},                              // r..ya
+      {0xB0, 0xB0}, {0xB3, 0xB3}, {0xC5, 0xC5}, {0xDF, 0xDF},  // box drawing stays
+      {0xF0, 0xA8}, {0xF1, 0xB8},                              // Yo, yo
+      {0xF2, 0xAA}, {0xF3, 0xBA}, {0xF4, 0xAF}, {0xF5, 0xBF}, {0xF6, 0xA1}, {0xF7, 0xA2},
+      {0xF8, 0xB0}, {0xFA, 0xB7}, {0xFC, 0xB9}, {0xFD, 0xA4}, {0xFF, 0xA0},
+      {0xF9, 0xF9}, {0xFB, 0xFB}, {0xFE, 0xFE},  // not in 1251: kept
+  };
+  for (const Row& r : rows) EXPECT_EQ(cyrillic_1251(r.dos), r.windows) << std::hex << int(r.dos);
+}
+
+TEST(Cyrillic, LettersNeverShareAByte) {
+  // Two letters landing on one 1251 byte would make a text unreadable; the
+  // box-drawing bytes, which 1251 lacks, may fall on letters.
+  int seen[256] = {};
+  for (int b = 0; b < 256; ++b) {
+    bool letter_or_sign = b <= 0xAF || (b >= 0xE0 && b != 0xF9 && b != 0xFB && b != 0xFE);
+    if (letter_or_sign) ++seen[cyrillic_1251(static_cast<std::uint8_t>(b))];
+  }
+  for (int b = 0; b < 256; ++b) EXPECT_LE(seen[b], 1) << std::hex << b;
+}
+
+TEST(Cyrillic, ConvertsOnlyTextsAndOnlyWhenAsked) {
+  // "Yolka" in 866, then the sample bytes of a title.
+  const std::string dos = "\xf0\xab\xaa\xa0 \x80\xa0\xaf\xe0\xef\xb3 AZ";
+  const std::string windows = "\xa8\xeb\xea\xe0 \xc0\xe0\xef\xf0\xff\xb3 AZ";
+  for (bool bin : {false, true}) {
+    for (bool convert : {false, true}) {
+      MemorySink sink;
+      OutputTarget target{bin, convert};
+      DxfWriter w{sink, target};
+      ASSERT_EQ(dxf_put_string(w, 1, dos), 0);
+      const std::string& body = convert ? windows : dos;
+      EXPECT_EQ(bytes_of(sink), bin ? "\x01"s + body + "\x00"s : "  1\r\n"s + body + "\r\n"s)
+          << "binary " << bin << " convert " << convert;
+    }
+  }
+}
+
+TEST(RefusedWrite, IsReportedAndKeepsNothingOfTheGroup) {
+  for (bool bin : {false, true}) {
+    OutputTarget target{bin, true};
+    const std::function<WriteFailed(DxfWriter&)> puts[] = {
+        [](DxfWriter& w) { return dxf_put_int16(w, 70, 1); },
+        [](DxfWriter& w) { return dxf_put_int32(w, 62, 7); },
+        [](DxfWriter& w) { return dxf_put_real(w, 10, 1.5f); },
+        [](DxfWriter& w) { return dxf_put_string(w, 1, "\x80text"); },
+        [](DxfWriter& w) { return dxf_put_string(w, 1, std::string(2000, 'y')); },
+    };
+    for (const auto& put : puts) {
+      MemorySink full;
+      DxfWriter wf{full, target};
+      ASSERT_EQ(put(wf), 0);
+      // Any budget short of the whole group refuses it.
+      for (std::size_t k : {std::size_t{0}, full.bytes().size() - 1}) {
+        MemorySink sink;
+        sink.fail_after(k);
+        DxfWriter w{sink, target};
+        EXPECT_EQ(put(w), 1);
+        EXPECT_TRUE(sink.failed());
+        EXPECT_TRUE(sink.bytes().empty());
+      }
+    }
+    MemorySink sink;
+    DxfWriter w{sink, target};
+    sink.fail_after(0);
+    EXPECT_EQ(dxf_begin_file(w), bin ? 1 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace vrk
