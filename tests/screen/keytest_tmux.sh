@@ -23,7 +23,10 @@ wait_for() {
   fail "never showed: $1"
 }
 
-LANG=C.UTF-8 tm new-session -d -x 80 -y 25 -e LANG=C.UTF-8 -e LC_ALL= "$program" || fail "tmux did not start"
+# Too small a terminal gets a message until it is enlarged.
+LANG=C.UTF-8 tm new-session -d -x 60 -y 20 -e LANG=C.UTF-8 -e LC_ALL= "$program" || fail "tmux did not start"
+wait_for "at least 80 x 25"
+tm resize-window -x 80 -y 25
 wait_for "Key test"
 
 screen=$(tm capture-pane -p)
@@ -75,4 +78,18 @@ while tm has-session >/dev/null 2>&1; do
   [ $i -gt 100 ] && fail "the program did not end on F10"
   sleep 0.05
 done
+
+# Ended by SIGTERM, the program gives the terminal back: its screen leaves
+# the pane.
+LANG=C.UTF-8 tm new-session -d -x 80 -y 25 -e LANG=C.UTF-8 -e LC_ALL= "$program" || fail "tmux did not start"
+tm set-option -g remain-on-exit on
+wait_for "Key test"
+kill -TERM "$(tm display-message -p '#{pane_pid}')"
+i=0
+until [ "$(tm display-message -p '#{pane_dead}')" = 1 ]; do
+  i=$((i + 1))
+  [ $i -gt 100 ] && fail "the program did not end on SIGTERM"
+  sleep 0.05
+done
+tm capture-pane -p | grep -F -q "Key test" && fail "the screen was not given back after SIGTERM"
 echo "ok: $n keys"
