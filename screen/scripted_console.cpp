@@ -39,24 +39,17 @@ void ScriptedConsole::push_text(std::string_view cp866) {
 
 void ScriptedConsole::push_utf8(std::string_view utf8) { push_text(utf8_to_cp866(utf8)); }
 
-std::string cells_row_text(const CellArray& c, int r) {
-  std::string out;
-  for (int col = 1; col <= kScreenColumns; ++col) {
-    std::uint8_t b = c[static_cast<std::size_t>((r - 1) * kScreenColumns + col - 1)].character;
-    append_utf8(out, b == 0 ? U' ' : cp866_to_unicode(b));
-  }
-  return out;
-}
-
-std::string ScriptedConsole::row_text(int r) const { return cells_row_text(cells, r); }
-
-std::string ScriptedConsole::text_at(int r, int col, int width) const {
+std::string cells_text(const CellArray& c, int r, int col, int width) {
   std::string out;
   for (int i = 0; i < width; ++i) {
-    std::uint8_t b = cells[static_cast<std::size_t>((r - 1) * kScreenColumns + col - 1 + i)].character;
+    std::uint8_t b = c[static_cast<std::size_t>((r - 1) * kScreenColumns + col - 1 + i)].character;
     append_utf8(out, b == 0 ? U' ' : cp866_to_unicode(b));
   }
   return out;
 }
+
+std::string ScriptedConsole::row_text(int r) const { return cells_text(cells, r, 1, kScreenColumns); }
+
+std::string ScriptedConsole::text_at(int r, int col, int width) const { return cells_text(cells, r, col, width); }
 
 }  // namespace vrk

@@ -57,7 +57,9 @@ class ScriptedConsole : public Console {
   std::vector<CellArray> frames;
 };
 
-// Row r of any cell array as UTF-8.
-std::string cells_row_text(const CellArray& cells, int r);
+// Columns col .. col + width - 1 of row r of any cell array (a recorded
+// frame, a Screen's cells) as UTF-8; a row of it when width is 80.
+std::string cells_text(const CellArray& cells, int r, int col, int width);
+inline std::string cells_row_text(const CellArray& cells, int r) { return cells_text(cells, r, 1, kScreenColumns); }
 
 }  // namespace vrk

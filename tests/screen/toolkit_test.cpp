@@ -14,16 +14,7 @@
 namespace vrk::test {
 namespace {
 
-// Columns col .. col + width - 1 of row r of a cell array, as UTF-8.
-std::string text_of(const CellArray& cells, int r, int col, int width) {
-  std::string row = cp866_to_utf8(std::string(80, ' '));
-  std::string out;
-  for (int i = 0; i < width; ++i) {
-    std::uint8_t b = cells[static_cast<std::size_t>((r - 1) * 80 + col - 1 + i)].character;
-    append_utf8(out, cp866_to_unicode(b));
-  }
-  return out;
-}
+std::string text_of(const CellArray& cells, int r, int col, int width) { return cells_text(cells, r, col, width); }
 std::uint8_t attribute_of(const CellArray& cells, int r, int c) {
   return cells[static_cast<std::size_t>((r - 1) * 80 + c - 1)].attribute;
 }
