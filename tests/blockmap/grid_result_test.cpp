@@ -216,10 +216,6 @@ TEST_F(GridResultFile, LargeFilesAreReadInBlocksNotRecordByRecord) {
   EXPECT_LT(counting.calls(FileOp::read), 200);
 }
 
-std::string demo_file(const char* name) {
-  const char* src = std::getenv("VRK_SOURCE_DIR");
-  return std::string(src != nullptr ? src : ".") + "/samples/demo/" + name;
-}
 
 struct DemoRead {
   ResultHeader header;
@@ -231,7 +227,7 @@ DemoRead read_demo(const char* name, int choice) {
   PosixFileSystem files;
   DemoRead out;
   FileHandle f;
-  EXPECT_EQ(files.open(demo_file(name), OpenMode::read, f), kOk);
+  EXPECT_EQ(files.open(test::sample_file(name), OpenMode::read, f), kOk);
   std::optional<ResultForm> form;
   EXPECT_EQ(read_result_form(files, f, form), kOk);
   EXPECT_TRUE(form.has_value());

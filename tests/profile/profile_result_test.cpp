@@ -158,8 +158,7 @@ TEST(ProfileResultRead, ReadErrorFails) {
 }
 
 TEST(ProfileResultDemo, BlockProfileSample) {
-  const char* src = std::getenv("VRK_SOURCE_DIR");
-  std::string path = std::string(src != nullptr ? src : ".") + "/samples/demo/WALKERP.KRG";
+  std::string path = test::sample_file("WALKERP.KRG");
   PosixFileSystem files;
   FileHandle f;
   ASSERT_EQ(files.open(path, OpenMode::read, f), kOk);

@@ -315,10 +315,6 @@ TEST(ReadResultForm, ReadsTheFirstFourBytes) {
 }
 
 // The sample results of the demo data, against what their README says.
-std::string demo_file(const char* name) {
-  const char* src = std::getenv("VRK_SOURCE_DIR");
-  return std::string(src != nullptr ? src : ".") + "/samples/demo/" + name;
-}
 
 struct DemoCase {
   const char* name;
@@ -341,7 +337,7 @@ TEST(ResultHeaderDemo, SampleHeadersReadAsDescribed) {
   for (const DemoCase& c : cases) {
     SCOPED_TRACE(c.name);
     FileHandle f;
-    ASSERT_EQ(files.open(demo_file(c.name), OpenMode::read, f), kOk);
+    ASSERT_EQ(files.open(test::sample_file(c.name), OpenMode::read, f), kOk);
     std::optional<ResultForm> form;
     ASSERT_EQ(read_result_form(files, f, form), kOk);
     ASSERT_EQ(form, c.form);

@@ -1,6 +1,7 @@
 #include "tests/support/result_file_writer.h"
 
 #include <bit>
+#include <cstdlib>
 #include <fstream>
 
 namespace vrk::test {
@@ -167,6 +168,11 @@ std::vector<ResultRecord> profile_records(const std::vector<float>& values, int 
     out.push_back(r);
   }
   return out;
+}
+
+std::string sample_file(const std::string& name) {
+  const char* source = std::getenv("VRK_SOURCE_DIR");
+  return std::string(source != nullptr ? source : ".") + "/samples/demo/" + name;
 }
 
 }  // namespace vrk::test

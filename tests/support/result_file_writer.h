@@ -61,4 +61,8 @@ void write_result_file(const std::string& path, const ResultHeader& header,
 std::vector<ResultRecord> profile_records(const std::vector<float>& values, int variable_choice,
                                           const std::vector<std::int8_t>& flags = {});
 
+// The path of a file of the bundled sample data (samples/demo: the Walker
+// Lake results and their model data file).
+std::string sample_file(const std::string& name);
+
 }  // namespace vrk::test
