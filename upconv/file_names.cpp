@@ -47,22 +47,23 @@ std::string backup_file_name(std::string_view model_name) {
   return name;
 }
 
-bool find_file_any_case(FileSystem& files, std::string_view wanted, std::string& found) {
+Status find_file_any_case(FileSystem& files, std::string_view wanted, std::string& found) {
+  found.clear();
   std::string directory = directory_part(wanted);
   std::string_view own = wanted.substr(directory.size());
   std::vector<std::string> names;
-  if (own.empty() || files.list_files(directory, names) != kOk) return false;
+  if (own.empty()) return kOk;
+  if (files.list_files(directory, names) != kOk) return kFailed;
   const std::string* any_case = nullptr;
   for (const std::string& n : names) {
     if (n == own) {
-      found = directory + n;
-      return true;
+      any_case = &n;
+      break;
     }
     if (!any_case && same_name_any_case(n, own)) any_case = &n;
   }
-  if (!any_case) return false;
-  found = directory + *any_case;
-  return true;
+  if (any_case) found = directory + *any_case;
+  return kOk;
 }
 
 }  // namespace vrk

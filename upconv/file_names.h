@@ -28,7 +28,8 @@ std::string backup_file_name(std::string_view model_name);
 // Finds the existing file that `wanted` names, whatever the case of the
 // letters of its own name: the 2.0 package ran where "model.trd" and
 // "MODEL.TRD" were one file.  A file of exactly that name is preferred.
-// Gives false when the directory holds no such regular file.
-bool find_file_any_case(FileSystem& files, std::string_view wanted, std::string& found);
+// `found` is left empty when the directory holds no such regular file; a
+// directory that cannot be listed is a failure.
+[[nodiscard]] Status find_file_any_case(FileSystem& files, std::string_view wanted, std::string& found);
 
 }  // namespace vrk

@@ -30,8 +30,10 @@ std::uint64_t block_offset(int ncoord, int v) {
 // The variables that the 2.0 side files can describe.
 int slots(int nvar) { return std::clamp(nvar, 0, kSideFileSlots); }
 
-// Finds the side file of the model with `extension`, whatever its case.
-bool find_side_file(FileSystem& files, std::string_view model_name, std::string_view extension, std::string& found) {
+// Finds the side file of the model with `extension`, whatever its case
+// (`found` empty when there is none).
+Status find_side_file(FileSystem& files, std::string_view model_name, std::string_view extension,
+                      std::string& found) {
   return find_file_any_case(files, side_file_name(model_name, extension), found);
 }
 
@@ -262,7 +264,7 @@ Status convert_trend_file(FileSystem& files, std::string_view model_name, int nc
   const std::string tva_name = side_file_name(model_name, "TVA");
   // A TVA file of any case is this model's 3.0 side file already.
   std::string existing;
-  if (find_file_any_case(files, tva_name, existing)) return kFailed;
+  if (find_file_any_case(files, tva_name, existing) != kOk || !existing.empty()) return kFailed;
   FileHandle tva;
   if (files.open(tva_name, OpenMode::create_new, tva) != kOk) return kFailed;
 
@@ -278,7 +280,8 @@ Status convert_trend_file(FileSystem& files, std::string_view model_name, int nc
   }
 
   std::string trd;
-  const bool found = find_side_file(files, model_name, "TRD", trd);
+  if (find_side_file(files, model_name, "TRD", trd) != kOk) return fail_closing(files, tva);
+  const bool found = !trd.empty();
   if (found && ncoord <= 2) {
     std::uint8_t record[kTrendFileBytes];
     if (read_side_record(files, trd, record, sizeof record) != kOk) return fail_closing(files, tva);
@@ -299,7 +302,8 @@ Status convert_variogram_file(FileSystem& files, std::string_view model_name, in
   FileHandle tva;
   if (files.open(side_file_name(model_name, "TVA"), OpenMode::read_write, tva) != kOk) return kFailed;
   std::string vrg;
-  const bool found = find_side_file(files, model_name, "VRG", vrg);
+  if (find_side_file(files, model_name, "VRG", vrg) != kOk) return fail_closing(files, tva);
+  const bool found = !vrg.empty();
   if (found && ncoord <= 2) {
     FileHandle in;
     if (files.open(vrg, OpenMode::read, in) != kOk) return fail_closing(files, tva);
@@ -350,7 +354,8 @@ Status convert_prior_model_file(FileSystem& files, std::string_view model_name, 
   FileHandle tva;
   if (files.open(side_file_name(model_name, "TVA"), OpenMode::read_write, tva) != kOk) return kFailed;
   std::string apr;
-  const bool found = find_side_file(files, model_name, "APR", apr);
+  if (find_side_file(files, model_name, "APR", apr) != kOk) return fail_closing(files, tva);
+  const bool found = !apr.empty();
   if (found && ncoord <= 2) {
     std::uint8_t record[kPriorModelFileBytes];
     if (read_side_record(files, apr, record, sizeof record) != kOk) return fail_closing(files, tva);
