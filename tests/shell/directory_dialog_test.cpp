@@ -1,0 +1,161 @@
+#include "shell/directory_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "screen/scripted_console.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/screen_cells.h"
+
+namespace vrk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string border(const char* left, const char* fill, const char* right) {
+  std::string line = std::string(" ") + left;
+  for (int i = 0; i < 42; ++i) line += fill;
+  return line + right + " ";
+}
+
+struct DirectoryDialogTest : ::testing::Test {
+  ScratchDir dir;
+  fs::path previous = fs::current_path();
+  fs::path maps;
+  PosixFileSystem files;
+  ScriptedConsole console;
+  Screen screen{console};
+
+  DirectoryDialogTest() {
+    fs::create_directories(dir.path() / "maps" / "inner");
+    maps = fs::canonical(dir.path() / "maps");
+    fs::current_path(maps);
+    console.record_frames = true;
+    for (int r = 1; r <= 25; ++r) put_text_at(screen, 3, 0, r, 1, std::string(80, static_cast<char>('a' + r)));
+    set_colors(screen, 14, 2);
+    set_cursor(screen, 2, 5);
+    cursor_off(screen);
+    set_help_topic(screen, 7);
+  }
+  ~DirectoryDialogTest() override { fs::current_path(previous); }
+};
+
+TEST_F(DirectoryDialogTest, WindowLayoutCellByCell) {
+  console.push(kKeyEsc);
+  (void)change_directory_dialog(screen, files);
+  ASSERT_EQ(console.frames.size(), 1u);
+  const CellArray& f = console.frames[0];
+  const std::string blank(46, ' ');
+  const std::string inside = border("\xBA", " ", "\xBA");
+  const std::vector<std::string> rows = {
+      blank,
+      border("\xC9", "\xCD", "\xBB"),
+      " \xBA      Change current drive/path to :      \xBA ",
+      inside,
+      " \xBA" + std::string(10 + 22 + 10, ' ') + "\xBA ",
+      " \xBA      (show the access to Your files)     \xBA ",
+      border("\xC8", "\xCD", "\xBC"),
+      blank,
+  };
+  for (int r = 11; r <= 18; ++r) {
+    EXPECT_EQ(cell_text(f, r, 20, 46), rows[static_cast<std::size_t>(r - 11)]) << "row " << r;
+    if (r != 15) {
+      EXPECT_TRUE(all_attribute(f, r, 20, 46, 0x17)) << "row " << r;  // grey on blue
+    }
+  }
+  EXPECT_TRUE(all_attribute(f, 15, 20, 12, 0x17));
+  EXPECT_TRUE(all_attribute(f, 15, 32, 22, 0x74));  // the field, red on grey
+  EXPECT_TRUE(all_attribute(f, 15, 54, 12, 0x17));
+  EXPECT_EQ(cell_text(f, 10, 20, 46), std::string(46, 'k'));
+  EXPECT_EQ(console.cursor_row, 15);
+  EXPECT_EQ(console.cursor_col, 33);
+  EXPECT_FALSE(cursor_hidden(console.cursor_shape));
+  EXPECT_EQ(console.sounds, std::vector<int>{2});
+}
+
+TEST_F(DirectoryDialogTest, EscOrAnEmptyFieldChangeNothingAndRestoreTheScreen) {
+  const CellArray before = screen.cells;
+  for (std::vector<Key> keys : {std::vector<Key>{kKeyEsc}, std::vector<Key>{kKeyEnter},
+                                std::vector<Key>{Key{'x', 0x2D}, kKeyBackspace, kKeyEnter}}) {
+    console.keys.assign(keys.begin(), keys.end());
+    console.sounds.clear();
+    EXPECT_EQ(change_directory_dialog(screen, files), 1);
+    EXPECT_EQ(console.sounds, std::vector<int>{2});  // no error box
+    EXPECT_EQ(screen.cells, before);
+    EXPECT_EQ(get_colors(screen).fore, 14);
+    EXPECT_EQ(get_colors(screen).back, 2);
+    EXPECT_EQ(get_cursor(screen).row, 2);
+    EXPECT_EQ(get_cursor(screen).col, 5);
+    EXPECT_EQ(screen.cursor_shape, kCursorHidden);
+    EXPECT_EQ(get_help_topic(screen), 7);
+    EXPECT_EQ(fs::current_path(), maps);
+  }
+}
+
+TEST_F(DirectoryDialogTest, TypedPathBecomesTheCurrentDirectoryOrGetsTheErrorBox) {
+  struct Case {
+    std::string typed;
+    int result;
+    fs::path now;  // the current directory afterwards
+  };
+  const std::vector<Case> cases = {
+      {"..", 0, maps.parent_path()},
+      {"inner", 0, maps / "inner"},  // typed from the second cell: the blank before is trimmed
+      {"inner/..", 0, maps},
+      {"/", 0, "/"},
+      {"Inner", 1, maps},  // names keep their case
+      {"nothere", 1, maps},
+      {"C:", 1, maps},  // there are no drives
+      {"C:\\WORK", 1, maps},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("typed " + c.typed);
+    fs::current_path(maps);
+    console.keys.clear();
+    console.frames.clear();
+    console.sounds.clear();
+    console.push_text(c.typed);
+    console.push(kKeyEnter);
+    console.push(kKeyEnter);  // closes an error box
+    EXPECT_EQ(change_directory_dialog(screen, files), c.result);
+    EXPECT_EQ(fs::current_path(), c.now);
+    if (c.result == 1) {
+      EXPECT_EQ(console.sounds, (std::vector<int>{2, 3}));
+      EXPECT_NE(cells_row_text(console.frames.back(), 9).find("No such directory"), std::string::npos);
+      EXPECT_TRUE(console.keys.empty());
+    } else {
+      EXPECT_EQ(console.sounds, std::vector<int>{2});
+      EXPECT_EQ(console.keys.size(), 1u);
+    }
+  }
+}
+
+TEST_F(DirectoryDialogTest, FieldTakesNoBlanksAndHelpShowsTopicTwo) {
+  std::vector<std::int32_t> topics_shown;
+  screen.on_help = [](Screen& s, void* seen) {
+    static_cast<std::vector<std::int32_t>*>(seen)->push_back(get_help_topic(s));
+  };
+  screen.help_context = &topics_shown;
+  console.keys = {kKeyF1, Key{'i', 0x17}, Key{' ', 0x39}, Key{'n', 0x31}, Key{'n', 0x31}};
+  console.push_text("er");
+  console.push(kKeyEnter);
+  EXPECT_EQ(change_directory_dialog(screen, files), 0);
+  EXPECT_EQ(fs::current_path(), maps / "inner");
+  EXPECT_EQ(topics_shown, std::vector<std::int32_t>{2});
+  EXPECT_EQ(get_help_topic(screen), 7);
+}
+
+TEST_F(DirectoryDialogTest, F2ActionOfTheFileListRunsThisDialog) {
+  DirectoryChange f2 = directory_change_on(files);
+  console.push_text("inner");
+  console.push(kKeyEnter);
+  ASSERT_NE(f2.dialog, nullptr);
+  EXPECT_EQ(f2.dialog(screen, f2.context), 0);
+  EXPECT_EQ(fs::current_path(), maps / "inner");
+}
+
+}  // namespace
+}  // namespace vrk::test
