@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/dxf/drawing_helpers.h"
+#include "tests/support/dxf_drawing.h"
 
 namespace vrk {
 namespace {
@@ -157,7 +157,7 @@ TEST(Primitives, StopAtTheFirstRefusedWrite) {
       [](DxfWriter& w) { return draw_number_fitted_centred(w, 1, 1, 2, 3, 4, kRight, "DL"); },
   };
   for (bool bin : {false, true}) {
-    for (const DrawStep& step : steps) expect_stops_at_every_failure(step, bin);
+    for (const DrawStep& step : steps) expect_stops_at_failures(step, bin);
   }
 }
 

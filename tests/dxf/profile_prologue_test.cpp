@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/dxf/drawing_helpers.h"
+#include "tests/support/dxf_drawing.h"
 
 namespace vrk {
 namespace {
@@ -128,8 +128,8 @@ TEST(ProfileDrawing, StopsAtTheFirstRefusedWrite) {
     return begin_profile_drawing(w, s, 20, 120, 10, 100);
   };
   for (bool bin : {false, true}) {
-    expect_stops_at_every_failure(begin, bin);
-    expect_stops_at_every_failure([](DxfWriter& w) { return write_drawing_end(w); }, bin);
+    expect_stops_at_failures(begin, bin);
+    expect_stops_at_failures([](DxfWriter& w) { return write_drawing_end(w); }, bin);
   }
 }
 

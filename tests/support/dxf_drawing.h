@@ -1,5 +1,6 @@
 #pragma once
-// Drawing into memory and reading the groups back, for the tests of dxf/.
+// Drawing steps into memory and reading the groups back, for every drawing
+// test: the groups of a step, and a refused write at byte after byte of it.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dxf/byte_sink.h"
 #include "dxf/group_writer.h"
 #include "tests/support/dxf_groups.h"
 
@@ -36,12 +38,14 @@ inline std::vector<DxfGroup> draw_groups(const DrawStep& step, bool binary = tru
   return d.groups;
 }
 
-// Refuses the write at every byte of what the step writes: the step must say
-// so, keep what came before the refused group and write nothing after it.
-inline void expect_stops_at_every_failure(const DrawStep& step, bool binary) {
+// Refuses the write at byte positions all through what the step writes: the
+// step must say so, keep what came before the refused group and write
+// nothing after it.  With a stride above 1, long steps are tried at every
+// byte of their first and last 600 and at every stride-th byte between.
+inline void expect_stops_at_failures(const DrawStep& step, bool binary, std::size_t stride = 1) {
   const std::vector<std::uint8_t> full = draw_bytes(step, binary);
   OutputTarget target{binary, false};
-  for (std::size_t k = 0; k < full.size(); ++k) {
+  for (std::size_t k = 0; k < full.size(); k += (k < 600 || k + 600 > full.size()) ? 1 : stride) {
     MemorySink sink;
     sink.fail_after(k);
     DxfWriter w{sink, target};
@@ -50,6 +54,16 @@ inline void expect_stops_at_every_failure(const DrawStep& step, bool binary) {
     ASSERT_TRUE(std::equal(sink.bytes().begin(), sink.bytes().end(), full.begin())) << "budget " << k;
     ASSERT_EQ(sink.writes_after_refusal(), 0u) << "budget " << k;
   }
+}
+
+// The groups from the first one equal to `from` up to, not including, the
+// first one equal to `until` after it.
+inline std::vector<DxfGroup> groups_between(const std::vector<DxfGroup>& g, const DxfGroup& from,
+                                            const DxfGroup& until) {
+  auto b = std::find(g.begin(), g.end(), from);
+  if (b == g.end()) return {};
+  auto e = std::find(b + 1, g.end(), until);
+  return {b, e};
 }
 
 }  // namespace vrk::test
