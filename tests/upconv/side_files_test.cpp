@@ -47,6 +47,13 @@ PriorModel20Variable prior(int kind) {
   return p;
 }
 
+// "V3TV" and `blocks` zero blocks of `block_bytes`.
+Bytes zero_tva(std::size_t blocks, std::size_t block_bytes) {
+  Bytes b(4 + blocks * block_bytes, 0);
+  put_text(b, 0, "V3TV", 4);
+  return b;
+}
+
 Bytes slice(const Bytes& b, std::size_t at, std::size_t n) {
   if (at + n > b.size()) return {};
   return Bytes(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + n));
@@ -83,8 +90,7 @@ TEST(SideFiles, BlocksOfAOneCoordinateModel) {
   PosixFileSystem files;
   ASSERT_EQ(run_upconv_on(files, dir.file("m.mdl")).status, 0);
 
-  Bytes expected(4 + 2 * 474, 0);
-  put_text(expected, 0, "V3TV", 4);
+  Bytes expected = zero_tva(2, 474);
   const std::size_t b1 = 4, b2 = 4 + 474;
   expected[b1] = 2, expected[b1 + 1] = 1, expected[b1 + 2] = 1, expected[b1 + 3] = 1;
   for (std::size_t i = 0; i < 15; ++i) put_real(expected, b1 + 4 + 4 * i, static_cast<float>(i + 1));
@@ -118,8 +124,7 @@ TEST(SideFiles, TwoCoordinatesDirectionOrderAndTheRecordsOwnVariable) {
   PosixFileSystem files;
   ASSERT_EQ(run_upconv_on(files, dir.file("m.mdl")).status, 0);
 
-  Bytes expected(4 + 2 * 1474, 0);
-  put_text(expected, 0, "V3TV", 4);
+  Bytes expected = zero_tva(2, 1474);
   const std::size_t b2 = 4 + 1474;
   expected[b2 + 2] = 1;
   put_real(expected, b2 + 84, 90.0f);
@@ -276,9 +281,7 @@ TEST(SideFiles, ThreeCoordinatesGetZeroBlocksAndTheOldFilesGoUnread) {
   dir.write("m.APR", Bytes(420, 0x33));
   PosixFileSystem files;
   ASSERT_EQ(run_upconv_on(files, dir.file("m.mdl")).status, 0);
-  Bytes expected(4 + 2 * 3724, 0);
-  put_text(expected, 0, "V3TV", 4);
-  EXPECT_EQ(dir.read("m.TVA"), expected);
+  EXPECT_EQ(dir.read("m.TVA"), zero_tva(2, 3724));
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"m.BAK", "m.TVA", "m.mdl"}));
 }
 
@@ -289,9 +292,7 @@ TEST(SideFiles, MissingSideFilesLeaveZeroBlocks) {
   UpconvRun r = run_upconv_on(files, dir.file("m.mdl"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
-  Bytes expected(4 + 1474, 0);
-  put_text(expected, 0, "V3TV", 4);
-  EXPECT_EQ(dir.read("m.TVA"), expected);
+  EXPECT_EQ(dir.read("m.TVA"), zero_tva(1, 1474));
 }
 
 TEST(SideFiles, FoundWhateverTheCaseOfTheirNames) {
