@@ -80,10 +80,7 @@ WriteFailed condition_pair(DxfWriter& w, float x, float& y, std::string_view nam
   value.put(0, name);
   value.append(" not less than ");
   value.append_condition(value_threshold);
-  if (!all_zero_bytes(units)) {
-    value.append(" ");
-    value.append(units.view());
-  }
+  if (!all_zero_bytes(units)) value.put(value.length() + 1, units.view());
   if (text(w, value.view(), x, y, 2.5f, "BOR")) return 1;
   y -= 5;
   Row variance;
