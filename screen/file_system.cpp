@@ -130,6 +130,12 @@ Status PosixFileSystem::create_unique(std::string_view directory, std::string& n
   buf.push_back('\0');
   int fd = mkostemp(buf.data(), O_CLOEXEC);
   if (fd < 0) return kFailed;
+  // mkostemp makes the file private (0600); a unique file becomes a program's
+  // output under its final name (dumpset, upconv), so it gets the mode of
+  // any created file instead.
+  mode_t mask = umask(0);
+  umask(mask);
+  (void)fchmod(fd, 0666 & ~mask);
   name.assign(buf.data());
   handle.id = fd;
   return kOk;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -166,6 +167,11 @@ TEST(DumpsetFaults, SuccessfulExportReplacesTheEarlierFile) {
   ASSERT_EQ(run_in_process(files, {"3", "1", dir.file("in.mdl"), dir.file("out.txt")}).exit_code, 0);
   EXPECT_EQ(text_of(dir.read("out.txt")), "    10       \r\n\x1A");
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.mdl", "out.txt"}));
+  // The new file is as readable as any created file, not private to its owner.
+  mode_t mask = umask(0);
+  umask(mask);
+  auto perms = std::filesystem::status(dir.file("out.txt")).permissions();
+  EXPECT_EQ(static_cast<unsigned>(perms) & 0777u, 0666u & ~static_cast<unsigned>(mask));
 }
 
 // The built program itself, run as a process in a scratch directory.
