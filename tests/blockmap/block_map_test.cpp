@@ -311,8 +311,9 @@ TEST(BlockMap, CompleteDrawingsOfEveryKindInBothEncodingsAndCodePages) {
         EXPECT_EQ(labels_on_fac2(d), want);
         EXPECT_EQ(count(d.entities, "INSERT", "FAC"), want.size() + 1);
 
+        const std::vector<DxfEntity> texts = select(d.entities, "TEXT", "BOR");
         const DxfEntity* title = nullptr;
-        for (const DxfEntity& t : select(d.entities, "TEXT", "BOR"))
+        for (const DxfEntity& t : texts)
           if (t.real(40) == 7) title = &t;
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->text(1), cyrillic ? title_1251 : title_866);
