@@ -12,7 +12,7 @@
 
 #include "blockmap/data_points.h"
 #include "screen/scripted_console.h"
-#include "tests/blockmap/map_drawing_helpers.h"
+#include "tests/support/dxf_drawing.h"
 #include "tests/support/ezdxf_reader.h"
 #include "tests/support/model_file_writer.h"
 #include "tests/support/result_file_writer.h"

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/blockmap/map_drawing_helpers.h"
+#include "tests/support/dxf_drawing.h"
 
 namespace vrk::test {
 namespace {
 
 std::vector<DxfGroup> prologue_groups(int hatch_flag, float cell_width = 4, float cell_height = 2) {
-  return map_groups([&](DxfWriter& w) {
+  return draw_groups([&](DxfWriter& w) {
     DrawingSettings s;
     return begin_map_drawing(w, s, hatch_flag, cell_width, cell_height, 30, 40, 130, 90);
   });
@@ -32,7 +32,7 @@ TEST(MapPrologue, LaysTheSheetOutAroundTheMap) {
   };
   for (const Case& c : cases) {
     DrawingSettings s;
-    std::vector<DxfGroup> g = map_groups([&](DxfWriter& w) {
+    std::vector<DxfGroup> g = draw_groups([&](DxfWriter& w) {
       return begin_map_drawing(w, s, 0, 1, 1, c.left, c.bottom, c.right, c.top);
     });
     SCOPED_TRACE(c.right);
@@ -228,12 +228,12 @@ TEST(MapPrologue, AsciiFileStartsWithTheFirstGroupAndBinaryWithTheSentinel) {
     DrawingSettings s;
     return begin_map_drawing(w, s, 1, 4, 2, 30, 40, 130, 90);
   };
-  std::vector<std::uint8_t> ascii = map_bytes(step, false);
+  std::vector<std::uint8_t> ascii = draw_bytes(step, false);
   EXPECT_EQ(std::string(ascii.begin(), ascii.begin() + 19), std::string("  0\r\nSECTION\r\n  2\r\n"));
   // The lengths of DASHDOT1 in the 15-character real: 4.25 / 3.
   const std::string dashdot = "\r\n 49\r\n    1.41667    \r\n 49\r\n   -1.41667    \r\n";
   EXPECT_NE(std::string(ascii.begin(), ascii.end()).find(dashdot), std::string::npos);
-  std::vector<std::uint8_t> binary = map_bytes(step, true);
+  std::vector<std::uint8_t> binary = draw_bytes(step, true);
   EXPECT_EQ(std::string(binary.begin(), binary.begin() + 22), std::string("AutoCAD Binary DXF\r\n\x1a\0", 22));
   EXPECT_EQ(decode_dxf(ascii).groups.size(), decode_dxf(binary).groups.size());
 }
@@ -246,7 +246,7 @@ TEST(MapPrologue, StopsAtTheFirstFailedWriteWithoutTheBorder) {
           DrawingSettings s;
           return begin_map_drawing(w, s, 1, 4, 2, 30, 40, 130, 90);
         },
-        binary);
+        binary, 37);
   }
 }
 

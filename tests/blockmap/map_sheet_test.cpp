@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "blockmap/map_prologue.h"
-#include "tests/blockmap/map_drawing_helpers.h"
+#include "tests/support/dxf_drawing.h"
 
 namespace vrk::test {
 namespace {
@@ -52,7 +52,7 @@ Sheet sheet(float gl, float gr, float mb, float mt, DrawingKind kind = kMapOfVar
 }
 
 std::vector<DxfEntity> sheet_entities(const Sheet& sh) {
-  return dxf_entities(map_groups([&](DxfWriter& w) {
+  return dxf_entities(draw_groups([&](DxfWriter& w) {
     return dxf_put_string(w, 0, "SECTION") || dxf_put_string(w, 2, "ENTITIES") || draw_map_sheet(w, sh.s, sh.in) ||
            dxf_put_string(w, 0, "ENDSEC") || dxf_put_string(w, 0, "EOF");
   }));
@@ -360,7 +360,7 @@ TEST(MapSheet, SignatureAndArrowsDifferBetweenMapsAndSections) {
 TEST(MapSheet, StopsAtTheFirstFailedWrite) {
   Sheet sh = sheet(0, 250, 0, 130, kCrossSection);
   sh.s.vert_units_per_mm = 2;
-  expect_stops_at_failures([&](DxfWriter& w) { return draw_map_sheet(w, sh.s, sh.in); }, false);
+  expect_stops_at_failures([&](DxfWriter& w) { return draw_map_sheet(w, sh.s, sh.in); }, false, 37);
 }
 
 }  // namespace
