@@ -1,0 +1,151 @@
+#include "contour/contour_labels.h"
+
+#include <cmath>
+#include <string>
+
+#include "screen/number_text.h"
+
+namespace vrk {
+namespace {
+
+constexpr float kPi = 3.1415925f;
+
+float distance(const LabelPlacer::Point& a, const LabelPlacer::Point& b) {
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+WriteFailed put_vertex(DxfWriter& w, std::string_view layer, const LabelPlacer::Point& p) {
+  return DxfSequence(w).text(0, "VERTEX").text(8, layer).real(10, p.x).real(20, p.y).int16(62, 5).result();
+}
+
+// Window points 1..n, the stretch under the label a .. b-1 (from 1); with
+// no label every point goes on ISO1.
+WriteFailed write_window(LabelPlacer& p, DxfWriter& w, bool labelled, int a, int b) {
+  for (int k = 1; k <= p.count; ++k) {
+    const bool under = labelled && a <= k && k <= b - 1;
+    if (put_vertex(w, under ? "ISO3" : "ISO1", p.window[static_cast<std::size_t>(k - 1)])) return 1;
+  }
+  p.count = 0;
+  return 0;
+}
+
+// Looks along the full window for the first stretch whose path is longer
+// than 1.3 W, whose chord is at least W, and which bends by no more than
+// 5 % (path over chord).  The window starts shrinking from its start once
+// the path is long enough but too bent.
+WriteFailed search_and_write(LabelPlacer& p, DxfWriter& w) {
+  const int n = p.count;
+  auto at = [&](int k) -> const LabelPlacer::Point& { return p.window[static_cast<std::size_t>(k - 1)]; };
+  const float width = p.label_width;
+  int a = 1, b = 1;
+  float s = 0;
+  for (;;) {
+    // Extend.
+    b += 1;
+    s += distance(at(b), at(b - 1));
+    if (s <= 1.3f * width) {
+      if (b == n) return write_window(p, w, false, a, b);
+      continue;
+    }
+    const float c = distance(at(a), at(b));
+    if (c >= width && s / c <= 1.05f && p.label_count < kLabelsPerContour) {
+      p.labels[static_cast<std::size_t>(p.label_count++)] = {at(a).x, at(a).y, at(b).x, at(b).y};
+      return write_window(p, w, true, a, b);
+    }
+    // Shrink.
+    for (;;) {
+      a += 1;
+      if (a == n - 3 || b == n) return write_window(p, w, false, a, b);
+      s -= distance(at(a), at(a - 1));
+      if (!(s >= width && b > a)) break;
+    }
+  }
+}
+
+}  // namespace
+
+FixedText<13> contour_label_text(float level) {
+  const FixedText<12> field = format_real12(level);
+  std::string t(field.view());
+  t += ' ';
+  const std::size_t first = t.find_first_not_of(' ');
+  t = first == std::string::npos ? std::string() : t.substr(first);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  // Zeros that end a fraction: after a point, at the very end, never in an
+  // exponent.
+  if (t.find('.') != std::string::npos && t.find('E') == std::string::npos)
+    while (!t.empty() && t.back() == '0') t.pop_back();
+  if (!t.empty() && t[0] == '.') t.insert(0, "0");
+  if (t.size() >= 2 && t[0] == '-' && t[1] == '.') t.insert(1, "0");
+  if (!t.empty() && t.back() == '.') t.pop_back();
+  return FixedText<13>(t);
+}
+
+float contour_label_width(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return 1.8f * static_cast<float>(n);
+}
+
+int contour_label_window(float node_distance) {
+  const float n = 250.0f / (node_distance / 2.0f);
+  // Not finite (d = 0) or beyond the window: the longest window.
+  if (!(n < 250.0f)) return kLabelWindowMax;
+  if (n < 4.0f) return 4;
+  return static_cast<int>(n);
+}
+
+void label_begin(LabelPlacer& p, int window_length, float label_width) {
+  p.window_length = window_length < 4 ? 4 : (window_length > kLabelWindowMax ? kLabelWindowMax : window_length);
+  p.label_width = label_width;
+  p.count = 0;
+  p.label_count = 0;
+}
+
+WriteFailed label_add_point(LabelPlacer& p, DxfWriter& w, float x, float y) {
+  p.window[static_cast<std::size_t>(p.count++)] = {x, y};
+  if (p.count < p.window_length) return 0;
+  return search_and_write(p, w);
+}
+
+WriteFailed label_flush(LabelPlacer& p, DxfWriter& w) { return write_window(p, w, false, 0, 0); }
+
+WriteFailed label_write_texts(const LabelPlacer& p, DxfWriter& w, std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  const std::string_view shown = text.substr(0, n);
+  const float length = static_cast<float>(n);
+  for (int k = 0; k < p.label_count; ++k) {
+    const LabelPlacer::Label& l = p.labels[static_cast<std::size_t>(k)];
+    const float dx = l.x2 - l.x1, dy = l.y2 - l.y1;
+    const float chord = std::sqrt(dx * dx + dy * dy);
+    const float turn = std::acos(dx / chord);
+    // Stretches running right to left read upside down: the angle keeps
+    // the direction of the contour.
+    const float t = dy >= 0 ? turn : -turn;
+    const float off = t - kPi / 8;
+    const float ax = l.x1 + 1.41f * std::cos(off), ay = l.y1 + 1.41f * std::sin(off);
+    const float bx = ax + (chord - 2.0f) * std::cos(t), by = ay + (chord - 2.0f) * std::sin(t);
+    const float factor = chord / 1.5f / length;
+    const float rotation = t * 180 / kPi;
+    if (DxfSequence(w)
+            .text(0, "TEXT")
+            .text(8, "ISON")
+            .int16(62, 5)
+            .real(40, 1.8f)
+            .int32(72, 4)
+            .real(10, ax)
+            .real(20, ay)
+            .real(11, bx)
+            .real(21, by)
+            .real(41, factor)
+            .real(50, rotation)
+            .text(1, shown)
+            .result())
+      return 1;
+  }
+  return 0;
+}
+
+}  // namespace vrk

@@ -1,0 +1,276 @@
+#include "contour/contour_map.h"
+
+#include <cmath>
+
+#include "blockmap/data_points.h"
+#include "blockmap/grid_result.h"
+#include "blockmap/map_prologue.h"
+#include "contour/contour_tracing.h"
+#include "dxf/primitives.h"
+#include "dxf/profile_prologue.h"
+#include "screen/number_text.h"
+#include "screen/screen.h"
+#include "screen/status.h"
+
+namespace vrk {
+
+ContourSheetGeometry contour_sheet_geometry(const ResultHeader& header, DrawingSettings& settings) {
+  const bool section = header.drawing_kind == kCrossSection;
+  if (!section) settings.vert_units_per_mm = settings.units_per_mm;
+  const float upm = settings.units_per_mm, vupm = settings.vert_units_per_mm;
+  ContourSheetGeometry g;
+  g.cell_width = header.col_step / upm;
+  g.cell_height = header.row_step / vupm;
+  if (section) {
+    g.grid_left = 0;
+    g.grid_bottom = header.origin_z / vupm;
+    g.first_x = -(header.col_step / 2) / upm;
+    g.first_y = (header.origin_z - header.row_step / 2) / vupm;
+  } else {
+    g.grid_left = header.origin_x / upm;
+    g.grid_bottom = header.origin_y / vupm;
+    g.first_x = (header.origin_x - header.col_step / 2) / upm;
+    g.first_y = (header.origin_y - header.row_step / 2) / vupm;
+  }
+  g.grid_right = header.grid_width / upm + g.grid_left;
+  g.grid_top = header.grid_height / vupm + g.grid_bottom;
+  settings.grid_left = g.grid_left;
+  settings.grid_right = g.grid_right;
+  return g;
+}
+
+WorkingCounts working_counts(const ResultHeader& header, const ContourSheetGeometry& g) {
+  WorkingCounts n{header.ncols, header.nrows};
+  if (g.first_x + static_cast<float>(n.ncols - 2) * g.cell_width > g.grid_right) --n.ncols;
+  if (g.first_y + static_cast<float>(n.nrows - 2) * g.cell_height > g.grid_top) --n.nrows;
+  return n;
+}
+
+bool ValueGrid::allocate(int ncols, int nrows) {
+  release();
+  if (ncols < 1 || nrows < 1) return false;
+  const std::size_t n = static_cast<std::size_t>(ncols) * static_cast<std::size_t>(nrows);
+  x_ = try_allocate<float>(static_cast<std::size_t>(ncols));
+  y_ = try_allocate<float>(static_cast<std::size_t>(nrows));
+  z_ = try_allocate<float>(n);
+  if (x_ == nullptr || y_ == nullptr || z_ == nullptr) {
+    release();
+    return false;
+  }
+  ncols_ = ncols;
+  nrows_ = nrows;
+  for (std::size_t k = 0; k < n; ++k) z_[k] = kMissingValue;
+  return true;
+}
+
+void ValueGrid::release() {
+  x_.reset();
+  y_.reset();
+  z_.reset();
+  ncols_ = nrows_ = 0;
+}
+
+namespace {
+
+// Two neighbours with data give the value between them; else none.
+float between(float a, float wa, float b, float wb, float length) {
+  if (a == kMissingValue || b == kMissingValue) return kMissingValue;
+  return (a * wa + b * wb) / length;
+}
+
+}  // namespace
+
+void place_nodes_on_frame(ValueGrid& grid, const ContourSheetGeometry& g) {
+  const int nc = grid.ncols(), nr = grid.nrows();
+  float* x = grid.x();
+  float* y = grid.y();
+  for (int i = 1; i <= nc; ++i) x[i - 1] = g.first_x + static_cast<float>(i - 1) * g.cell_width;
+  for (int j = 1; j <= nr; ++j) y[j - 1] = g.first_y + static_cast<float>(j - 1) * g.cell_height;
+  if (nc < 2 || nr < 2) return;
+
+  // The first column stands half a cell outside the frame: on the frame it
+  // takes the mean of the first two.  The last one takes the value between
+  // its neighbour and itself where the frame crosses.
+  x[0] = g.grid_left;
+  x[nc - 1] = g.grid_right;
+  {
+    const float xe = g.first_x + static_cast<float>(nc - 1) * g.cell_width;
+    const float a = std::fabs(xe - g.grid_right), b = std::fabs(xe - g.grid_right - g.cell_width);
+    for (int j = 1; j <= nr; ++j) {
+      const float z1 = grid.z(1, j), z2 = grid.z(2, j);
+      grid.z(1, j) = z1 == kMissingValue || z2 == kMissingValue ? kMissingValue : (z1 + z2) / 2;
+      grid.z(nc, j) = between(grid.z(nc - 1, j), a, grid.z(nc, j), b, g.cell_width);
+    }
+  }
+  y[0] = g.grid_bottom;
+  y[nr - 1] = g.grid_top;
+  {
+    const float ye = g.first_y + static_cast<float>(nr - 1) * g.cell_height;
+    const float a = std::fabs(ye - g.grid_top), b = std::fabs(ye - g.cell_height - g.grid_top);
+    for (int i = 1; i <= nc; ++i) {
+      const float z1 = grid.z(i, 1), z2 = grid.z(i, 2);
+      grid.z(i, 1) = z1 == kMissingValue || z2 == kMissingValue ? kMissingValue : (z1 + z2) / 2;
+      grid.z(i, nr) = between(grid.z(i, nr - 1), a, grid.z(i, nr), b, g.cell_height);
+    }
+  }
+}
+
+void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels) {
+  for (int i = 1; i <= grid.ncols(); ++i)
+    for (int j = 1; j <= grid.nrows(); ++j) {
+      float& z = grid.z(i, j);
+      if (z == kMissingValue) continue;
+      for (int l = 0; l < levels.count; ++l)
+        if (z == levels.levels[static_cast<std::size_t>(l)].value) {
+          z = z * 1.00002f;
+          break;
+        }
+    }
+}
+
+namespace {
+
+WriteFailed text(DxfWriter& w, std::string_view t, float x, float y, float height, std::string_view layer) {
+  return draw_text(w, t, x, x, y, y, height, kLeft, layer);
+}
+
+// A three-vertex sample line of a contour kind.
+WriteFailed sample_line(DxfWriter& w, std::string_view layer, float width, float x, float y,
+                        const float (&dx)[3], const float (&dy)[3]) {
+  DxfSequence s(w);
+  s.text(0, "POLYLINE").int16(66, 1).text(8, layer).int16(62, 5).real(40, width).real(41, width);
+  for (int k = 0; k < 3; ++k) s.text(0, "VERTEX").text(8, layer).real(10, x + dx[k]).real(20, y + dy[k]);
+  return s.text(0, "SEQEND").result();
+}
+
+}  // namespace
+
+WriteFailed draw_contour_legend(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
+  const float xl = legend_left(s), yl = legend_base(s);
+  return text(w, "        LEGEND :", xl + 45, yl + 22, 4, "BOR") ||
+         text(w, quantity_caption(in).view(), xl + 50, yl + 15, 3.5f, "BOR") ||
+         text(w, "- main (inscribed)", xl + 55, yl, 3, "ISO1") || text(w, "  contours", xl + 55, yl - 5, 3, "ISO1") ||
+         sample_line(w, "ISO1", 0.4f, xl, yl, {45, 48, 51}, {-5, -3, 2}) ||
+         text(w, "- additional contours", xl + 55, yl - 18, 3, "ISO2") ||
+         sample_line(w, "ISO2", 0.0f, xl, yl, {45, 48, 51}, {-20, -18, -13}) ||
+         DxfSequence(w)
+             .text(0, "INSERT")
+             .text(2, "PROBA")
+             .text(8, "FAC")
+             .real(10, xl + 52)
+             .real(20, yl - 37)
+             .result() ||
+         text(w, " - data points", xl + 62, yl - 38, 2.5f, "FAC");
+}
+
+WriteFailed draw_contour_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in) {
+  return draw_sheet_frame(w, settings, in) || draw_contour_legend(w, settings, in) ||
+         draw_sheet_signature_and_arrows(w, settings, in);
+}
+
+namespace {
+
+int write_error(Screen& screen) {
+  error_box(screen, "Write error !", "Maybe, disk full");
+  return kDeleteDrawing;
+}
+
+void show_progress(Screen& screen) {
+  set_colors(screen, 14, 2);
+  draw_window(screen, 9, 25, 14, 45, "Export :");
+  put_text_at(screen, 29, 2, 11, 29, "Reading file");
+  present(screen);
+}
+
+void show_step(Screen& screen, int colour, std::string_view first, std::string_view second) {
+  put_text_at(screen, colour, 2, 11, 27, first);
+  put_text_at(screen, colour, 2, 12, 27, second);
+  present(screen);
+}
+
+}  // namespace
+
+ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
+  const ResultHeader& header = c.header;
+  DrawingSettings& settings = c.settings;
+  Screen& screen = c.screen;
+  DxfWriter& w = c.dxf;
+  const ContourSheetGeometry g = contour_sheet_geometry(header, settings);
+  const MapSheetInputs sheet = map_sheet_inputs(header, answer.variable_choice, answer.title, answer.subtitle);
+  const ClassBreaks& breaks =
+      header.class_sets[static_cast<std::size_t>(drawn_quantity(header, answer.variable_choice).class_set)];
+  show_progress(screen);
+
+  // Fewer than three working columns or rows make no cell pair for the
+  // label window and no inner node for the frame: the sheet is drawn
+  // without contours.
+  const WorkingCounts n = working_counts(header, g);
+  const bool contoured = n.ncols >= 3 && n.nrows >= 3;
+  // The grids are had before anything is written, so that a grid too large
+  // for the memory leaves no partial drawing behind.
+  ValueGrid grid;
+  EdgeMarks marks;
+  if (contoured && (!grid.allocate(n.ncols, n.nrows) || !marks.allocate(n.ncols, n.nrows))) {
+    error_box(screen, "Not enough memory", "for the contour grid");
+    return kDeleteDrawing;
+  }
+
+  if (begin_map_drawing(w, settings, 0, g.cell_width, g.cell_height, g.grid_left, g.grid_bottom, g.grid_right,
+                        g.grid_top) ||
+      draw_contour_sheet(w, settings, sheet))
+    return write_error(screen);
+
+  if (contoured) {
+    auto keep = [&](const GridCell& cell) {
+      if (cell.col >= 1 && cell.col <= grid.ncols() && cell.row >= 1 && cell.row <= grid.nrows())
+        grid.z(cell.col, cell.row) = cell.value;
+    };
+    // A read error ends the records like the end of the file: the nodes
+    // read so far are contoured.
+    (void)read_point_cells(c.files, c.result, header, answer.variable_choice, keep);
+    place_nodes_on_frame(grid, g);
+    const ContourLevelList levels = build_contour_levels(breaks, answer.contour_density);
+    nudge_nodes_off_levels(grid, levels);
+
+    show_step(screen, 14, "  Level :        ", "Contour :        ");
+    ContourOutput out{w, c.files, &screen};
+    const ContourGrid cg{grid.ncols(), grid.nrows(), grid.x(), grid.y(), grid.values()};
+    const WriteFailed traced = trace_contours(out, cg, marks, levels);
+    grid.release();
+    marks.release();
+    if (traced) return write_error(screen);
+  }
+
+  show_step(screen, 29, "      data       ", "     points      ");
+  DataPointPlacement points;
+  points.azimuth = header.azimuth;
+  points.data_band = header.data_band;
+  points.drawing_kind = header.drawing_kind;
+  points.grid_left = g.grid_left;
+  points.grid_right = g.grid_right;
+  points.grid_bottom = g.grid_bottom;
+  points.grid_top = g.grid_top;
+  points.units_per_mm = settings.units_per_mm;
+  points.vert_units_per_mm = settings.vert_units_per_mm;
+  points.origin_x = header.origin_x;
+  points.origin_y = header.origin_y;
+  points.origin_z = header.origin_z;
+  points.model_file = header.model_file;
+  if (draw_data_points(w, c.files, screen, points)) return write_error(screen);
+
+  set_help_topic(screen, kContourMapHelpTopic);
+  sound_signal(screen, 1);
+  if (screen.on_help != nullptr) screen.on_help(screen, screen.help_context);
+
+  if (write_drawing_end(w)) return write_error(screen);
+  return kKeepDrawing;
+}
+
+ExportOutcome export_contour_map(ExportContext& c) {
+  MapFormAnswer answer;
+  answer.contour_density = 3;
+  if (ask_grid_parameters(c.screen, c.header, c.settings, answer) == 0) return kDeleteDrawing;
+  return draw_contour_map(c, answer);
+}
+
+}  // namespace vrk

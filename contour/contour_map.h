@@ -1,0 +1,96 @@
+#pragma once
+// The export of point results as contour maps and cross-sections: the node
+// values of the chosen quantity are contoured at the class boundaries of
+// its legend (main contours, wide and labelled) and at evenly spaced levels
+// between them (additional contours), on a sheet laid out like a block map
+// with a contour legend; the model data points are overlaid.
+//
+// export_contour_map asks the parameters and calls draw_contour_map, the
+// drawing proper, which is callable directly with the form's answer.
+
+#include <cstdint>
+#include <memory>
+
+#include "blockmap/map_sheet.h"
+#include "contour/contour_levels.h"
+#include "contour/map_parameters.h"
+#include "dxf/drawing_settings.h"
+#include "dxf/group_writer.h"
+#include "shell/export.h"
+#include "shell/result_header.h"
+
+namespace vrk {
+
+inline constexpr std::int32_t kContourMapHelpTopic = 10;
+
+// The sheet of a point result, mm of drawing.  The frame is sized by the
+// grid extent of the header; the nodes stand at the centres of cells of
+// the steps, the first one half a cell left of and below the frame corner.
+struct ContourSheetGeometry {
+  float cell_width = 0, cell_height = 0;
+  float grid_left = 0, grid_right = 0;
+  float grid_bottom = 0, grid_top = 0;  // y0, y1
+  float first_x = 0, first_y = 0;       // X0, Y0: the first node column and row
+};
+
+// A map is drawn at one scale: vert_units_per_mm is set to units_per_mm.
+// A cross-section starts at x = 0 and its rows at origin_z.  Stores
+// grid_left and grid_right in `settings`.
+ContourSheetGeometry contour_sheet_geometry(const ResultHeader& header, DrawingSettings& settings);
+
+// The working column and row counts: the header's, less a last column
+// (row) whose neighbour already lies beyond the frame.
+struct WorkingCounts {
+  int ncols = 0, nrows = 0;
+};
+WorkingCounts working_counts(const ResultHeader& header, const ContourSheetGeometry& g);
+
+// The node grid of one drawing, column by column (see ContourGrid).
+class ValueGrid {
+ public:
+  // Every node without data; false when the memory cannot be had.
+  [[nodiscard]] bool allocate(int ncols, int nrows);
+  void release();
+  int ncols() const { return ncols_; }
+  int nrows() const { return nrows_; }
+  float& z(int i, int j) { return z_[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nrows_) + (j - 1)]; }
+  float* x() { return x_.get(); }
+  float* y() { return y_.get(); }
+  const float* values() const { return z_.get(); }
+
+ private:
+  int ncols_ = 0, nrows_ = 0;
+  std::unique_ptr<float[]> x_, y_, z_;
+};
+
+// Node positions from X0, Y0 and the cell size, then the outer columns and
+// rows moved onto the frame with the values linear interpolation gives
+// there (columns first).  Needs at least 2 columns and 2 rows.
+void place_nodes_on_frame(ValueGrid& grid, const ContourSheetGeometry& g);
+
+// A node that equals a level exactly is raised by the factor 1.00002, once,
+// so that no node lies on a level.  Nodes without data stay without.
+void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels);
+
+// The sheet with the contour legend in place of the class legend.
+[[nodiscard]] WriteFailed draw_contour_sheet(DxfWriter& w, const DrawingSettings& settings,
+                                             const MapSheetInputs& in);
+// The contour legend alone (samples of both kinds, the data-point symbol).
+[[nodiscard]] WriteFailed draw_contour_legend(DxfWriter& w, const DrawingSettings& settings,
+                                              const MapSheetInputs& in);
+
+// Draws the point result whose header has been read and whose records
+// follow at the current position of the result input, with the form's
+// answer (the settings hold the scales, scale texts and arrow texts), on the
+// open and empty output.  Shows the progress window, the warning of a
+// missing model data file, and at the end help topic 10 with the
+// completion signal.  0: complete; 1: a write failed ("Write error !" /
+// "Maybe, disk full" has been shown) or the grids could not be had.
+[[nodiscard]] ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer);
+
+// The whole export: the form (with the contour frequency field), then
+// draw_contour_map.  1 when the form was left with Esc (nothing written)
+// or the drawing failed.
+[[nodiscard]] ExportOutcome export_contour_map(ExportContext& c);
+
+}  // namespace vrk

@@ -1,0 +1,541 @@
+#include "contour/contour_tracing.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "screen/number_text.h"
+#include "screen/screen.h"
+#include "screen/status.h"
+
+namespace vrk {
+
+// ---- Edge marks --------------------------------------------------------------
+
+namespace {
+// Edges remembered per first pass before the settling sweeps the grid: 2 MB.
+constexpr std::size_t kPendingEdges = std::size_t{1} << 19;
+}  // namespace
+
+bool EdgeMarks::allocate(int ncols, int nrows) {
+  release();
+  if (ncols < 1 || nrows < 1) return false;
+  ncols_ = ncols;
+  nrows_ = nrows;
+  size_ = static_cast<std::size_t>(ncols) * static_cast<std::size_t>(nrows) * 2;
+  marks_ = try_allocate<std::uint8_t>(size_);
+  if (marks_ == nullptr) return false;
+  // Without the list the sweep alone settles the marks.
+  if (size_ <= UINT32_MAX) pending_ = try_allocate<std::uint32_t>(kPendingEdges);
+  pending_capacity_ = pending_ != nullptr ? kPendingEdges : 0;
+  pending_count_ = 0;
+  pending_overflow_ = false;
+  return true;
+}
+
+void EdgeMarks::release() {
+  marks_.reset();
+  pending_.reset();
+  pending_capacity_ = pending_count_ = size_ = 0;
+}
+
+void EdgeMarks::clear() {
+  std::memset(marks_.get(), 0, size_);
+  pending_count_ = 0;
+  pending_overflow_ = false;
+}
+
+void EdgeMarks::set(const GridEdge& e, std::uint8_t m) {
+  const std::size_t at = index(e);
+  marks_[at] = m;
+  if (m != 2) return;
+  if (pending_count_ < pending_capacity_)
+    pending_[pending_count_++] = static_cast<std::uint32_t>(at);
+  else
+    pending_overflow_ = true;
+}
+
+void EdgeMarks::settle(std::uint8_t to) {
+  if (pending_overflow_) {
+    std::uint8_t* m = marks_.get();
+    for (std::size_t k = 0; k < size_; ++k) m[k] = m[k] == 2 ? to : m[k];
+  } else {
+    for (std::size_t k = 0; k < pending_count_; ++k) {
+      std::uint8_t& m = marks_[pending_[k]];
+      if (m == 2) m = to;
+    }
+  }
+  pending_count_ = 0;
+  pending_overflow_ = false;
+}
+
+// ---- The point file ----------------------------------------------------------
+
+namespace {
+
+void put_le_float(std::uint8_t* at, float v) {
+  const auto u = std::bit_cast<std::uint32_t>(v);
+  at[0] = static_cast<std::uint8_t>(u);
+  at[1] = static_cast<std::uint8_t>(u >> 8);
+  at[2] = static_cast<std::uint8_t>(u >> 16);
+  at[3] = static_cast<std::uint8_t>(u >> 24);
+}
+
+float le_float(const std::uint8_t* at) {
+  const std::uint32_t u = static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+                          static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+  return std::bit_cast<float>(u);
+}
+
+}  // namespace
+
+ContourPointFile::~ContourPointFile() {
+  if (handle_.is_open()) (void)files_.close(handle_);
+}
+
+Status ContourPointFile::open() {
+  if (files_.open(kContourPointFile, OpenMode::scratch, handle_) != kOk) {
+    handle_ = FileHandle{};
+    return kFailed;
+  }
+  file_length_ = 0;
+  rewind();
+  return kOk;
+}
+
+Status ContourPointFile::close_keep() {
+  const Status s = files_.close(handle_);
+  handle_ = FileHandle{};
+  return s;
+}
+
+void ContourPointFile::close_and_remove() {
+  if (!handle_.is_open()) return;
+  (void)files_.close(handle_);
+  handle_ = FileHandle{};
+  (void)files_.remove(kContourPointFile);
+}
+
+void ContourPointFile::rewind() {
+  used_ = 0;
+  points_ = 0;
+  written_ = 0;
+  at_start_ = true;
+}
+
+Status ContourPointFile::spill() {
+  if (used_ == 0) return kOk;
+  if (at_start_) {
+    if (files_.seek(handle_, 0) != kOk) return kFailed;
+    at_start_ = false;
+  }
+  if (files_.write(handle_, buffer_.get(), used_) != kOk) return kFailed;
+  written_ += used_;
+  used_ = 0;
+  return kOk;
+}
+
+Status ContourPointFile::put(float x, float y) {
+  if (used_ + 8 > kBufferPoints * 8 && spill() != kOk) return kFailed;
+  put_le_float(buffer_.get() + used_, x);
+  put_le_float(buffer_.get() + used_ + 4, y);
+  used_ += 8;
+  ++points_;
+  return kOk;
+}
+
+Status ContourPointFile::finish() {
+  // A contour that never left the buffer is read back from it; the file
+  // gets it all the same.
+  from_buffer_ = written_ == 0;
+  read_end_ = used_;
+  if (spill() != kOk) return kFailed;
+  if (file_length_ > written_) {
+    if (at_start_ && files_.seek(handle_, 0) != kOk) return kFailed;
+    if (files_.truncate(handle_) != kOk) return kFailed;
+  }
+  file_length_ = written_;
+  return kOk;
+}
+
+Status ContourPointFile::start_reading() {
+  points_left_ = points_;
+  read_at_ = 0;
+  if (from_buffer_) return kOk;
+  read_end_ = 0;
+  at_start_ = true;  // the next contour's spill seeks to byte 0 again
+  return files_.seek(handle_, 0);
+}
+
+Status ContourPointFile::next(float& x, float& y, bool& end) {
+  end = false;
+  if (points_left_ == 0) {
+    end = true;
+    return kOk;
+  }
+  if (read_at_ + 8 > read_end_) {
+    if (from_buffer_) {
+      end = true;
+      return kOk;
+    }
+    const std::size_t want = std::min(points_left_, kBufferPoints) * 8;
+    std::size_t got = 0;
+    if (files_.read(handle_, buffer_.get(), want, got) != kOk) return kFailed;
+    read_at_ = 0;
+    read_end_ = got - got % 8;
+    if (read_end_ == 0) {
+      end = true;
+      return kOk;
+    }
+  }
+  x = le_float(buffer_.get() + read_at_);
+  y = le_float(buffer_.get() + read_at_ + 4);
+  read_at_ += 8;
+  --points_left_;
+  return kOk;
+}
+
+// ---- One crossing ----------------------------------------------------------
+
+Crossing edge_crossing(float xa, float ya, float za, float xb, float yb, float zb, float level) {
+  if (za == kMissingValue || zb == kMissingValue) return {};
+  if (level > std::max(za, zb) || level < std::min(za, zb)) return {};
+  const float da = std::fabs(level - za), db = std::fabs(level - zb);
+  const float sum = da + db;
+  Crossing c;
+  c.found = true;
+  if (sum == 0) {
+    // Both ends on the level: the segment is the contour; its middle stands for it.
+    c.x = (xa + xb) / 2;
+    c.y = (ya + yb) / 2;
+    return c;
+  }
+  c.x = xb == xa ? xa : xa + (xb - xa) * da / sum;
+  c.y = yb == ya ? ya : ya + (yb - ya) * da / sum;
+  return c;
+}
+
+// ---- Following one contour ----------------------------------------------------
+
+namespace {
+
+// Sides of a cell in clockwise order (y upwards), and the corner between
+// side s and side s + 1: SW, NW, NE, SE.
+enum Side : int { kS = 0, kW = 1, kN = 2, kE = 3 };
+
+struct CellPlace {
+  int i = 1, j = 1;  // the cell's SW corner
+  int entry = kS;    // the side it is entered through
+};
+
+struct CellCrossings {
+  Crossing side[4];
+  Crossing diagonal[4];  // from corner SW, NW, NE, SE to the centre
+};
+
+CellCrossings cell_crossings(const ContourGrid& g, int i, int j, float level) {
+  const std::size_t n = static_cast<std::size_t>(g.nrows);
+  const float* col = g.z + static_cast<std::size_t>(i - 1) * n;
+  const float zsw = col[j - 1], znw = col[j], zse = col[n + static_cast<std::size_t>(j - 1)],
+              zne = col[n + static_cast<std::size_t>(j)];
+  const float x0 = g.x[i - 1], x1 = g.x[i], y0 = g.y[j - 1], y1 = g.y[j];
+  float sum = 0;
+  int count = 0;
+  for (float v : {zsw, zse, zne, znw})
+    if (v != kMissingValue) {
+      sum += v;
+      ++count;
+    }
+  const float zc = count >= 3 ? sum / static_cast<float>(count) : kMissingValue;
+  const float xc = (x0 + x1) / 2, yc = (y0 + y1) / 2;
+  CellCrossings c;
+  c.side[kS] = edge_crossing(x0, y0, zsw, x1, y0, zse, level);
+  c.side[kW] = edge_crossing(x0, y0, zsw, x0, y1, znw, level);
+  c.side[kN] = edge_crossing(x0, y1, znw, x1, y1, zne, level);
+  c.side[kE] = edge_crossing(x1, y0, zse, x1, y1, zne, level);
+  c.diagonal[0] = edge_crossing(x0, y0, zsw, xc, yc, zc, level);
+  c.diagonal[1] = edge_crossing(x0, y1, znw, xc, yc, zc, level);
+  c.diagonal[2] = edge_crossing(x1, y1, zne, xc, yc, zc, level);
+  c.diagonal[3] = edge_crossing(x1, y0, zse, xc, yc, zc, level);
+  return c;
+}
+
+GridEdge side_edge(const CellPlace& c, int side) {
+  switch (side) {
+    case kS: return {c.i, c.j, 1};
+    case kW: return {c.i, c.j, 2};
+    case kN: return {c.i, c.j + 1, 1};
+    default: return {c.i + 1, c.j, 2};
+  }
+}
+
+bool on_border(const ContourGrid& g, const CellPlace& c, int side) {
+  switch (side) {
+    case kS: return c.j == 1;
+    case kW: return c.i == 1;
+    case kN: return c.j + 1 == g.nrows;
+    default: return c.i + 1 == g.ncols;
+  }
+}
+
+// The cell on the other side of `side`, entered through the facing side.
+CellPlace across(const CellPlace& c, int side) {
+  switch (side) {
+    case kS: return {c.i, c.j - 1, kN};
+    case kW: return {c.i - 1, c.j, kE};
+    case kN: return {c.i, c.j + 1, kS};
+    default: return {c.i + 1, c.j, kW};
+  }
+}
+
+bool inside(const ContourGrid& g, const CellPlace& c) {
+  return c.i >= 1 && c.j >= 1 && c.i < g.ncols && c.j < g.nrows;
+}
+
+// Around the centre from the entry triangle: clockwise first when the
+// diagonal that way is crossed, else counter-clockwise.  Gives the side
+// left through, or -1 at a dead end; writes the diagonal points passed.
+int walk_cell(const CellCrossings& c, int entry, ContourPointFile& points, bool& failed) {
+  int way;
+  const Crossing* d;
+  if (c.diagonal[entry].found) {
+    way = 1;
+    d = &c.diagonal[entry];
+  } else if (c.diagonal[(entry + 3) % 4].found) {
+    way = 3;  // -1 modulo 4
+    d = &c.diagonal[(entry + 3) % 4];
+  } else {
+    return -1;
+  }
+  if (points.put(d->x, d->y) != kOk) {
+    failed = true;
+    return -1;
+  }
+  int side = entry;
+  for (int t = 1; t <= 3; ++t) {
+    side = (side + way) % 4;
+    if (c.side[side].found) return side;
+    if (t == 3) break;
+    const Crossing& next = c.diagonal[way == 1 ? side : (side + 3) % 4];
+    if (!next.found) return -1;
+    if (points.put(next.x, next.y) != kOk) {
+      failed = true;
+      return -1;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+ContourTrace trace_contour(ContourPointFile& points, const ContourGrid& grid, EdgeMarks& marks, float level,
+                           GridEdge start) {
+  ContourTrace r;
+  std::uint8_t m = 2;
+  marks.set(start, m);
+  CellPlace cell = start.k == 1 ? CellPlace{start.i, start.j, kS} : CellPlace{start.i, start.j, kW};
+  for (;;) {
+    // One branch: cells until the border, a dead end or the closing.
+    CellPlace restart{};
+    bool branch_ended = false;
+    while (!branch_ended) {
+      if (!inside(grid, cell)) {
+        // Only a second pass can be sent out of the grid: back across a
+        // border edge whose first cell was dead.  Nothing more to trace.
+        return r;
+      }
+      ++r.cells;
+      const CellCrossings c = cell_crossings(grid, cell.i, cell.j, level);
+      const Crossing& in = c.side[cell.entry];
+      if (!in.found) return r;
+      if (points.put(in.x, in.y) != kOk) {
+        r.failed = 1;
+        return r;
+      }
+      bool failed = false;
+      const int out = walk_cell(c, cell.entry, points, failed);
+      if (failed) {
+        r.failed = 1;
+        return r;
+      }
+      if (out < 0) {
+        // Dead end: back out through the entry edge.
+        restart = across(cell, cell.entry);
+        branch_ended = true;
+        continue;
+      }
+      const GridEdge e = side_edge(cell, out);
+      const Crossing& p = c.side[out];
+      if (on_border(grid, cell, out)) {
+        if (points.put(p.x, p.y) != kOk) {
+          r.failed = 1;
+          return r;
+        }
+        marks.set(e, m);
+        restart = CellPlace{cell.i, cell.j, out};
+        branch_ended = true;
+        continue;
+      }
+      if (marks.at(e) != 0) {
+        if (points.put(p.x, p.y) != kOk) r.failed = 1;
+        r.closed = true;
+        marks.settle(1);
+        return r;
+      }
+      marks.set(e, m);
+      cell = across(cell, out);
+    }
+    if (m == 1) return r;
+    // The first pass found one end: the second traces the whole contour
+    // from there.
+    marks.settle(0);
+    m = 1;
+    points.rewind();
+    r.cells = 0;
+    cell = restart;
+    // The edge the second pass starts at: the border edge, or the dead
+    // cell's entry edge (seen from the cell across it).
+    const GridEdge from = side_edge(cell, cell.entry);
+    if (from.i >= 1 && from.j >= 1 && from.i <= grid.ncols && from.j <= grid.nrows) marks.set(from, 1);
+  }
+}
+
+// ---- One level -----------------------------------------------------------------
+
+namespace {
+
+// The I6 text of a count, left-justified.
+FixedText<6> count_text(int n) {
+  char digits[12];
+  int len = 0;
+  if (n > 999999) return FixedText<6>("******");
+  do {
+    digits[len++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  char out[6];
+  std::memset(out, ' ', sizeof out);
+  for (int k = 0; k < len; ++k) out[k] = digits[len - 1 - k];
+  return FixedText<6>(std::string_view(out, sizeof out));
+}
+
+void show_count(Screen* s, int row, int n) {
+  if (s == nullptr) return;
+  put_text_at(*s, 14, 2, row, 37, count_text(n).view());
+}
+
+// An edge starts a contour when both its ends have data and the level lies
+// above the lower end and not above the upper one.  Written without
+// branches so that the scan of a column compiles to straight code.
+inline std::uint64_t starts(float za, float zb, float level) {
+  const bool both = (za != kMissingValue) & (zb != kMissingValue);
+  const bool between = (std::min(za, zb) < level) & (level <= std::max(za, zb));
+  return static_cast<std::uint64_t>(both & between);
+}
+
+WriteFailed write_contour(ContourOutput& out, ContourPointFile& points, LabelPlacer& labels, const ContourTrace& t,
+                          const ContourLevel& level, const LevelStyle& style) {
+  DxfWriter& w = out.dxf;
+  const bool main = level.main == 1;
+  DxfSequence head(w);
+  head.text(0, "POLYLINE").int16(66, 1).int16(62, 5).text(8, main ? "ISO1" : "ISO2");
+  if (main) head.real(40, 0.17f).real(41, 0.17f);
+  if (t.closed) head.int16(70, 1);
+  if (head.result()) return 1;
+  if (main) label_begin(labels, style.window_length, style.label_width);
+  if (points.start_reading() != kOk) return 1;
+  for (;;) {
+    float x = 0, y = 0;
+    bool end = false;
+    if (points.next(x, y, end) != kOk) return 1;
+    if (end) break;
+    if (main) {
+      if (label_add_point(labels, w, x, y)) return 1;
+    } else if (DxfSequence(w).text(0, "VERTEX").text(8, "ISO2").real(10, x).real(20, y).int16(62, 5).result()) {
+      return 1;
+    }
+  }
+  if (main && label_flush(labels, w)) return 1;
+  if (dxf_put_string(w, 0, "SEQEND")) return 1;
+  return main ? label_write_texts(labels, w, style.label_text.view()) : 0;
+}
+
+}  // namespace
+
+LevelStyle level_style(const ContourGrid& grid, float level) {
+  LevelStyle s;
+  s.label_text = contour_label_text(level);
+  s.label_width = contour_label_width(s.label_text.view());
+  if (grid.ncols >= 3 && grid.nrows >= 3) {
+    const float dx = grid.x[1] - grid.x[2], dy = grid.y[1] - grid.y[2];
+    s.window_length = contour_label_window(std::sqrt(dx * dx + dy * dy));
+  }
+  return s;
+}
+
+WriteFailed trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& labels, const ContourGrid& grid,
+                        EdgeMarks& marks, ContourLevel level) {
+  const LevelStyle style = level_style(grid, level.value);
+  const float v = level.value;
+  const std::size_t n = static_cast<std::size_t>(grid.nrows);
+  const int last_row = grid.nrows - 1;
+  int contours = 0;
+  for (int i = 1; i <= grid.ncols - 1; ++i) {
+    const float* col = grid.z + static_cast<std::size_t>(i - 1) * n;
+    const float* next = col + n;
+    for (int j0 = 1; j0 <= last_row; j0 += 32) {
+      const int run = std::min(32, last_row - j0 + 1);
+      // Bit 2t: the edge along the row at j0 + t, bit 2t + 1: the edge up
+      // the column; in the order of the scan.
+      std::uint64_t hits = 0;
+      for (int t = 0; t < run; ++t) {
+        const std::size_t j = static_cast<std::size_t>(j0 + t - 1);
+        hits |= starts(col[j], next[j], v) << (2 * t);
+        hits |= starts(col[j], col[j + 1], v) << (2 * t + 1);
+      }
+      while (hits != 0) {
+        const int bit = std::countr_zero(hits);
+        hits &= hits - 1;
+        const GridEdge e{i, j0 + bit / 2, bit % 2 + 1};
+        if (marks.at(e) != 0) continue;
+        points.rewind();
+        show_count(out.progress, 12, ++contours);
+        if (out.progress != nullptr && contours % 256 == 0) present(*out.progress);
+        const ContourTrace t = trace_contour(points, grid, marks, v, e);
+        if (t.failed) return 1;
+        if (t.cells < 2) continue;
+        if (points.finish() != kOk) return 1;
+        if (write_contour(out, points, labels, t, level, style)) return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+WriteFailed trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMarks& marks,
+                           const ContourLevelList& levels) {
+  // Too small a grid for the cells and the label window: no contours.
+  if (grid.ncols < 3 || grid.nrows < 3) return 0;
+  ContourPointFile points(out.files);
+  if (points.open() != kOk) return 1;
+  LabelPlacer labels;
+  for (int l = 0; l < levels.count; ++l) {
+    if (out.progress != nullptr) {
+      show_count(out.progress, 11, l + 1);
+      put_text_at(*out.progress, 14, 2, 12, 37, "      ");
+      present(*out.progress);
+    }
+    marks.clear();
+    if (trace_level(out, points, labels, grid, marks, levels.levels[static_cast<std::size_t>(l)])) {
+      points.close_and_remove();
+      return 1;
+    }
+  }
+  // The drawing holds every contour; a failure the file system reports only
+  // at closing concerns the scratch file alone.
+  (void)points.close_keep();
+  return 0;
+}
+
+}  // namespace vrk
