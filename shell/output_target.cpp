@@ -1,0 +1,153 @@
+#include "shell/output_target.h"
+
+#include <string>
+#include <string_view>
+
+#include "screen/form_field.h"
+#include "screen/keyboard.h"
+
+namespace vrk {
+namespace {
+
+constexpr int kFieldRow = 15, kFieldCol = 41, kFieldWidth = 24;
+
+// The window's texts are black on green, the field red on grey and a
+// highlighted choice black on grey.
+void plain(Screen& s, int row, int col, std::string_view text) { put_text_at(s, 0, 2, row, col, text); }
+void highlighted(Screen& s, int row, int col, std::string_view text) { put_text_at(s, 0, 7, row, col, text); }
+void field_colors(Screen& s) { set_colors(s, 4, 7); }
+
+bool is_esc(Key k) { return k.character == 27; }
+bool is_enter(Key k) { return k.character == 13; }
+bool is_left_or_right(Key k) { return k.character == 0 && (k.scan == kScanLeft || k.scan == kScanRight); }
+
+// Stage 1: the name, until it is accepted (true) or Esc (false).
+bool ask_output_file(Screen& s, FileSystem& files, FixedText<30>& output_path) {
+  sound_signal(s, 2);
+  cursor_on(s);
+  field_colors(s);
+  set_cursor(s, kFieldRow, kFieldCol);
+  Key key = get_key(s);
+  for (;;) {
+    if (is_esc(key)) {
+      cursor_off(s);
+      return false;
+    }
+    if (!is_enter(key)) {
+      name_key_filter(key);
+      (void)edit_key(s, key);
+      key = get_key(s);
+      continue;
+    }
+    cursor_off(s);
+    FixedText<kFieldWidth> typed = read_screen_field<kFieldWidth>(s, kFieldRow, kFieldCol);
+    std::string path(typed.trimmed());
+    path += ".DXF";
+    output_path.assign(path);
+    if (files.exists(path)) {
+      sound_signal(s, 3);
+      const CursorPosition at = get_cursor(s);
+      put_text_at(s, 30, 2, 16, 39, "Exists ! Enter - replace");
+      set_cursor(s, at.row, at.col);
+      field_colors(s);
+      cursor_on(s);
+      key = get_key(s);
+      put_text_at(s, 30, 2, 16, 39, std::string(28, ' '));
+      if (is_enter(key)) return true;
+      set_cursor(s, at.row, at.col);
+      field_colors(s);
+      cursor_on(s);
+      continue;  // the key is a key of the field
+    }
+    FileHandle probe;
+    if (files.open(path, OpenMode::create_new, probe) != kOk) {
+      key = error_popup(s, 16, 41, "Error !");
+      field_colors(s);
+      continue;
+    }
+    // The test leaves nothing on the disk; dispatch_export creates the file.
+    (void)files.close(probe);
+    (void)files.remove(path);
+    return true;
+  }
+}
+
+// Stages 2 and 3: two choices on one row, Left and Right swap them.
+// Returns false on Esc; `second` tells whether the second one was taken.
+struct Choice {
+  int row;
+  std::string_view first_on, second_off;   // the first highlighted
+  std::string_view first_off, second_on;   // the second highlighted
+  std::string_view first_taken, second_taken;
+};
+
+void show_choice(Screen& s, const Choice& c, bool second) {
+  if (second) {
+    plain(s, c.row, kFieldCol, c.first_off);
+    highlighted(s, c.row, kFieldCol + static_cast<int>(c.first_off.size()), c.second_on);
+  } else {
+    highlighted(s, c.row, kFieldCol, c.first_on);
+    plain(s, c.row, kFieldCol + static_cast<int>(c.first_on.size()), c.second_off);
+  }
+}
+
+bool ask_choice(Screen& s, const Choice& c, bool& second) {
+  for (;;) {
+    Key key = get_key(s);
+    if (is_esc(key)) {
+      cursor_off(s);
+      return false;
+    }
+    if (is_left_or_right(key)) {
+      second = !second;
+      show_choice(s, c, second);
+    } else if (is_enter(key)) {
+      plain(s, c.row, kFieldCol, second ? c.second_taken : c.first_taken);
+      return true;
+    }
+  }
+}
+
+constexpr Choice kFileType{16, "Binary", "   ASCII", "Binary   ", "ASCII", "Binary        ", "ASCII         "};
+constexpr Choice kCodePage{17, "DOS", "    WINDOWS", "DOS    ", "WINDOWS", "DOS           ", "WINDOWS       "};
+
+}  // namespace
+
+std::int32_t ask_output_target(Screen& s, FileSystem& files, const FileName& result_name, FixedText<30>& output_path,
+                               OutputTarget& target) {
+  std::string_view name = result_name.view();
+  output_path.assign(name.substr(0, name.find('.')));
+  set_help_topic(s, kOutputFileHelpTopic);
+  set_colors(s, 0, 2);
+  draw_window(s, 12, 23, 19, 70, "Map export :");
+  plain(s, 14, 25, "   Input file : ");
+  put_text_here(s, name);
+  plain(s, 15, 25, "  Output file : ");
+  put_text_at(s, 4, 7, kFieldRow, kFieldCol, output_path.view().substr(0, kFieldWidth));
+  plain(s, kFieldRow, kFieldCol + kFieldWidth, ".DXF");
+  if (!ask_output_file(s, files, output_path)) return 1;
+  plain(s, 15, 25, "  Output file : ");
+  plain(s, kFieldRow, kFieldCol, std::string(output_path.view().substr(0, kFieldWidth)) + "    ");
+
+  bool ascii = false;
+  target.binary_dxf = true;
+  plain(s, 16, 25, "    File type : ");
+  show_choice(s, kFileType, ascii);
+  set_help_topic(s, kFileTypeHelpTopic);
+  sound_signal(s, 2);
+  if (!ask_choice(s, kFileType, ascii)) return 1;
+  target.binary_dxf = !ascii;
+
+  bool windows = false;
+  target.windows_cyrillic = false;
+  plain(s, 17, 25, " Cyrillic for : ");
+  show_choice(s, kCodePage, windows);
+  sound_signal(s, 2);
+  set_help_topic(s, kCodePageHelpTopic);
+  if (!ask_choice(s, kCodePage, windows)) return 1;
+  target.windows_cyrillic = windows;
+  cursor_off(s);
+  return 0;
+}
+
+}  // namespace vrk

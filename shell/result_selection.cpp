@@ -1,0 +1,126 @@
+#include "shell/result_selection.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "shell/directory_dialog.h"
+#include "shell/output_target.h"
+
+namespace vrk {
+namespace {
+
+// The mask of the result files, blank-padded as the directory search takes it.
+constexpr std::string_view kResultMask = "*.kr*                      ";
+
+// Code page 866 frame characters.
+constexpr char kBlock = '\xDB';
+constexpr char kDoubleHorizontal = '\xCD';
+
+std::string repeated(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+
+bool is_g_or_p(std::uint8_t c) { return c == 'G' || c == 'g' || c == 'P' || c == 'p'; }
+
+// The form of the named file from its first four bytes; nothing when the
+// file cannot be opened or read, is shorter than four bytes, or does not
+// begin with the magic of a result file.
+std::optional<ResultForm> form_of_file(FileSystem& files, const FileName& name) {
+  FileHandle h;
+  if (files.open(name.trimmed(), OpenMode::read, h) != kOk) return std::nullopt;
+  std::optional<ResultForm> form;
+  const Status read = read_result_form(files, h, form);
+  (void)files.close(h);
+  return read == kOk ? form : std::nullopt;
+}
+
+}  // namespace
+
+void draw_title_screen(Screen& s) {
+  set_colors(s, 14, 0);
+  clear_rows(s, 1, 24);
+
+  const std::string blocks = repeated(kBlock, 32);
+  const std::string side = std::string(1, kBlock);
+  const std::array<std::string, 6> banner = {
+      blocks,
+      side + "   VRK 3.0 software package   " + side,
+      side + std::string(30, ' ') + side,
+      side + "  AutoCAD 10-11-12 export of  " + side,
+      side + " maps,profiles,cross-sections " + side,
+      blocks,
+  };
+  for (int i = 0; i < 6; ++i) put_text_at(s, 9, 7, 3 + i, 48, banner[static_cast<std::size_t>(i)]);
+
+  constexpr std::array<std::string_view, 6> keys = {
+      "                 ", "   F1-help       ", "   ENTER-select  ",
+      "   ESC-exit      ", "                 ", "                 ",
+  };
+  for (int i = 0; i < 6; ++i) put_text_at(s, 0, 3, 3 + i, 31, keys[static_cast<std::size_t>(i)]);
+
+  const std::string rule2 = repeated(kDoubleHorizontal, 2), rule3 = repeated(kDoubleHorizontal, 3);
+  put_text_at(s, 0, 7, 3, 3, "\xC9" + rule2 + " F2-change drive/path " + rule2 + "\xBB");
+  for (int r = 4; r <= 21; ++r) put_text_at(s, 0, 7, r, 3, "\xBA" + std::string(26, ' ') + "\xBA");
+  put_text_at(s, 0, 7, 22, 3, "\xC8" + rule3 + " More :     " + repeated(kDoubleHorizontal, 11) + "\xBC");
+
+  put_text_at(s, 1, 7, 5, 5, "   Select the file  ");
+  put_text_at(s, 1, 7, 6, 5, "   to be  exported  ");
+}
+
+int keep_result_names(std::span<FileName> names, int count) {
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    const FileName& n = names[static_cast<std::size_t>(i)];
+    const std::string_view v = n.trimmed();
+    const std::size_t dot = v.find('.');
+    if (dot == std::string_view::npos || dot + 3 >= v.size() || !is_g_or_p(static_cast<std::uint8_t>(v[dot + 3])))
+      continue;
+    names[static_cast<std::size_t>(kept++)] = n;
+  }
+  for (int i = kept; i < count; ++i) names[static_cast<std::size_t>(i)] = FileName();
+  return kept;
+}
+
+void select_result_file(Screen& s, FileSystem& files, OutputTarget& target, ExportChoice& choice) {
+  std::array<FileName, kFileListEntries> names;
+  for (;;) {
+    draw_title_screen(s);
+    names.fill(FileName());
+    int count = 0;
+    list_directory(s, files, kResultMask, names, count);
+    count = keep_result_names(names, count);
+    if (count == 0) {
+      warning_box(s, "No map files in current directory", " ");
+      if (change_directory_dialog(s, files) == 0) continue;
+      choice.stop_request = 1;
+      return;
+    }
+    bool rescan = false;
+    while (!rescan) {
+      cursor_off(s);
+      set_help_topic(s, kFileListHelpTopic);
+      const int k = choose_from_list(s, names, count, directory_change_on(files));
+      if (k == 0) {
+        choice.stop_request = 1;
+        cursor_off(s);
+        return;
+      }
+      if (k < 0) break;
+      choice.result_name = names[static_cast<std::size_t>(k - 1)];
+      const std::optional<ResultForm> form = form_of_file(files, choice.result_name);
+      if (!form) {
+        error_box(s, "Not a VRK 3.0 map file", " ");
+        continue;
+      }
+      choice.result_form = *form;
+      choice.stop_request = ask_output_target(s, files, choice.result_name, choice.output_path, target);
+      if (choice.stop_request != 0) {
+        rescan = true;
+        continue;
+      }
+      cursor_off(s);
+      return;
+    }
+  }
+}
+
+}  // namespace vrk
