@@ -1,0 +1,194 @@
+#include "profile/profile_export.h"
+
+#include <optional>
+#include <string_view>
+
+#include "dxf/primitives.h"
+#include "dxf/profile_prologue.h"
+#include "profile/profile_data_points.h"
+#include "profile/profile_result.h"
+#include "profile/profile_sheet.h"
+#include "screen/screen.h"
+
+namespace vrk {
+namespace {
+
+constexpr int kBlockProfileHelpTopic = 7;
+constexpr int kPointProfileHelpTopic = 8;
+constexpr std::string_view kSolid = "CONTINUOUS";
+
+struct Pen {
+  std::string_view layer;
+  int colour;
+};
+constexpr Pen kIncluded{"DL", 5};
+constexpr Pen kNotIncluded{"DLA", 2};
+
+// The bar of a station by its flag: none without a record (or with a flag
+// that means nothing).
+std::optional<Pen> bar_pen(int flag) {
+  if (flag == 1) return kIncluded;
+  if (flag == 0) return kNotIncluded;
+  return std::nullopt;
+}
+
+// The connector between stations of flags a and b: visible when one of
+// them met the conditions, hidden between stations that did not or have
+// no record, absent between two stations without records.
+std::optional<Pen> connector_pen(int a, int b) {
+  const bool known_a = a == 1 || a == 0 || a == -1, known_b = b == 1 || b == 0 || b == -1;
+  if (a == 1) return kIncluded;
+  if (!known_a || !known_b) return std::nullopt;
+  if (b == 1) return kIncluded;
+  if (a == -1 && b == -1) return std::nullopt;
+  return kNotIncluded;
+}
+
+WriteFailed bars_and_connectors(DxfWriter& w, const ProfileResult& r) {
+  const int n = r.station_count;
+  const float x0 = r.profile_start, s = r.station_step;
+  for (int i = 1; i <= n; ++i) {
+    const std::optional<Pen> pen = bar_pen(r.station_flag[i - 1]);
+    if (!pen) continue;
+    const float v = r.station_value[i - 1];
+    if (draw_styled_rectangle(w, x0 + static_cast<float>(i - 1) * s, v, x0 + static_cast<float>(i) * s, v - 0.2f,
+                              pen->layer, pen->colour, kSolid))
+      return 1;
+  }
+  for (int i = 1; i < n; ++i) {
+    const std::optional<Pen> pen = connector_pen(r.station_flag[i - 1], r.station_flag[i]);
+    if (!pen) continue;
+    const float x = x0 + static_cast<float>(i) * s;
+    if (draw_styled_rectangle(w, x, r.station_value[i - 1], x - 0.2f, r.station_value[i], pen->layer, pen->colour,
+                              kSolid))
+      return 1;
+  }
+  return 0;
+}
+
+// The band 0.2 mm high around the straight line from (xa, va) to (xb, vb):
+// its two closing lines, then its two long sides.
+WriteFailed band(DxfWriter& w, float xa, float va, float xb, float vb) {
+  auto l = [&w](float x1, float y1, float x2, float y2) { return draw_styled_line(w, x1, y1, x2, y2, "DL", 5, kSolid); };
+  return l(xa, va - 0.1f, xa, va + 0.1f) || l(xb, vb - 0.1f, xb, vb + 0.1f) || l(xa, va - 0.1f, xb, vb - 0.1f) ||
+         l(xa, va + 0.1f, xb, vb + 0.1f);
+}
+
+WriteFailed kriged_line(DxfWriter& w, const ProfileResult& r, float MB, float MT) {
+  for (int i = 1; i < r.station_count; ++i) {
+    // A node without a record breaks the line.
+    if (r.station_flag[i - 1] != 1 || r.station_flag[i] != 1) continue;
+    const float xp = r.station_x[i - 1], vp = r.station_value[i - 1];
+    const float xc = r.station_x[i], vc = r.station_value[i];
+    if (inside_band(vc, MB, MT)) {
+      const DrawingPoint e = band_end(xp, vp, xp, vp, xc, vc, MB, MT);
+      if (band(w, xc, vc, e.x, e.y)) return 1;
+    } else if (inside_band(vp, MB, MT)) {
+      const DrawingPoint q = band_end(xc, vc, xp, vp, xc, vc, MB, MT);
+      if (band(w, xp, vp, q.x, q.y)) return 1;
+    }
+  }
+  return 0;
+}
+
+void show_progress(Screen& screen) {
+  set_colors(screen, 2, 14);
+  draw_window(screen, 9, 25, 13, 45, "Export :");
+  put_text_at(screen, 29, 2, 11, 29, "WRITING FILE");
+  present(screen);
+}
+
+ExportOutcome write_error(Screen& screen) {
+  error_box(screen, "Write error !", "Maybe, disk full");
+  return kDeleteDrawing;
+}
+
+using DrawValues = WriteFailed (*)(DxfWriter& w, const ProfileResult& r, const DrawingSettings& s);
+
+WriteFailed draw_bars(DxfWriter& w, const ProfileResult& r, const DrawingSettings&) { return bars_and_connectors(w, r); }
+WriteFailed draw_kriged_line(DxfWriter& w, const ProfileResult& r, const DrawingSettings& s) {
+  return kriged_line(w, r, s.map_bottom, s.map_top);
+}
+
+// The steps both profiles share, in `s` (the program's settings for block
+// profiles, a copy for point profiles).
+ExportOutcome draw_profile(ExportContext& c, const ProfileParameters& p, DrawingSettings& s, DrawValues draw_values,
+                           int help_topic) {
+  const ResultHeader& h = c.header;
+  s.units_per_mm = p.units_per_mm;
+  s.vert_units_per_mm = p.vert_units_per_mm;
+  s.scale_text = p.scale_text;
+  s.arrow_text_1 = p.arrow_text_1;
+  s.arrow_text_2 = p.arrow_text_2;
+  show_progress(c.screen);
+
+  // Everything the drawing needs in memory is had before anything is
+  // written, so that a lack of it leaves no partial drawing behind.  A read
+  // error ends the records like the end of the file: what was read is drawn.
+  ProfileResult r;
+  (void)read_profile_result(c.files, c.result, h, p.variable_choice, p.units_per_mm, p.vert_units_per_mm, r);
+  const bool point = h.form == ResultForm::point_result;
+  ProfileDataPointArrays points;
+  if (!r.station_value || !r.station_flag || (point && !r.station_x) || points.allocate() != kOk) {
+    error_box(c.screen, "Not enough memory", "for the profile");
+    return kDeleteDrawing;
+  }
+  s.grid_left = r.profile_start;
+  s.grid_right = r.profile_end;
+
+  if (begin_profile_drawing(c.dxf, s, r.profile_start, r.profile_end, r.axis_bottom, r.axis_top) ||
+      draw_profile_sheet(c.dxf, s, profile_sheet_inputs(h, p.variable_choice, p.title, p.subtitle)) ||
+      draw_values(c.dxf, r, s))
+    return write_error(c.screen);
+  r = ProfileResult();
+
+  ProfilePointPlacement place;
+  place.model_file = h.model_file;
+  place.variable_choice = p.variable_choice;
+  place.quantity_name = profile_quantity_name(h, p.variable_choice);
+  place.drawing_kind = h.drawing_kind;
+  place.azimuth = h.azimuth;
+  place.data_band = h.data_band;
+  place.origin_x = h.origin_x;
+  place.origin_y = h.origin_y;
+  place.origin_z = h.origin_z;
+  place.x0 = s.grid_left;
+  place.x1 = s.grid_right;
+  place.map_bottom = s.map_bottom;
+  place.map_top = s.map_top;
+  place.units_per_mm = s.units_per_mm;
+  place.vert_units_per_mm = s.vert_units_per_mm;
+  if (draw_profile_data_points(c.dxf, c.files, c.screen, place, points)) return write_error(c.screen);
+
+  set_help_topic(c.screen, help_topic);
+  sound_signal(c.screen, 1);
+  if (c.screen.on_help != nullptr) c.screen.on_help(c.screen, c.screen.help_context);
+
+  if (write_drawing_end(c.dxf)) return write_error(c.screen);
+  return kKeepDrawing;
+}
+
+}  // namespace
+
+ExportOutcome draw_block_profile(ExportContext& c, const ProfileParameters& p) {
+  return draw_profile(c, p, c.settings, draw_bars, kBlockProfileHelpTopic);
+}
+
+ExportOutcome draw_point_profile(ExportContext& c, const ProfileParameters& p) {
+  DrawingSettings own = c.settings;
+  return draw_profile(c, p, own, draw_kriged_line, kPointProfileHelpTopic);
+}
+
+ExportOutcome export_block_profile(ExportContext& c) {
+  const ProfileParameters p = ask_profile_parameters(c.screen, c.header);
+  if (p.variable_choice == 0) return kDeleteDrawing;
+  return draw_block_profile(c, p);
+}
+
+ExportOutcome export_point_profile(ExportContext& c) {
+  const ProfileParameters p = ask_profile_parameters(c.screen, c.header);
+  if (p.variable_choice == 0) return kDeleteDrawing;
+  return draw_point_profile(c, p);
+}
+
+}  // namespace vrk

@@ -1,0 +1,35 @@
+#pragma once
+// The two profile exports.  A block result is drawn as one short bar per
+// interval of the profile line (layer DL where the block met the kriging
+// conditions, DLA, off when the drawing opens, where it did not) with a
+// connector between each two neighbouring bars; a point result as one
+// banded line from node to node on DL, broken at nodes without a record
+// and cut at the limits of the vertical axis.  Around the profile: the
+// profile sheet and the model's data points.
+//
+// Each export asks the profile parameters and hands the answer to its
+// drawing part, which tests call directly.
+
+#include "profile/profile_parameters.h"
+#include "shell/export.h"
+
+namespace vrk {
+
+// The drawing of a block result whose records follow at the result's
+// current position, with the form's answer (variable_choice 1..5).  The
+// scales, the scale text and the arrow texts are kept in context.settings
+// with the sheet and plot rectangles and grid_left, grid_right.  Shows the
+// progress window and at the end help topic 7 with the completion signal.
+// kDeleteDrawing after a failed write ("Write error !" shown) or when the
+// memory for the profile cannot be had (shown too; nothing is written).
+[[nodiscard]] ExportOutcome draw_block_profile(ExportContext& context, const ProfileParameters& parameters);
+// The same for a point result, with help topic 8.  The drawing settings of
+// the program are left as they were: the export keeps its own.
+[[nodiscard]] ExportOutcome draw_point_profile(ExportContext& context, const ProfileParameters& parameters);
+
+// The form, then the drawing; kDeleteDrawing when the form was left with
+// Esc (nothing written).
+[[nodiscard]] ExportOutcome export_block_profile(ExportContext& context);
+[[nodiscard]] ExportOutcome export_point_profile(ExportContext& context);
+
+}  // namespace vrk

@@ -1,0 +1,231 @@
+#include "profile/profile_parameters.h"
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "screen/form_field.h"
+#include "screen/keyboard.h"
+#include "screen/number_text.h"
+
+namespace vrk {
+namespace {
+
+constexpr int kProfileFormHelpTopic = 4;
+
+// Colours of the form: labels, the fields the user types over, and the
+// variable line with the key hint.
+constexpr int kLabelFore = 7, kLabelBack = 1;
+constexpr int kFieldFore = 4, kFieldBack = 3;
+constexpr int kNoteFore = 14, kNoteBack = 1;
+
+struct FieldPlace {
+  int row, col, width;
+};
+constexpr FieldPlace kUnitsField{9, 49, 12};
+constexpr FieldPlace kNumeratorField{11, 34, 12};
+constexpr FieldPlace kDenominatorField{11, 49, 12};
+constexpr FieldPlace kVertUnitsField{13, 49, 12};
+constexpr FieldPlace kTitleField{15, 19, 60};
+constexpr FieldPlace kSubtitleField{16, 19, 60};
+constexpr FieldPlace kTailField{18, 42, 10};
+constexpr FieldPlace kHeadField{18, 66, 10};
+constexpr int kVariableRow = 8, kVariableCol = 30, kVariableWidth = 48;
+
+std::string_view without_blanks_around(std::string_view t) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return t;
+}
+
+void put_field(Screen& s, const FieldPlace& f, std::string_view text) {
+  std::string padded(static_cast<std::size_t>(f.width), ' ');
+  padded.replace(0, std::min(text.size(), padded.size()), text.substr(0, padded.size()));
+  put_text_at(s, kFieldFore, kFieldBack, f.row, f.col, padded);
+}
+
+template <std::size_t N>
+FixedText<N> read_field(const Screen& s, const FieldPlace& f) {
+  return read_screen_field<N>(s, f.row, f.col);
+}
+
+std::string_view variable_name(const ResultHeader& h, std::int32_t choice) {
+  if (choice <= 2) return h.first_name.trimmed();
+  if (choice <= 4) return h.second_name.trimmed();
+  return h.third_name.trimmed();
+}
+
+bool is_variance(std::int32_t choice) { return choice == 2 || choice == 4; }
+
+std::string number_text(float v) { return std::string(without_blanks_around(format_real12(v).view())); }
+
+FixedText<10> fixed_10_3(float v) {
+  char out[10];
+  const std::size_t n = format_edit(v, "(f10.3)", out, sizeof out);
+  return FixedText<10>(std::string_view(out, n));
+}
+
+// The variable line, the default title and sub-title of the choice.
+void show_choice(Screen& s, const ResultHeader& h, std::int32_t choice) {
+  std::string line = "Variable : ";
+  line += variable_name(h, choice);
+  if (is_variance(choice)) line += "-variance";
+  line.resize(kVariableWidth, ' ');
+  put_text_at(s, kNoteFore, kNoteBack, kVariableRow, kVariableCol, line);
+
+  std::string title(h.area_name.trimmed());
+  title += is_variance(choice) ? ". Profile of variance of " : ". Profile of ";
+  title += variable_name(h, choice);
+  // The full stop only when the field still has room for it.
+  if (title.size() < 60) title += '.';
+  put_field(s, kTitleField, title);
+
+  std::string subtitle;
+  if (h.drawing_kind != kProfileAlongX) {
+    subtitle = " Starting point : " + number_text(h.origin_x);
+    subtitle += " , " + number_text(h.origin_y);
+    if (h.drawing_kind == kVerticalProfile || h.drawing_kind == kProfileAtLevel)
+      subtitle += " , " + number_text(h.origin_z);
+  }
+  put_field(s, kSubtitleField, subtitle);
+}
+
+void draw_form(Screen& s, const ResultHeader& h) {
+  set_colors(s, kLabelFore, kLabelBack);
+  draw_window(s, 6, 3, 20, 79, "Exporting a profile");
+  auto label = [&s](int row, int col, std::string_view t) { put_text_at(s, kLabelFore, kLabelBack, row, col, t); };
+  label(9, 7, " Along profile 1 mm of drawing represents");
+  label(9, 61, h.coord_units.view());
+  label(11, 9, "Scale is to be inscribed");
+  label(11, 47, ":");
+  label(13, 5, "In vertical axis 1 mm of drawing represents");
+  label(13, 63, "units");
+  label(15, 5, "      Title :");
+  label(16, 5, "  Sub-title :");
+  label(18, 5, "Directing arrow is to be inscribed :");
+  label(18, 53, "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\x10");
+  put_text_at(s, kNoteFore, kNoteBack, 20, 29, " F5 - change variable ");
+
+  put_field(s, kUnitsField, "1");
+  put_field(s, kNumeratorField, "1");
+  put_field(s, kDenominatorField, "1000");
+  put_field(s, kVertUnitsField, "1");
+  if (h.drawing_kind == kProfileAlongAzimuth || h.drawing_kind == kProfileAtLevel) {
+    put_field(s, kTailField, fixed_10_3(h.azimuth - 180).view());
+    put_field(s, kHeadField, fixed_10_3(h.azimuth).view());
+  } else {
+    put_field(s, kTailField, "");
+    put_field(s, kHeadField, h.horizontal_axis_name.view());
+  }
+}
+
+std::int32_t initial_choice(const ResultHeader& h) {
+  if (h.third_present != 0) return 5;
+  if (h.second_present != 0) return 3;
+  return 1;
+}
+
+// What the Enter sequence ended with.
+struct CheckResult {
+  enum { accepted, back_to_form, next_key } what = accepted;
+  Key key{};  // next_key: the key that closed the "Error" pop-up
+};
+
+CheckResult field_error(Screen& s, int row, int col) { return {CheckResult::next_key, error_popup(s, row, col, "Error")}; }
+
+// A whole number of the scale inscription: a number above 0 written
+// without a point.
+bool scale_number(const FixedText<12>& field) {
+  int error = 1;
+  const float v = parse_real12(field.view(), error);
+  return error == 0 && v > 0 && field.view().find('.') == std::string_view::npos;
+}
+
+bool units_per_mm(const FixedText<12>& field, float& out) {
+  int error = 1;
+  out = parse_real12(field.view(), error);
+  return error == 0 && out > 1.0E-30f;
+}
+
+CheckResult run_checks(Screen& s, const ResultHeader& h, ProfileParameters& p) {
+  p.title = read_field<60>(s, kTitleField);
+  p.subtitle = read_field<60>(s, kSubtitleField);
+  p.arrow_text_1 = read_field<10>(s, kTailField);
+  p.arrow_text_2 = read_field<10>(s, kHeadField);
+
+  const FixedText<12> numerator = read_field<12>(s, kNumeratorField);
+  if (!scale_number(numerator)) return field_error(s, 12, 35);
+  std::string scale = " Scale ";
+  scale += without_blanks_around(numerator.view());
+  const FixedText<12> denominator = read_field<12>(s, kDenominatorField);
+  if (!scale_number(denominator)) return field_error(s, 12, 50);
+  scale += " : ";
+  scale += without_blanks_around(denominator.view());
+  p.scale_text = FixedText<30>(scale);
+
+  if (!units_per_mm(read_field<12>(s, kUnitsField), p.units_per_mm)) return field_error(s, 10, 50);
+  if (!units_per_mm(read_field<12>(s, kVertUnitsField), p.vert_units_per_mm)) return field_error(s, 14, 50);
+
+  const ClassBreaks& set = h.class_sets[static_cast<std::size_t>(p.variable_choice - 1)];
+  const float height = std::fabs(set.bounds[1] - set.bounds[0]) / p.vert_units_per_mm;
+  auto warn = [&s](std::string_view q) { return confirm_box(s, q) != 0; };
+  if (height > 500 && warn("Drawing more than 50 cm. high !")) return {CheckResult::back_to_form};
+  if (height < 50 && warn("Drawing less than 5 cm. high !")) return {CheckResult::back_to_form};
+  const float width = static_cast<float>(h.ncols) * h.col_step / p.units_per_mm;
+  if (width > 1000 && warn("Drawing more than 100 cm. wide !")) return {CheckResult::back_to_form};
+  if (width < 100 && warn("Drawing less than 10 cm. wide !")) return {CheckResult::back_to_form};
+  return {CheckResult::accepted};
+}
+
+}  // namespace
+
+std::int32_t next_profile_choice(std::int32_t current, const ResultHeader& h) {
+  const bool first = h.first_present != 0, second = h.second_present != 0, third = h.third_present != 0;
+  switch (current) {
+    case 1: return 2;
+    case 2: return second ? 3 : third ? 5 : 1;
+    case 3: return 4;
+    case 4: return third ? 5 : first ? 1 : 3;
+    default: return first ? 1 : second ? 3 : 5;
+  }
+}
+
+ProfileParameters ask_profile_parameters(Screen& s, const ResultHeader& h) {
+  ProfileParameters p;
+  draw_form(s, h);
+  p.variable_choice = initial_choice(h);
+  show_choice(s, h, p.variable_choice);
+  flush_keyboard(s);
+  sound_signal(s, 2);
+  set_help_topic(s, kProfileFormHelpTopic);
+  set_cursor(s, 9, 50);
+  cursor_on(s);
+
+  Key key = get_key(s);
+  for (;;) {
+    if (key == kKeyEsc) {
+      p.variable_choice = 0;
+      break;
+    }
+    if (key == function_key(5)) {
+      const CursorPosition at = get_cursor(s);
+      p.variable_choice = next_profile_choice(p.variable_choice, h);
+      show_choice(s, h, p.variable_choice);
+      set_cursor(s, at.row, at.col);
+    } else if (key == kKeyEnter) {
+      const CheckResult r = run_checks(s, h, p);
+      if (r.what == CheckResult::accepted) break;
+      if (r.what == CheckResult::next_key) {
+        key = r.key;
+        continue;
+      }
+    } else {
+      (void)edit_key(s, key);
+    }
+    key = get_key(s);
+  }
+  cursor_off(s);
+  return p;
+}
+
+}  // namespace vrk

@@ -1,0 +1,40 @@
+#pragma once
+// The form that asks how a kriged profile is to be drawn: the quantity
+// (F5 moves among those the result holds), the scales along the profile
+// and on the vertical axis, the scale inscription, title, sub-title and
+// the texts at the two ends of the directing arrow.  Both profile exports
+// ask it first.
+
+#include <cstdint>
+
+#include "screen/fixed_text.h"
+#include "screen/screen.h"
+#include "shell/result_header.h"
+
+namespace vrk {
+
+struct ProfileParameters {
+  // 1 first variable, 2 its kriging variance, 3 second variable, 4 its
+  // variance, 5 third variable; 0 the form was left with Esc (the other
+  // fields are then not to be used).
+  std::int32_t variable_choice = 0;
+  FixedText<60> title;
+  FixedText<60> subtitle;
+  float units_per_mm = 1;       // model units per mm along the profile
+  float vert_units_per_mm = 1;  // units of the quantity per mm up the axis
+  FixedText<30> scale_text;
+  FixedText<10> arrow_text_1;  // at the tail of the directing arrow
+  FixedText<10> arrow_text_2;  // at its head
+};
+
+// The choice that follows `current` when F5 is pressed, by the variables
+// the result holds.
+std::int32_t next_profile_choice(std::int32_t current, const ResultHeader& header);
+
+// The full-screen form, from its defaults every time; returns when Esc was
+// pressed (also to close an "Error" pop-up) or when every check of Enter
+// has passed and every size warning was accepted.  Selects help topic 4
+// and hides the cursor on return.
+ProfileParameters ask_profile_parameters(Screen& s, const ResultHeader& header);
+
+}  // namespace vrk
