@@ -1,0 +1,441 @@
+#include "contour/contour_tracing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dxf/byte_sink.h"
+#include "screen/scripted_console.h"
+#include "screen/screen.h"
+#include "tests/contour/contour_test_helpers.h"
+#include "tests/support/dxf_drawing.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/open_mode_recorder.h"
+#include "tests/support/scratch_dir.h"
+
+namespace vrk::test {
+namespace {
+
+// ---- Levels ------------------------------------------------------------------
+
+ClassBreaks breaks(std::initializer_list<float> bounds) {
+  ClassBreaks b;
+  b.count = static_cast<std::int16_t>(bounds.size());
+  std::size_t k = 0;
+  for (float v : bounds) b.bounds[k++] = v;
+  return b;
+}
+
+std::vector<std::pair<float, int>> listed(const ContourLevelList& l) {
+  std::vector<std::pair<float, int>> out;
+  for (int k = 0; k < l.count; ++k) out.emplace_back(l.levels[k].value, l.levels[k].main);
+  return out;
+}
+
+TEST(ContourLevels, DensityThreeOfFourClasses) {
+  // Steps of 10/3 from each bound; one level below the first main level
+  // and one above the last.
+  const float s = 10.0f / 3.0f;
+  const std::vector<std::pair<float, int>> expected = {
+      {10 - s, 0}, {10, 1}, {10 + s, 0}, {10 + 2 * s, 0}, {20, 1}, {20 + s, 0}, {20 + 2 * s, 0}, {30, 1}, {30 + s, 0}};
+  EXPECT_EQ(listed(build_contour_levels(breaks({10, 20, 30, 40}), 3)), expected);
+}
+
+TEST(ContourLevels, CountsMainFlagsAndStepsOfEveryDensity) {
+  const ClassBreaks ten = breaks({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  for (int f = 1; f <= 7; ++f) {
+    const ContourLevelList l = build_contour_levels(ten, f);
+    // 9 main levels, f - 1 between each pair of them, f / 2 at either end.
+    EXPECT_EQ(l.count, 9 + 8 * (f - 1) + 2 * (f / 2)) << f;
+    int mains = 0;
+    for (int k = 0; k < l.count; ++k) {
+      mains += l.levels[k].main;
+      if (k > 0) {
+        EXPECT_LT(l.levels[k - 1].value, l.levels[k].value) << f;
+      }
+    }
+    EXPECT_EQ(mains, 9) << f;
+  }
+  EXPECT_EQ(build_contour_levels(ten, 7).count, kMaxContourLevels);
+  // The k-th level above a bound is the bound plus k steps, computed once.
+  const ContourLevelList wide = build_contour_levels(breaks({1000, 1000.7f, 2000}), 7);
+  EXPECT_EQ(wide.levels[wide.count - 1].value, 1000.7f + 3.0f * ((1000.7f - 1000.0f) / 7.0f));
+}
+
+TEST(ContourLevels, EqualBoundsFewClassesAndDensityOne) {
+  // Equal bounds give a step of 0: no additional levels in that interval.
+  EXPECT_EQ(listed(build_contour_levels(breaks({10, 10, 20, 30}), 3)),
+            (std::vector<std::pair<float, int>>{{10, 1}, {10, 1}, {10 + 10.0f / 3, 0}, {10 + 20.0f / 3, 0},
+                                                 {20, 1}, {20 + 10.0f / 3, 0}}));
+  EXPECT_EQ(listed(build_contour_levels(breaks({10, 20, 30, 40}), 1)),
+            (std::vector<std::pair<float, int>>{{10, 1}, {20, 1}, {30, 1}}));
+  // Two classes: the one main level, with the step of its bounds either side.
+  EXPECT_EQ(listed(build_contour_levels(breaks({10, 20}), 5)),
+            (std::vector<std::pair<float, int>>{{6, 0}, {8, 0}, {10, 1}, {12, 0}, {14, 0}}));
+  EXPECT_EQ(build_contour_levels(breaks({10}), 3).count, 0);
+  EXPECT_EQ(build_contour_levels(ClassBreaks{}, 3).count, 0);
+}
+
+// ---- Crossings and label texts ---------------------------------------------------
+
+TEST(EdgeCrossing, InterpolatesBetweenEndsWithDataBothEndsIncluded) {
+  const struct {
+    float za, zb, level;
+    bool found;
+    float x, y;
+  } cases[] = {
+      {0, 10, 2.5f, true, 1.0f, 4.5f},   // a quarter of the way from (0, 2) to (4, 12)
+      {10, 0, 2.5f, true, 3.0f, 9.5f},
+      {0, 10, 0, true, 0, 2},            // on an end
+      {0, 10, 10, true, 4, 12},
+      {0, 10, 10.5f, false, 0, 0},
+      {0, 10, -0.5f, false, 0, 0},
+      {kMissingValue, 10, 5, false, 0, 0},
+      {0, kMissingValue, 5, false, 0, 0},
+      {3, 3, 3, true, 2, 7},             // both on the level: the midpoint
+  };
+  for (const auto& c : cases) {
+    const Crossing r = edge_crossing(0, 2, c.za, 4, 12, c.zb, c.level);
+    EXPECT_EQ(r.found, c.found) << c.za << " " << c.zb << " " << c.level;
+    if (r.found && c.found) {
+      EXPECT_EQ(r.x, c.x) << c.level;
+      EXPECT_EQ(r.y, c.y) << c.level;
+    }
+  }
+  // A vertical segment keeps its x exactly.
+  EXPECT_EQ(edge_crossing(0.1f, 0, 0, 0.1f, 1, 3, 1).x, 0.1f);
+}
+
+TEST(ContourLabelText, DropsFractionZerosAndPutsTheZeroBack) {
+  const struct {
+    float v;
+    const char* text;
+  } cases[] = {{-0.5f, "-0.5"}, {0.25f, "0.25"}, {300, "300"}, {12.5f, "12.5"},
+               {100, "100"},    {0.5f, "0.5"},   {-0.25f, "-0.25"}, {-7, "-7"}};
+  for (const auto& c : cases) EXPECT_EQ(contour_label_text(c.v).trimmed(), c.text) << c.v;
+  EXPECT_EQ(contour_label_width("0.25         "), 1.8f * 4);
+  EXPECT_EQ(contour_label_window(28.2842712f), 17);  // 250 / 14.14
+  EXPECT_EQ(contour_label_window(1.41421356f), 250);
+  EXPECT_EQ(contour_label_window(0), 250);
+  EXPECT_EQ(contour_label_window(1000), 4);
+}
+
+// ---- Tracing ---------------------------------------------------------------------
+
+struct Traced {
+  WriteFailed result = -1;
+  std::vector<DxfEntity> entities;
+  std::vector<Polyline> lines;
+  std::string counted;  // the contour count of the progress window
+  bool point_file_kept = false;
+  std::uintmax_t point_file_size = 0;
+  std::size_t writes_after_refusal = 0;
+  int point_file_writes = 0;
+  std::size_t open_handles = 0;
+};
+
+struct TraceJob {
+  std::vector<ContourLevel> levels;
+  std::uint64_t dxf_fail_after = UINT64_MAX;
+  FileOp fail_op = FileOp::list;  // nothing refused
+  int fail_call = 0;
+};
+
+Traced trace(TestGrid& g, const TraceJob& job) {
+  Traced t;
+  ScratchDir dir;
+  PosixFileSystem posix;
+  FaultyFileSystem files(posix);
+  if (job.fail_call > 0) files.fail_call(job.fail_op, job.fail_call);
+  std::string home;
+  EXPECT_EQ(posix.current_directory(home), kOk);
+  EXPECT_EQ(posix.change_directory(dir.path().string()), kOk);
+
+  ScriptedConsole console;
+  Screen screen(console);
+  MemorySink sink;
+  sink.fail_after(job.dxf_fail_after);
+  OutputTarget target{true, false};
+  DxfWriter w{sink, target};
+  ContourOutput out{w, files, &screen};
+  EdgeMarks marks;
+  EXPECT_TRUE(marks.allocate(g.ncols, g.nrows));
+  ContourLevelList levels;
+  for (const ContourLevel& l : job.levels) levels.levels[levels.count++] = l;
+  const ContourGrid grid{g.ncols, g.nrows, g.x.data(), g.y.data(), g.z.data()};
+  t.result = trace_contours(out, grid, marks, levels);
+  EXPECT_EQ(posix.change_directory(home), kOk);
+
+  t.point_file_kept = dir.exists("isol.tmp");
+  if (t.point_file_kept) t.point_file_size = std::filesystem::file_size(dir.path() / "isol.tmp");
+  t.writes_after_refusal = sink.writes_after_refusal();
+  t.point_file_writes = files.calls(FileOp::write);
+  t.open_handles = files.open_handles();
+  t.counted = std::string(read_screen_field<6>(screen, 12, 37).view());
+  std::vector<std::uint8_t> bytes = sink.bytes();
+  static const std::string_view sentinel{"AutoCAD Binary DXF\r\n\x1a\0", 22};
+  bytes.insert(bytes.begin(), sentinel.begin(), sentinel.end());
+  const DxfDecoded d = decode_dxf(bytes);
+  if (t.result == 0) {
+    EXPECT_TRUE(d.ok) << d.error;
+  }
+  // The groups are bare entities: read them as the items of a section.
+  std::vector<DxfGroup> wrapped{text(0, "SECTION"), text(2, "ENTITIES")};
+  wrapped.insert(wrapped.end(), d.groups.begin(), d.groups.end());
+  wrapped.push_back(text(0, "ENDSEC"));
+  t.entities = dxf_section(wrapped, "ENTITIES");
+  if (t.result == 0) t.lines = polylines(t.entities);
+  return t;
+}
+
+ContourLevel additional(float v) { return {v, 0}; }
+ContourLevel main_level(float v) { return {v, 1}; }
+
+TEST(TraceContours, ConeGivesOneClosedLinePerLevelOnItsCircle) {
+  TestGrid g(21, 21);
+  g.fill([](float x, float y) { return std::hypot(x - 10, y - 10); });
+  const float radii[] = {2.5f, 4.5f, 7.5f};
+  Traced t = trace(g, {{additional(2.5f), additional(4.5f), additional(7.5f)}});
+  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.lines.size(), 3u);
+  for (std::size_t l = 0; l < 3; ++l) {
+    const Polyline& p = t.lines[l];
+    EXPECT_EQ(p.layer, "ISO2");
+    EXPECT_TRUE(p.closed);
+    ASSERT_GT(p.vertices.size(), 8u);
+    // The closing repeats the first point.
+    EXPECT_EQ(p.vertices.front().x, p.vertices.back().x);
+    EXPECT_EQ(p.vertices.front().y, p.vertices.back().y);
+    for (const Vertex& v : p.vertices) {
+      EXPECT_EQ(v.layer, "ISO2");
+      EXPECT_NEAR(std::hypot(v.x - 10, v.y - 10), radii[l], 1.0) << l;
+    }
+  }
+  // The file stays with the last contour's points.
+  EXPECT_TRUE(t.point_file_kept);
+  EXPECT_EQ(t.point_file_size, 8 * t.lines.back().vertices.size());
+  EXPECT_EQ(t.open_handles, 0u);
+}
+
+TEST(TraceContours, PlaneGivesOneOpenLineFromBorderToBorderPerLevel) {
+  TestGrid g(8, 6);
+  g.fill([](float x, float) { return x; });
+  const float levels[] = {0.5f, 3.25f, 6.75f};
+  Traced t = trace(g, {{additional(0.5f), additional(3.25f), additional(6.75f)}});
+  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.lines.size(), 3u);
+  for (std::size_t l = 0; l < 3; ++l) {
+    const Polyline& p = t.lines[l];
+    EXPECT_FALSE(p.closed);
+    ASSERT_GE(p.vertices.size(), 2u);
+    for (const Vertex& v : p.vertices) EXPECT_EQ(v.x, levels[l]);
+    const double y0 = p.vertices.front().y, y1 = p.vertices.back().y;
+    EXPECT_EQ(std::min(y0, y1), 0);
+    EXPECT_EQ(std::max(y0, y1), 5);
+  }
+}
+
+std::vector<std::pair<double, double>> y_spans(const std::vector<Polyline>& lines) {
+  std::vector<std::pair<double, double>> out;
+  for (const Polyline& p : lines) {
+    EXPECT_FALSE(p.closed);
+    double lo = 1e9, hi = -1e9;
+    for (const Vertex& v : p.vertices) {
+      lo = std::min(lo, v.y);
+      hi = std::max(hi, v.y);
+    }
+    out.emplace_back(lo, hi);
+  }
+  return out;
+}
+
+TEST(TraceContours, MissingDataEndsContoursAtItsEdge) {
+  // A hole of nodes x, y in 3 .. 5: the line at x = 4.25 runs into it from
+  // below and from above; the line at 1.25 passes by.
+  TestGrid holed(9, 9);
+  holed.fill([](float x, float) { return x; });
+  holed.hole(4, 6, 4, 6);
+  Traced t = trace(holed, {{additional(4.25f), additional(1.25f)}});
+  ASSERT_EQ(t.result, 0);
+  EXPECT_EQ(y_spans(t.lines), (std::vector<std::pair<double, double>>{{0, 2}, {6, 8}, {0, 8}}));
+
+  // No data in the first and last rows: each line meets missing data at
+  // both ends and is drawn once, from one end to the other.
+  TestGrid banded(9, 9);
+  banded.fill([](float x, float) { return x; });
+  banded.hole(1, 9, 1, 1);
+  banded.hole(1, 9, 9, 9);
+  t = trace(banded, {{additional(2.25f), additional(5.5f)}});
+  ASSERT_EQ(t.result, 0);
+  EXPECT_EQ(y_spans(t.lines), (std::vector<std::pair<double, double>>{{1, 7}, {1, 7}}));
+}
+
+TEST(TraceContours, OneCellContourIsNotDrawnAndTopRightEdgesStartNothing) {
+  // A peak in the lower left corner node: its contour crosses one cell only.
+  // It is counted once (found from its S edge, not again from its W edge)
+  // and not drawn.
+  TestGrid low_left(5, 5);
+  low_left.at(1, 1) = 10;
+  Traced t = trace(low_left, {{additional(5)}});
+  ASSERT_EQ(t.result, 0);
+  EXPECT_TRUE(t.lines.empty());
+  EXPECT_EQ(t.counted, "1     ");
+
+  // In the top right corner the contour crosses only edges of the top row
+  // and of the right column: it is never found.
+  TestGrid top_right(5, 5);
+  top_right.at(5, 5) = 10;
+  t = trace(top_right, {{additional(5)}});
+  ASSERT_EQ(t.result, 0);
+  EXPECT_TRUE(t.lines.empty());
+  EXPECT_EQ(t.counted, "      ");
+}
+
+TEST(TraceContours, MainContoursAreWideAndLabelledAlongStraightStretches) {
+  // 20 mm cells: nodes (2, 2) and (3, 3) lie 28.28 mm apart, so a window
+  // holds 250 / 14.14 = 17 points.  The line x = 50 is straight: every full
+  // window gets a label on its first stretch.
+  TestGrid g(6, 12, 20);
+  g.fill([](float x, float) { return x; });
+  Traced t = trace(g, {{main_level(50)}});
+  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.lines.size(), 1u);
+  const Polyline& p = t.lines[0];
+  EXPECT_EQ(p.layer, "ISO1");
+  EXPECT_FLOAT_EQ(p.width, 0.17f);
+  const std::size_t windows = p.vertices.size() / 17;
+  ASSERT_GE(windows, 1u);
+  std::vector<std::size_t> under;
+  for (std::size_t k = 0; k < p.vertices.size(); ++k)
+    if (p.vertices[k].layer == "ISO3") {
+      under.push_back(k);
+    } else {
+      EXPECT_EQ(p.vertices[k].layer, "ISO1");
+    }
+  std::vector<std::size_t> expected_under;
+  for (std::size_t w = 0; w < windows; ++w) expected_under.push_back(17 * w);
+  EXPECT_EQ(under, expected_under);
+
+  // The labels follow the SEQEND.
+  const std::vector<DxfEntity> texts = select(t.entities, "TEXT");
+  ASSERT_EQ(texts.size(), windows);
+  EXPECT_EQ(t.entities[t.entities.size() - windows - 1].type, "SEQEND");
+  for (std::size_t w = 0; w < windows; ++w) {
+    const DxfEntity& e = texts[w];
+    EXPECT_EQ(e.layer(), "ISON");
+    EXPECT_EQ(e.text(1), "50");
+    EXPECT_EQ(e.integer(72), 4);
+    EXPECT_FLOAT_EQ(static_cast<float>(e.real(40)), 1.8f);
+    EXPECT_NEAR(std::fabs(e.real(50)), 90, 1e-3);
+    // 1.41 mm from the start of the stretch.
+    const Vertex& s = p.vertices[17 * w];
+    EXPECT_NEAR(std::hypot(e.real(10) - s.x, e.real(20) - s.y), 1.41, 1e-4);
+  }
+}
+
+TEST(TraceContours, ShortMainContourGetsNoLabel) {
+  TestGrid g(6, 6);  // 1 mm cells: a window of 250 points
+  g.fill([](float x, float) { return x; });
+  Traced t = trace(g, {{main_level(2.5f)}});
+  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.lines.size(), 1u);
+  for (const Vertex& v : t.lines[0].vertices) EXPECT_EQ(v.layer, "ISO1");
+  EXPECT_EQ(count(t.entities, "TEXT"), 0u);
+}
+
+TEST(TraceContours, LongContourStreamsThroughTheFileInLargePieces) {
+  TestGrid g(4, 4000, 0.5f);
+  g.fill([](float x, float) { return x; });
+  Traced t = trace(g, {{additional(0.75f)}});
+  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.lines.size(), 1u);
+  const std::vector<Vertex>& v = t.lines[0].vertices;
+  ASSERT_GT(v.size(), 8192u);
+  for (std::size_t k = 1; k < v.size(); ++k) {
+    ASSERT_EQ(v[k].x, 0.75) << k;
+    ASSERT_LE(std::fabs(v[k].y - v[k - 1].y), 0.5) << k;
+  }
+  EXPECT_EQ(t.point_file_size, 8 * v.size());
+  EXPECT_LT(t.point_file_writes, 20);
+
+  // A contour this long comes back from the file: a failed read stops it.
+  TraceJob unreadable{{additional(0.75f)}};
+  unreadable.fail_op = FileOp::read;
+  unreadable.fail_call = 1;
+  t = trace(g, unreadable);
+  EXPECT_EQ(t.result, 1);
+  EXPECT_FALSE(t.point_file_kept);
+  EXPECT_EQ(t.open_handles, 0u);
+}
+
+TEST(TraceContours, FailuresStopTheDrawingAndRemoveThePointFile) {
+  TestGrid g(8, 8);
+  g.fill([](float x, float y) { return x + y; });
+  const TraceJob levels{{main_level(3.5f), additional(7.5f), additional(9.5f)}};
+  Traced full = trace(g, levels);
+  ASSERT_EQ(full.result, 0);
+  ASSERT_EQ(full.lines.size(), 3u);
+
+  // The DXF output refuses a write in the middle.
+  TraceJob dxf_full = levels;
+  dxf_full.dxf_fail_after = 400;
+  Traced t = trace(g, dxf_full);
+  EXPECT_EQ(t.result, 1);
+  EXPECT_EQ(t.writes_after_refusal, 0u);
+  EXPECT_FALSE(t.point_file_kept);
+  EXPECT_EQ(t.open_handles, 0u);
+
+  // "isol.tmp" cannot be written or opened.
+  for (FileOp op : {FileOp::write, FileOp::open}) {
+    TraceJob broken = levels;
+    broken.fail_op = op;
+    broken.fail_call = op == FileOp::open ? 1 : 2;
+    t = trace(g, broken);
+    EXPECT_EQ(t.result, 1) << static_cast<int>(op);
+    EXPECT_FALSE(t.point_file_kept) << static_cast<int>(op);
+    EXPECT_EQ(t.open_handles, 0u);
+    if (op == FileOp::open) {
+      EXPECT_TRUE(t.entities.empty());
+    }
+  }
+}
+
+TEST(TraceContours, PointFileIsOpenedAsScratch) {
+  ScratchDir dir;
+  PosixFileSystem posix;
+  OpenModeRecorder files(posix);
+  std::string home;
+  ASSERT_EQ(posix.current_directory(home), kOk);
+  ASSERT_EQ(posix.change_directory(dir.path().string()), kOk);
+  TestGrid g(4, 4);
+  g.fill([](float x, float) { return x; });
+  MemorySink sink;
+  OutputTarget target;
+  DxfWriter w{sink, target};
+  ContourOutput out{w, files, nullptr};
+  EdgeMarks marks;
+  ASSERT_TRUE(marks.allocate(4, 4));
+  ContourLevelList levels;
+  levels.levels[levels.count++] = {1.5f, 0};
+  EXPECT_EQ(trace_contours(out, {4, 4, g.x.data(), g.y.data(), g.z.data()}, marks, levels), 0);
+  ASSERT_EQ(posix.change_directory(home), kOk);
+  ASSERT_EQ(files.opens.size(), 1u);
+  EXPECT_EQ(files.opens[0].first, "isol.tmp");
+  EXPECT_EQ(files.opens[0].second, OpenMode::scratch);
+}
+
+TEST(TraceContours, GridsOfFewerThanThreeColumnsOrRowsHaveNoContours) {
+  for (auto [nc, nr] : {std::pair{2, 5}, std::pair{5, 2}, std::pair{1, 1}}) {
+    TestGrid g(nc, nr);
+    g.fill([](float x, float y) { return x + y; });
+    Traced t = trace(g, {{additional(0.5f)}});
+    EXPECT_EQ(t.result, 0);
+    EXPECT_TRUE(t.entities.empty()) << nc << "x" << nr;
+  }
+}
+
+}  // namespace
+}  // namespace vrk::test
