@@ -1,0 +1,64 @@
+// A model data file through the whole-file reader and the data-point
+// overlay of a map and of a cross-section: the overlay draws well-formed
+// groups, or leaves an unreadable file out, and closes what it opened.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "blockmap/data_points.h"
+#include "dxf/byte_sink.h"
+#include "fuzz/fuzz_support.h"
+#include "modeldata/model_data.h"
+#include "screen/scripted_console.h"
+#include "tests/support/dxf_groups.h"
+#include "tests/support/memory_file_system.h"
+
+namespace {
+
+using vrk::kOk;
+
+void overlay(vrk::test::MemoryFileSystem& files, vrk::DrawingKind kind, bool binary) {
+  vrk::ScriptedConsole console;
+  vrk::Screen screen(console);
+  vrk::MemorySink sink;
+  vrk::OutputTarget target{binary, false};
+  vrk::DxfWriter w{sink, target};
+  // Points of the DXF decoder's frame: one group begins the binary file.
+  if (binary) VRK_FUZZ_CHECK(vrk::dxf_begin_file(w) == 0);
+  vrk::DataPointPlacement p;
+  p.drawing_kind = kind;
+  p.azimuth = 30;
+  p.data_band = 50;
+  p.grid_left = -1000;
+  p.grid_right = 1000;
+  p.grid_bottom = -1000;
+  p.grid_top = 1000;
+  p.units_per_mm = 2;
+  p.vert_units_per_mm = 0.5f;
+  p.origin_x = 10;
+  p.origin_y = -10;
+  p.model_file.assign("TEST.MDL");
+  VRK_FUZZ_CHECK(vrk::draw_data_points(w, files, screen, p) == 0);
+  VRK_FUZZ_CHECK(files.open_handles() == 0);
+  VRK_FUZZ_CHECK(vrk::test::decode_dxf(sink.bytes()).ok);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  vrk::test::MemoryFileSystem files;
+  files.put("TEST.MDL", data, size);
+  vrk::ModelData model;
+  if (vrk::read_model_data(files, "TEST.MDL", model) == kOk) {
+    VRK_FUZZ_CHECK(static_cast<int>(model.coordinates.size()) == model.header.ncoord);
+    VRK_FUZZ_CHECK(static_cast<int>(model.variables.size()) == model.header.nvar);
+    for (const vrk::ModelPoint& point : model.points) {
+      VRK_FUZZ_CHECK(static_cast<int>(point.coords.size()) == model.header.ncoord);
+      VRK_FUZZ_CHECK(static_cast<int>(point.values.size()) == model.header.nvar);
+    }
+  }
+  VRK_FUZZ_CHECK(files.open_handles() == 0);
+  overlay(files, vrk::kMapOfVariable, size % 2 == 1);
+  overlay(files, vrk::kCrossSection, size % 2 == 0);
+  return 0;
+}
