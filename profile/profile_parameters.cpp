@@ -198,6 +198,8 @@ ProfileParameters ask_profile_parameters(Screen& s, const ResultHeader& h) {
   flush_keyboard(s);
   sound_signal(s, 2);
   set_help_topic(s, kProfileFormHelpTopic);
+  // What the user types takes the colour of the fields.
+  set_colors(s, kFieldFore, kFieldBack);
   set_cursor(s, 9, 50);
   cursor_on(s);
 
@@ -211,6 +213,7 @@ ProfileParameters ask_profile_parameters(Screen& s, const ResultHeader& h) {
       const CursorPosition at = get_cursor(s);
       p.variable_choice = next_profile_choice(p.variable_choice, h);
       show_choice(s, h, p.variable_choice);
+      set_colors(s, kFieldFore, kFieldBack);
       set_cursor(s, at.row, at.col);
     } else if (key == kKeyEnter) {
       const CheckResult r = run_checks(s, h, p);
