@@ -70,6 +70,9 @@ WriteFailed border(DxfWriter& w, float x1, float y1, float x2, float y2, std::st
 // DLA, which is off when the drawing opens.
 WriteFailed draw_cell_borders(DxfWriter& w, const ClassGrid& grid, const BlockGridGeometry& g) {
   const int nc = grid.ncols(), nr = grid.nrows();
+  // A grid without rows or columns has no cells (and no cell memory) and so
+  // no borders; the edge loops below would look at row or column 1.
+  if (nc == 0 || nr == 0) return 0;
   auto x_at = [&](int i) { return static_cast<float>(i) * g.cell_width + g.grid_left; };
   auto y_at = [&](int j) { return static_cast<float>(j) * g.cell_height + g.grid_bottom; };
   // The line between cells (i, j) and (i, j + 1), and between (i, j) and
