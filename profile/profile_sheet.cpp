@@ -125,7 +125,7 @@ WriteFailed titles_and_scales(DxfWriter& w, const DrawingSettings& s, const Prof
   // another.
   std::string horizontal = "    Horizontal ";
   horizontal += s.scale_text.view();
-  horizontal.erase(horizontal.find_last_not_of(' ') + 1);
+  horizontal.resize(horizontal.find_last_not_of(' ') + 2, ' ');
   horizontal += " , units - ";
   horizontal += in.coord_units.view();
   if (text(w, horizontal, s.map_left, s.map_bottom - 15, 3, "BOR")) return 1;
