@@ -9,3 +9,6 @@ target_sources(vrk_test_support PRIVATE
 vrk_test(contour_tracing_test
   SOURCES contour_tracing_test.cpp
   LIBS vrk_contour vrk_screen vrk_test_support)
+vrk_test(contour_map_test
+  SOURCES contour_map_test.cpp
+  LIBS vrk_contour vrk_screen vrk_test_support)

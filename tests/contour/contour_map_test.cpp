@@ -1,0 +1,310 @@
+#include "contour/contour_map.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "screen/scripted_console.h"
+#include "screen/screen.h"
+#include "tests/contour/contour_test_helpers.h"
+#include "tests/support/dxf_drawing.h"
+#include "tests/support/ezdxf_reader.h"
+#include "tests/support/model_file_writer.h"
+#include "tests/support/result_file_writer.h"
+#include "tests/support/scratch_dir.h"
+
+namespace vrk::test {
+namespace {
+
+ResultHeader point_header(int ncols, int nrows) {
+  ResultHeader h = sample_result_header(ResultForm::point_result);
+  h.ncols = static_cast<std::int16_t>(ncols);
+  h.nrows = static_cast<std::int16_t>(nrows);
+  return h;
+}
+
+TEST(ContourSheetGeometry, FrameFromTheExtentAndFirstNodeHalfACellOutside) {
+  ResultHeader h = point_header(12, 10);
+  h.origin_x = 1000;
+  h.origin_y = 2000;
+  h.col_step = h.row_step = 10;
+  h.grid_width = 90;
+  h.grid_height = 100;
+  DrawingSettings s;
+  s.units_per_mm = 10;
+  s.vert_units_per_mm = 3;  // a map is drawn at one scale
+  ContourSheetGeometry g = contour_sheet_geometry(h, s);
+  EXPECT_EQ(s.vert_units_per_mm, 10);
+  EXPECT_EQ(g.cell_width, 1);
+  EXPECT_EQ(g.grid_left, 100);
+  EXPECT_EQ(g.grid_bottom, 200);
+  EXPECT_EQ(g.first_x, 99.5f);
+  EXPECT_EQ(g.first_y, 199.5f);
+  EXPECT_EQ(g.grid_right, 109);
+  EXPECT_EQ(s.grid_left, 100);
+  EXPECT_EQ(s.grid_right, 109);
+  // 99.5 + 10 x 1 = 109.5 lies beyond 109: the twelfth column is dropped.
+  // The rows: 199.5 + 8 = 207.5 is inside 300.
+  EXPECT_EQ(working_counts(h, g).ncols, 11);
+  EXPECT_EQ(working_counts(h, g).nrows, 10);
+  h.grid_width = 100;
+  g = contour_sheet_geometry(h, s);
+  EXPECT_EQ(working_counts(h, g).ncols, 12);
+
+  // A cross-section starts at 0 and at origin_z, at its own vertical scale.
+  h.drawing_kind = kCrossSection;
+  h.origin_z = 50;
+  s.vert_units_per_mm = 5;
+  g = contour_sheet_geometry(h, s);
+  EXPECT_EQ(s.vert_units_per_mm, 5);
+  EXPECT_EQ(g.grid_left, 0);
+  EXPECT_EQ(g.grid_bottom, 10);
+  EXPECT_EQ(g.first_x, -0.5f);
+  EXPECT_EQ(g.first_y, 9);
+  EXPECT_EQ(g.cell_height, 2);
+}
+
+TEST(ValueGrid, OuterNodesMoveOntoTheFrameWithInterpolatedValues) {
+  ContourSheetGeometry g;
+  g.cell_width = g.cell_height = 1;
+  g.grid_left = 100;
+  g.grid_right = 103;  // the last column stood at 103.5
+  g.grid_bottom = 200;
+  g.grid_top = 202.25f;  // the last row stood at 202.5
+  g.first_x = 99.5f;
+  g.first_y = 199.5f;
+  ValueGrid grid;
+  ASSERT_TRUE(grid.allocate(5, 4));
+  for (int i = 1; i <= 5; ++i)
+    for (int j = 1; j <= 4; ++j) grid.z(i, j) = static_cast<float>(10 * i + j);
+  grid.z(2, 3) = kMissingValue;  // its frame neighbour (1, 3) loses its value
+  place_nodes_on_frame(grid, g);
+  EXPECT_EQ(grid.x()[0], 100);
+  EXPECT_EQ(grid.x()[1], 100.5f);
+  EXPECT_EQ(grid.x()[4], 103);
+  EXPECT_EQ(grid.y()[0], 200);
+  EXPECT_EQ(grid.y()[3], 202.25f);
+  // Columns first: (1, j) the mean of columns 1 and 2, (5, j) halfway
+  // between columns 4 and 5.
+  EXPECT_EQ(grid.z(1, 2), 17);
+  EXPECT_EQ(grid.z(1, 3), kMissingValue);
+  EXPECT_EQ(grid.z(5, 2), 47);
+  // Rows: (i, 1) the mean of rows 1 and 2; (i, 4) a quarter from row 3
+  // (a = 0.25 to row 3's weight... the frame lies 0.25 below row 4).
+  EXPECT_EQ(grid.z(3, 1), 31.5f);
+  EXPECT_EQ(grid.z(3, 4), (33.0f * 0.25f + 34.0f * 0.75f) / 1);
+  // The corner takes both.
+  EXPECT_EQ(grid.z(1, 1), ((11.0f + 21.0f) / 2 + (12.0f + 22.0f) / 2) / 2);
+}
+
+TEST(ValueGrid, NodesOnALevelAreNudgedOnce) {
+  ValueGrid grid;
+  ASSERT_TRUE(grid.allocate(2, 2));
+  grid.z(1, 1) = 20;
+  grid.z(1, 2) = 21;
+  grid.z(2, 1) = kMissingValue;
+  grid.z(2, 2) = 10;
+  ContourLevelList levels;
+  levels.levels[levels.count++] = {10, 1};
+  levels.levels[levels.count++] = {20, 1};
+  levels.levels[levels.count++] = {20 * 1.00002f, 0};
+  nudge_nodes_off_levels(grid, levels);
+  EXPECT_EQ(grid.z(1, 1), 20 * 1.00002f);
+  EXPECT_EQ(grid.z(1, 2), 21);
+  EXPECT_EQ(grid.z(2, 1), kMissingValue);
+  EXPECT_EQ(grid.z(2, 2), 10 * 1.00002f);
+}
+
+// ---- Whole drawings ----------------------------------------------------------------
+
+struct Drawing {
+  int outcome = -1;
+  std::vector<std::uint8_t> bytes;
+  std::vector<DxfEntity> entities;
+  std::vector<Polyline> lines;
+  std::int32_t help_topic = 0;
+  std::vector<int> sounds;
+};
+
+struct Job {
+  ResultHeader header = point_header(10, 8);
+  std::vector<ResultRecord> records;
+  std::optional<ModelFileSpec> model;
+  std::string result_path;  // a result file to draw instead of the records
+  std::string model_path;
+  MapFormAnswer answer{1, FixedText<60>("Test area. Map of V."), FixedText<60>(), 3};
+  float units_per_mm = 1, vert_units_per_mm = 1;
+  bool binary = false;
+};
+
+Drawing draw(Job job) {
+  Drawing d;
+  ScratchDir dir;
+  if (job.result_path.empty()) {
+    write_result_file(dir.file("MAP.KRP"), job.header, job.records);
+    if (job.model) dir.write(job.header.model_file.str(), model_file_bytes(*job.model));
+  } else {
+    std::ifstream in(job.result_path, std::ios::binary);
+    dir.write("MAP.KRP", {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+  }
+  PosixFileSystem files;
+  std::string home;
+  EXPECT_EQ(files.current_directory(home), kOk);
+  EXPECT_EQ(files.change_directory(dir.path().string()), kOk);
+  FileHandle result;
+  EXPECT_EQ(files.open("MAP.KRP", OpenMode::read, result), kOk);
+  EXPECT_EQ(read_result_header(files, result, ResultForm::point_result, job.header), kOk);
+  if (!job.model_path.empty()) {
+    std::ifstream in(job.model_path, std::ios::binary);
+    dir.write(job.header.model_file.str(), {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+  }
+
+  ScriptedConsole console;
+  Screen screen(console);
+  MemorySink sink;
+  OutputTarget target{job.binary, false};
+  DxfWriter w{sink, target};
+  DrawingSettings settings;
+  settings.units_per_mm = job.units_per_mm;
+  settings.vert_units_per_mm = job.vert_units_per_mm;
+  settings.scale_text.assign("  Scale 1 : 1000");
+  settings.arrow_text_1.assign("North");
+  ExportContext c{screen, files, w, settings, job.header, result};
+  d.outcome = draw_contour_map(c, job.answer);
+  EXPECT_EQ(files.close(result), kOk);
+  EXPECT_EQ(files.change_directory(home), kOk);
+  d.bytes = sink.bytes();
+  const DxfDecoded decoded = decode_dxf(d.bytes);
+  EXPECT_TRUE(decoded.ok) << decoded.error;
+  d.entities = dxf_entities(decoded.groups);
+  d.lines = polylines(d.entities);
+  d.help_topic = screen.help_topic;
+  d.sounds = console.sounds;
+  if (const char* keep = std::getenv("VRK_KEEP_CONTOUR_DRAWING")) {
+    std::ofstream out(keep, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(d.bytes.data()), static_cast<std::streamsize>(d.bytes.size()));
+  }
+  return d;
+}
+
+int lines_on(const Drawing& d, const std::string& layer) {
+  int n = 0;
+  for (const Polyline& p : d.lines) n += p.layer == layer;
+  return n;
+}
+
+// Columns at 50, 150, .. 950: after the frame moves, the first column holds
+// 100 and the last 900 (both nudged just above), so the main levels 200 ..
+// 900 and the two additional levels of each interval from 100 to 900 have
+// one contour each; 100 and the levels outside have none.
+std::vector<ResultRecord> columns_rising() {
+  std::vector<ResultRecord> r;
+  for (int i = 1; i <= 10; ++i)
+    for (int j = 1; j <= 8; ++j) r.push_back(record_at(i, j, static_cast<float>(100 * i - 50)));
+  return r;
+}
+
+TEST(ContourMap, PointMapIsACompleteDrawingWithMainAndAdditionalContours) {
+  for (bool binary : {false, true}) {
+    Job job;
+    job.records = columns_rising();
+    job.model = simple_model(2, 1, 3);
+    job.binary = binary;
+    Drawing d = draw(job);
+    ASSERT_EQ(d.outcome, 0);
+    // The legend has one sample of each kind.
+    EXPECT_EQ(lines_on(d, "ISO1"), 8 + 1) << binary;
+    EXPECT_EQ(lines_on(d, "ISO2"), 16 + 1) << binary;
+    for (const Polyline& p : d.lines) EXPECT_FALSE(p.closed);
+    EXPECT_EQ(count(d.entities, "INSERT", "FAC"), 3u + 1u);  // the points and the legend's symbol
+    EXPECT_EQ(count(d.entities, "TEXT", "ISON"), 0u);       // 10 mm cells: windows of 35 points
+    const EzdxfReport r = ezdxf_read(d.bytes);
+    EXPECT_TRUE(r.ok) << r.output;
+    EXPECT_EQ(r.count("POLYLINE"), 8 + 1 + 16 + 1);
+    EXPECT_EQ(r.binary, binary);
+    EXPECT_EQ(d.help_topic, kContourMapHelpTopic);
+    EXPECT_EQ(d.sounds, std::vector<int>{1});
+  }
+}
+
+TEST(ContourMap, CrossSectionHasTheSameContoursOnItsOwnSheet) {
+  Job job;
+  job.header.drawing_kind = kCrossSection;
+  job.header.origin_z = 100;
+  job.records = columns_rising();
+  job.vert_units_per_mm = 2;
+  Drawing d = draw(job);
+  ASSERT_EQ(d.outcome, 0);
+  EXPECT_EQ(lines_on(d, "ISO1"), 9);
+  EXPECT_EQ(lines_on(d, "ISO2"), 17);
+  // Rows at the vertical scale from origin_z: the frame from 50 to 80.
+  for (const Polyline& p : d.lines) {
+    if (p.vertices.size() == 3) continue;  // the legend samples
+    for (const Vertex& v : p.vertices) {
+      EXPECT_GE(v.y, 50);
+      EXPECT_LE(v.y, 80);
+      EXPECT_GE(v.x, 0);
+      EXPECT_LE(v.x, 80);
+    }
+  }
+  const EzdxfReport r = ezdxf_read(d.bytes);
+  EXPECT_TRUE(r.ok) << r.output;
+}
+
+TEST(ContourMap, LegendReplacesClassesAndConditions) {
+  Job job;
+  job.records = columns_rising();
+  Drawing d = draw(job);
+  ASSERT_EQ(d.outcome, 0);
+  std::vector<std::string> texts;
+  for (const DxfEntity& t : select(d.entities, "TEXT")) texts.push_back(t.text(1));
+  auto has = [&](const std::string& s) { return std::find(texts.begin(), texts.end(), s) != texts.end(); };
+  EXPECT_TRUE(has("        LEGEND :"));
+  EXPECT_TRUE(has("- main (inscribed)"));
+  EXPECT_TRUE(has("- additional contours"));
+  EXPECT_TRUE(has(" - data points"));
+  for (const std::string& t : texts) EXPECT_EQ(t.find("CONDITIONS"), std::string::npos);
+  EXPECT_EQ(count(d.entities, "INSERT", "HAT"), 0u);
+  // The main sample is 0.4 mm wide, the additional one 0.
+  std::vector<double> widths;
+  for (const Polyline& p : d.lines)
+    if (p.vertices.size() == 3 && p.vertices[0].layer == p.layer) widths.push_back(p.width);
+  EXPECT_NE(std::find(widths.begin(), widths.end(), static_cast<double>(0.4f)), widths.end());
+}
+
+TEST(ContourMap, NoRecordsOrTooFewColumnsGiveASheetWithoutContours) {
+  Job empty;
+  Job narrow;
+  narrow.header = point_header(2, 8);
+  narrow.records = {record_at(1, 1, 150), record_at(2, 1, 250), record_at(2, 8, 950)};
+  for (const Job& job : {empty, narrow}) {
+    Drawing d = draw(job);
+    ASSERT_EQ(d.outcome, 0);
+    EXPECT_EQ(lines_on(d, "ISO1"), 1);
+    EXPECT_EQ(lines_on(d, "ISO2"), 1);
+    ASSERT_FALSE(d.entities.empty());
+    EXPECT_TRUE(ezdxf_read(d.bytes).ok);
+  }
+}
+
+TEST(ContourMap, WalkerLakePointKrigingMap) {
+  Job job;
+  job.result_path = sample_file("WALKER.KRP");
+  job.model_path = sample_file("WALKER.MDL");
+  job.answer.variable_choice = 1;
+  job.units_per_mm = 2;
+  Drawing d = draw(job);
+  ASSERT_EQ(d.outcome, 0);
+  EXPECT_GT(lines_on(d, "ISO1"), 1);
+  EXPECT_GT(lines_on(d, "ISO2"), 1);
+  EXPECT_GT(count(d.entities, "INSERT", "FAC"), 10u);
+  const EzdxfReport r = ezdxf_read(d.bytes);
+  EXPECT_TRUE(r.ok) << r.output;
+}
+
+}  // namespace
+}  // namespace vrk::test
