@@ -428,10 +428,18 @@ void show_count(Screen* s, int row, int n) {
 // An edge starts a contour when both its ends have data and the level lies
 // above the lower end and not above the upper one.  Written without
 // branches so that the scan of a column compiles to straight code.
-inline std::uint64_t starts(float za, float zb, float level) {
+inline unsigned starts(float za, float zb, float level) {
   const bool both = (za != kMissingValue) & (zb != kMissingValue);
   const bool between = (std::min(za, zb) < level) & (level <= std::max(za, zb));
-  return static_cast<std::uint64_t>(both & between);
+  return static_cast<unsigned>(both & between);
+}
+
+// The flags of the edges from the nodes 1 .. run of a column.  The flag
+// bytes never overlap the values, which lets the loop be vectorised.
+void start_flags(const float* __restrict col, const float* __restrict next, float level, std::size_t run,
+                 std::uint8_t* __restrict flags) {
+  for (std::size_t j = 0; j < run; ++j)
+    flags[j] = static_cast<std::uint8_t>(starts(col[j], next[j], level) | starts(col[j], col[j + 1], level) << 1);
 }
 
 WriteFailed write_contour(ContourOutput& out, ContourPointFile& points, LabelPlacer& labels, const ContourTrace& t,
@@ -481,32 +489,38 @@ WriteFailed trace_level(ContourOutput& out, ContourPointFile& points, LabelPlace
   const std::size_t n = static_cast<std::size_t>(grid.nrows);
   const int last_row = grid.nrows - 1;
   int contours = 0;
+  // One flag byte per node of the column: bit 0 the edge along the row,
+  // bit 1 the edge up the column.  The flags of a column come from one
+  // straight loop (vectorised), and the search for set flags looks at eight
+  // at a time.
+  const std::size_t run = static_cast<std::size_t>(last_row);
+  const std::size_t padded = (run + 7) / 8 * 8;
+  std::unique_ptr<std::uint8_t[]> flags = try_allocate<std::uint8_t>(padded == 0 ? 8 : padded);
+  if (flags == nullptr) return 1;
   for (int i = 1; i <= grid.ncols - 1; ++i) {
     const float* col = grid.z + static_cast<std::size_t>(i - 1) * n;
     const float* next = col + n;
-    for (int j0 = 1; j0 <= last_row; j0 += 32) {
-      const int run = std::min(32, last_row - j0 + 1);
-      // Bit 2t: the edge along the row at j0 + t, bit 2t + 1: the edge up
-      // the column; in the order of the scan.
-      std::uint64_t hits = 0;
-      for (int t = 0; t < run; ++t) {
-        const std::size_t j = static_cast<std::size_t>(j0 + t - 1);
-        hits |= starts(col[j], next[j], v) << (2 * t);
-        hits |= starts(col[j], col[j + 1], v) << (2 * t + 1);
-      }
-      while (hits != 0) {
-        const int bit = std::countr_zero(hits);
-        hits &= hits - 1;
-        const GridEdge e{i, j0 + bit / 2, bit % 2 + 1};
-        if (marks.at(e) != 0) continue;
-        points.rewind();
-        show_count(out.progress, 12, ++contours);
-        if (out.progress != nullptr && contours % 256 == 0) present(*out.progress);
-        const ContourTrace t = trace_contour(points, grid, marks, v, e);
-        if (t.failed) return 1;
-        if (t.cells < 2) continue;
-        if (points.finish() != kOk) return 1;
-        if (write_contour(out, points, labels, t, level, style)) return 1;
+    std::uint8_t* f = flags.get();
+    start_flags(col, next, v, run, f);
+    for (std::size_t j = run; j < padded; ++j) f[j] = 0;
+    for (std::size_t w = 0; w < padded; w += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, f + w, 8);
+      if (word == 0) continue;
+      for (std::size_t t = w; t < w + 8; ++t) {
+        for (int k = 1; k <= 2; ++k) {
+          if ((f[t] & k) == 0) continue;
+          const GridEdge e{i, static_cast<int>(t) + 1, k};
+          if (marks.at(e) != 0) continue;
+          points.rewind();
+          show_count(out.progress, 12, ++contours);
+          if (out.progress != nullptr && contours % 256 == 0) present(*out.progress);
+          const ContourTrace traced = trace_contour(points, grid, marks, v, e);
+          if (traced.failed) return 1;
+          if (traced.cells < 2) continue;
+          if (points.finish() != kOk) return 1;
+          if (write_contour(out, points, labels, traced, level, style)) return 1;
+        }
       }
     }
   }

@@ -1,0 +1,110 @@
+// Contour tracing of a large point result: an N x N smooth field with about
+// 15 % of the nodes without data, 63 levels (ten classes at density 7),
+// ASCII DXF into a sink that only counts, "isol.tmp" in a scratch
+// directory.  Reports the vertices written per second.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "contour/contour_levels.h"
+#include "contour/contour_tracing.h"
+#include "dxf/byte_sink.h"
+#include "screen/number_text.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+// Counts the bytes and the VERTEX groups (the group writer hands each group
+// over as one piece).
+class CountingSink final : public vrk::ByteSink {
+ public:
+  vrk::Status write(const void* bytes, std::size_t n) override {
+    total += n;
+    // ASCII: "  0", CR LF, "VERTEX", CR LF.
+    if (n == 13 && std::memcmp(static_cast<const char*>(bytes) + 5, "VERTEX", 6) == 0) ++vertices;
+    return vrk::kOk;
+  }
+  std::uint64_t total = 0;
+  std::uint64_t vertices = 0;
+};
+
+struct Field {
+  int n = 0;
+  std::vector<float> x, y, z;
+  std::size_t masked = 0;
+};
+
+// Hills of a few dozen cells across; the holes are discs at fixed places
+// that together cover about 15 % of the grid.
+Field smooth_field(int n) {
+  Field f;
+  f.n = n;
+  const float cell = 1.0f;
+  for (int i = 0; i < n; ++i) f.x.push_back(static_cast<float>(i) * cell);
+  f.y = f.x;
+  f.z.resize(static_cast<std::size_t>(n) * n);
+  const double tau = 2 * 3.141592653589793;
+  const double holes[][3] = {{0.25, 0.3, 0.12}, {0.7, 0.65, 0.14}, {0.4, 0.8, 0.08}, {0.8, 0.2, 0.09}};
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const double u = static_cast<double>(i) / n, v = static_cast<double>(j) / n;
+      bool hole = false;
+      for (const auto& h : holes) hole |= (u - h[0]) * (u - h[0]) + (v - h[1]) * (v - h[1]) < h[2] * h[2];
+      f.z[static_cast<std::size_t>(i) * n + j] =
+          hole ? vrk::kMissingValue
+               : static_cast<float>(500 + 300 * std::sin(tau * i / 60) * std::cos(tau * j / 80) +
+                                    150 * std::sin(tau * (i + j) / 150));
+      f.masked += hole;
+    }
+  return f;
+}
+
+void BM_TraceContours(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Field f = smooth_field(n);
+  vrk::ClassBreaks breaks;
+  breaks.count = 10;
+  for (int c = 0; c < 10; ++c) breaks.bounds[static_cast<std::size_t>(c)] = 80.0f + 90.0f * static_cast<float>(c);
+  const vrk::ContourLevelList levels = vrk::build_contour_levels(breaks, 7);
+
+  vrk::test::ScratchDir dir;
+  vrk::PosixFileSystem files;
+  std::string home;
+  (void)files.current_directory(home);
+  (void)files.change_directory(dir.path().string());
+  vrk::EdgeMarks marks;
+  if (!marks.allocate(n, n)) {
+    state.SkipWithError("memory");
+    return;
+  }
+  std::uint64_t vertices = 0, bytes = 0;
+  for (auto _ : state) {
+    CountingSink sink;
+    vrk::OutputTarget target;
+    vrk::DxfWriter w{sink, target};
+    vrk::ContourOutput out{w, files, nullptr};
+    const vrk::ContourGrid grid{n, n, f.x.data(), f.y.data(), f.z.data()};
+    if (vrk::trace_contours(out, grid, marks, levels) != 0) {
+      state.SkipWithError("tracing failed");
+      break;
+    }
+    vertices = sink.vertices;
+    bytes = sink.total;
+  }
+  (void)files.change_directory(home);
+  state.counters["levels"] = levels.count;
+  state.counters["masked"] = static_cast<double>(f.masked) / (static_cast<double>(n) * n);
+  state.counters["vertices"] = static_cast<double>(vertices);
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  state.counters["vertices/s"] =
+      benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_TraceContours)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
