@@ -179,20 +179,8 @@ int draw_block_map(DxfWriter& w, FileSystem& files, Screen& screen, const Result
   grid.release();
   if (cells_failed) return write_error(screen);
 
-  DataPointPlacement points;
-  points.azimuth = header.azimuth;
-  points.data_band = header.data_band;
-  points.drawing_kind = header.drawing_kind;
-  points.grid_left = g.grid_left;
-  points.grid_right = g.grid_right;
-  points.grid_bottom = g.grid_bottom;
-  points.grid_top = g.grid_top;
-  points.units_per_mm = settings.units_per_mm;
-  points.vert_units_per_mm = settings.vert_units_per_mm;
-  points.origin_x = header.origin_x;
-  points.origin_y = header.origin_y;
-  points.origin_z = header.origin_z;
-  points.model_file = header.model_file;
+  const DataPointPlacement points =
+      data_point_placement(header, settings, g.grid_left, g.grid_right, g.grid_bottom, g.grid_top);
   if (draw_data_points(w, files, screen, points)) return write_error(screen);
 
   set_help_topic(screen, kBlockMapHelpTopic);

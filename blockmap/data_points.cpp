@@ -76,4 +76,23 @@ WriteFailed draw_data_points(DxfWriter& w, FileSystem& files, Screen& screen, co
   return failed;
 }
 
+DataPointPlacement data_point_placement(const ResultHeader& header, const DrawingSettings& settings,
+                                        float grid_left, float grid_right, float grid_bottom, float grid_top) {
+  DataPointPlacement p;
+  p.azimuth = header.azimuth;
+  p.data_band = header.data_band;
+  p.drawing_kind = header.drawing_kind;
+  p.grid_left = grid_left;
+  p.grid_right = grid_right;
+  p.grid_bottom = grid_bottom;
+  p.grid_top = grid_top;
+  p.units_per_mm = settings.units_per_mm;
+  p.vert_units_per_mm = settings.vert_units_per_mm;
+  p.origin_x = header.origin_x;
+  p.origin_y = header.origin_y;
+  p.origin_z = header.origin_z;
+  p.model_file = header.model_file;
+  return p;
+}
+
 }  // namespace vrk

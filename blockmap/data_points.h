@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "dxf/drawing_settings.h"
 #include "dxf/group_writer.h"
 #include "screen/file_system.h"
 #include "screen/fixed_text.h"
@@ -28,6 +29,11 @@ struct DataPointPlacement {
   float origin_x = 0, origin_y = 0, origin_z = 0;  // start of the section line
   FixedText<13> model_file;
 };
+
+// The placement of a result's points on its grid rectangle (mm), at the
+// scales of the drawing settings.
+DataPointPlacement data_point_placement(const ResultHeader& header, const DrawingSettings& settings,
+                                        float grid_left, float grid_right, float grid_bottom, float grid_top);
 
 // Draws the points; needs the output inside ENTITIES.  A model data file
 // that cannot be opened shows the warning "File not found :" with its name
