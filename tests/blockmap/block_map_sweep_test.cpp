@@ -1,5 +1,5 @@
-// Block maps and cross-sections under refused writes, group after group, and
-// on grids without rows or columns.
+// Block maps on grids without rows or columns.  (Refused writes of every
+// drawing: tests/shell/export_sweep_test.cpp.)
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@
 #include "tests/support/memory_file_system.h"
 #include "tests/support/model_file_writer.h"
 #include "tests/support/result_file_writer.h"
-#include "tests/support/write_failure_sweep.h"
 
 namespace vrk::test {
 namespace {
@@ -85,31 +84,6 @@ TEST(BlockMapSweep, AGridWithoutRowsOrColumnsDrawsAnEmptyMap) {
       EXPECT_NE(e.layer(), "DLA");
       for (int k = 1; k <= 10; ++k)
         EXPECT_FALSE(e.type == "INSERT" && e.text(2) == cell_hatch_block(k)) << "a cell hatch on " << e.layer();
-    }
-  }
-}
-
-TEST(BlockMapSweep, EveryRefusedGroupStopsTheDrawingWithTheWriteError) {
-  for (DrawingKind kind : {kMapOfVariable, kCrossSection}) {
-    for (bool binary : {false, true}) {
-      const std::vector<std::uint8_t> result = small_result(kind, 3, 2);
-      RecordingSink recording;
-      ASSERT_EQ(draw(result, recording, binary).result, 0);
-      MemorySink whole;
-      ASSERT_EQ(draw(result, whole, binary).result, 0);
-      for (std::uint64_t budget : refuse_each_write(recording.ends())) {
-        SCOPED_TRACE(testing::Message() << "kind " << kind << " binary " << binary << " budget " << budget << " of "
-                                        << whole.bytes().size());
-        MemorySink sink;
-        sink.fail_after(budget);
-        Outcome o = draw(result, sink, binary);
-        ASSERT_EQ(o.result, 1);
-        ASSERT_TRUE(o.write_error_shown);
-        ASSERT_EQ(sink.writes_after_refusal(), 0u);
-        ASSERT_EQ(sink.bytes().size(), budget);
-        ASSERT_TRUE(std::equal(sink.bytes().begin(), sink.bytes().end(), whole.bytes().begin()));
-        ASSERT_EQ(o.open_handles, 0u) << "the model data file stays open";
-      }
     }
   }
 }
