@@ -167,6 +167,8 @@ int main(int argc, char** argv) {
   g_root = argv[1];
   result_seeds("result_records");
   result_seeds("block_map");
+  result_seeds("contour_map");
+  result_seeds("profile");
   model_seeds("data_points");
   model_seeds("dumpset");
   help_seeds();

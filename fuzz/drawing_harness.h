@@ -1,0 +1,88 @@
+#pragma once
+// The common frame of the drawing targets: the fuzzed bytes as the result
+// file, its header read as vrkacad reads it, a small fixed model data file
+// under the name the header gives, a scripted screen and a memory sink.
+// After the drawing: a complete drawing is well-formed DXF, nothing is
+// written after a refused write, and no file stays open.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dxf/byte_sink.h"
+#include "dxf/drawing_settings.h"
+#include "fuzz/fuzz_support.h"
+#include "screen/screen.h"
+#include "screen/scripted_console.h"
+#include "shell/export.h"
+#include "shell/result_header.h"
+#include "tests/support/dxf_groups.h"
+#include "tests/support/memory_file_system.h"
+#include "tests/support/model_file_writer.h"
+
+namespace vrk::fuzz {
+
+// Grids beyond this many cells or nodes only cost time, not new paths.
+inline constexpr long kMaxGridCells = 4096;
+// Sheets of many metres (at one unit per mm) write hundreds of megabytes of
+// coordinate grid: sound, but slow.  NaN extents still pass.
+inline constexpr float kMaxSheetExtent = 2.0e5f;
+// A drawing past this size meets a full disk, which tries the failure
+// paths on the way.
+inline constexpr std::uint64_t kSinkBudget = 8u << 20;
+
+// Runs `draw(context)` on the result in `data` when its header reads and
+// its grid is small.  `form` is required of the result (the export table
+// hands each form to its own exports).
+template <typename Draw>
+void run_drawing(const std::uint8_t* data, std::size_t size, ResultForm form, Draw&& draw) {
+  test::MemoryFileSystem files;
+  files.put("R.KRG", data, size);
+  FileHandle h;
+  VRK_FUZZ_CHECK(files.open("R.KRG", OpenMode::read, h) == kOk);
+  std::optional<ResultForm> found;
+  ResultHeader header;
+  if (read_result_form(files, h, found) != kOk || found != form || files.seek(h, 0) != kOk ||
+      read_result_header(files, h, form, header) != kOk ||
+      static_cast<long>(header.ncols) * header.nrows > kMaxGridCells ||
+      std::fabs(static_cast<float>(header.ncols) * header.col_step) > kMaxSheetExtent ||
+      std::fabs(static_cast<float>(header.nrows) * header.row_step) > kMaxSheetExtent) {
+    (void)files.close(h);
+    return;
+  }
+  static const std::vector<unsigned char> model = test::model_file_bytes(test::simple_model(3, 1, 4));
+  if (!header.model_file.is_blank()) files.put(header.model_file.trimmed(), Bytes(model.begin(), model.end()));
+
+  ScriptedConsole console;
+  Screen screen(console);
+  MemorySink sink;
+  sink.fail_after(kSinkBudget);
+  OutputTarget target{size % 2 == 1, size % 3 == 1};
+  DxfWriter w{sink, target};
+  DrawingSettings settings;
+  settings.units_per_mm = 1;
+  settings.vert_units_per_mm = 1;
+  settings.scale_text.assign("  Scale 1 : 1000");
+  settings.arrow_text_1.assign("North");
+  ExportContext context{screen, files, w, settings, header, h};
+  const int outcome = draw(context, static_cast<std::int32_t>(1 + size % 5));
+  VRK_FUZZ_CHECK(outcome == kKeepDrawing || outcome == kDeleteDrawing);
+  VRK_FUZZ_CHECK(sink.writes_after_refusal() == 0);
+  if (outcome == kKeepDrawing) {
+    const test::DxfDecoded decoded = test::decode_dxf(sink.bytes());
+    // A real without a number text (an infinity or NaN that the header's
+    // geometry gives) is written as asterisks, which the decoder refuses;
+    // every other malformed group is a fault.
+    const bool unwritable_real = decoded.error.find("\"***************\"") != std::string::npos;
+    if (!decoded.ok && !unwritable_real) std::fprintf(stderr, "malformed drawing: %s\n", decoded.error.c_str());
+    VRK_FUZZ_CHECK(decoded.ok || unwritable_real);
+  }
+  VRK_FUZZ_CHECK(files.close(h) == kOk);
+  VRK_FUZZ_CHECK(files.open_handles() == 0);
+}
+
+}  // namespace vrk::fuzz
