@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -292,6 +295,21 @@ TEST(ProfileDataPoints, FailedWriteClosesTheFileAndReleasesTheArrays) {
     EXPECT_EQ(o.open_handles, 0u) << budget;
     EXPECT_FALSE(o.arrays_kept) << budget;
   }
+}
+// The unit of the data band along an azimuth is told in the help of both
+// profile exports.
+TEST(ProfileDataPoints, HelpOfBothProfilesNamesTheUnitOfTheDataBand) {
+  const char* source = std::getenv("VRK_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::ifstream in(std::string(source) + "/screen/help/vrkacad_help.txt");
+  std::string topic, line;
+  std::map<std::string, std::string> text;
+  while (std::getline(in, line)) {
+    if (line.rfind("@topic ", 0) == 0) topic = line.substr(7, line.find(' ', 7) - 7);
+    else if (line.rfind("#", 0) != 0) text[topic] += line + " ";
+  }
+  for (const char* t : {"7", "8"})
+    EXPECT_NE(text[t].find("than the data band of the result, in model units"), std::string::npos) << t;
 }
 
 }  // namespace
