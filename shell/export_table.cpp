@@ -3,7 +3,9 @@
 #include <array>
 
 #include "blockmap/block_map.h"
+#include "contour/contour_map.h"
 #include "contour/map_parameters.h"
+#include "profile/profile_export.h"
 #include "shell/export_loop.h"
 
 namespace vrk {
@@ -32,17 +34,11 @@ ExportOutcome export_block_map_drawing(ExportContext& c) {
   return export_block_map(c.dxf, c.files, c.screen, c.header, c.result, c.settings, form);
 }
 
-// A drawing this build cannot make yet: said so, and nothing is kept.
-ExportOutcome export_not_available(ExportContext& c) {
-  warning_box(c.screen, "This kind of drawing", "cannot be exported yet");
-  return kDeleteDrawing;
-}
-
 constexpr std::array kExports = {
-    ExportRow{ResultForm::block_result, true, export_not_available},   // block profile
-    ExportRow{ResultForm::point_result, true, export_not_available},   // point profile
+    ExportRow{ResultForm::block_result, true, export_block_profile},
+    ExportRow{ResultForm::point_result, true, export_point_profile},
     ExportRow{ResultForm::block_result, false, export_block_map_drawing},
-    ExportRow{ResultForm::point_result, false, export_not_available},  // contour map
+    ExportRow{ResultForm::point_result, false, export_contour_map},
 };
 
 }  // namespace
