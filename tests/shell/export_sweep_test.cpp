@@ -133,9 +133,10 @@ TEST(ExportSweep, EveryRefusedGroupStopsTheDrawingWithTheWriteError) {
       MemorySink whole;
       ScriptedConsole second;
       ASSERT_EQ(draw_into(k, whole, binary, second, open_after), kKeepDrawing) << k.name;
-      // Groups are cheap to refuse one by one on drawings this small; a
-      // stride keeps the larger sheets fast and still hits every part.
-      const std::size_t stride = recording.ends().size() > 3000 ? 7 : 1;
+      // Both encodings write the same groups in the same order, one write
+      // each: ASCII refuses every one of them (but on the larger map sheets
+      // every 7th between their first and last 50), binary every 5th.
+      const std::size_t stride = binary ? 5 : recording.ends().size() > 3000 ? 7 : 1;
       for (std::uint64_t budget : refuse_each_write(recording.ends(), stride)) {
         SCOPED_TRACE(testing::Message() << k.name << (binary ? " binary" : " ASCII") << ", budget " << budget
                                         << " of " << whole.bytes().size());
