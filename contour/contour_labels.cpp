@@ -15,16 +15,16 @@ float distance(const LabelPlacer::Point& a, const LabelPlacer::Point& b) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
-WriteFailed put_vertex(DxfWriter& w, std::string_view layer, const LabelPlacer::Point& p) {
-  return DxfSequence(w).text(0, "VERTEX").text(8, layer).real(10, p.x).real(20, p.y).int16(62, 5).result();
-}
 
 // Window points 1..n, the stretch under the label a .. b-1 (from 1); with
 // no label every point goes on ISO1.
 WriteFailed write_window(LabelPlacer& p, DxfWriter& w, bool labelled, int a, int b) {
   for (int k = 1; k <= p.count; ++k) {
     const bool under = labelled && a <= k && k <= b - 1;
-    if (put_vertex(w, under ? "ISO3" : "ISO1", p.window[static_cast<std::size_t>(k - 1)])) return 1;
+    const LabelPlacer::Point& at = p.window[static_cast<std::size_t>(k - 1)];
+    if (put_contour_vertex(p.vertex_groups, w, under ? ContourVertexGroups::kIso3 : ContourVertexGroups::kIso1, at.x,
+                           at.y))
+      return 1;
   }
   p.count = 0;
   return 0;
@@ -64,6 +64,19 @@ WriteFailed search_and_write(LabelPlacer& p, DxfWriter& w) {
 }
 
 }  // namespace
+
+WriteFailed put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y) {
+  if (!g.ready || g.target.binary_dxf != w.target.binary_dxf ||
+      g.target.windows_cyrillic != w.target.windows_cyrillic) {
+    g.target = w.target;
+    g.ready = dxf_encode_string(w.target, 0, "VERTEX", g.vertex) && dxf_encode_string(w.target, 8, "ISO1", g.layer[0]) &&
+              dxf_encode_string(w.target, 8, "ISO2", g.layer[1]) && dxf_encode_string(w.target, 8, "ISO3", g.layer[2]) &&
+              dxf_encode_int16(w.target, 62, 5, g.colour);
+    if (!g.ready) return 1;
+  }
+  return dxf_put_group_bytes(w, g.vertex) || dxf_put_group_bytes(w, g.layer[layer]) || dxf_put_real(w, 10, x) ||
+         dxf_put_real(w, 20, y) || dxf_put_group_bytes(w, g.colour);
+}
 
 FixedText<13> contour_label_text(float level) {
   const FixedText<12> field = format_real12(level);

@@ -20,6 +20,18 @@ namespace vrk {
 inline constexpr int kLabelWindowMax = 250;
 inline constexpr int kLabelsPerContour = 250;
 
+// The constant groups of a contour vertex (0 VERTEX, 8 on ISO1, ISO2 or
+// ISO3, 62 = 5) encoded once for the target of a drawing.
+struct ContourVertexGroups {
+  enum Layer : int { kIso1 = 0, kIso2 = 1, kIso3 = 2 };
+  OutputTarget target{};
+  bool ready = false;
+  DxfGroupBytes vertex, layer[3], colour;
+};
+// One vertex: 0 VERTEX, 8 layer, 10 x, 20 y, 62 5; the groups are encoded
+// again when the writer's target is not the one they were made for.
+[[nodiscard]] WriteFailed put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y);
+
 struct LabelPlacer {
   struct Point {
     float x = 0, y = 0;
@@ -33,6 +45,7 @@ struct LabelPlacer {
   float label_width = 0;  // W, mm
   std::array<Label, kLabelsPerContour> labels{};
   int label_count = 0;
+  ContourVertexGroups vertex_groups;
 };
 
 // The text of a level: its 12-character number text without leading

@@ -460,7 +460,7 @@ WriteFailed write_contour(ContourOutput& out, ContourPointFile& points, LabelPla
     if (end) break;
     if (main) {
       if (label_add_point(labels, w, x, y)) return 1;
-    } else if (DxfSequence(w).text(0, "VERTEX").text(8, "ISO2").real(10, x).real(20, y).int16(62, 5).result()) {
+    } else if (put_contour_vertex(labels.vertex_groups, w, ContourVertexGroups::kIso2, x, y)) {
       return 1;
     }
   }

@@ -10,11 +10,13 @@ FileSink::FileSink(FileSystem& files, FileHandle handle, std::size_t buffer_size
     buffer_ = try_allocate<std::uint8_t>(buffer_size);
     if (buffer_) capacity_ = buffer_size;
   }
+  if (buffer_) set_used(0);
 }
 
 Status FileSink::write_through(const void* bytes, std::size_t n) {
   if (files_.write(handle_, bytes, n) != kOk) {
     failed_ = true;
+    if (buffer_) set_used(0);
     return kFailed;
   }
   return kOk;
@@ -23,16 +25,16 @@ Status FileSink::write_through(const void* bytes, std::size_t n) {
 Status FileSink::write(const void* bytes, std::size_t n) {
   if (failed_) return kFailed;
   if (n == 0) return kOk;
-  if (n <= capacity_ - used_) {
-    std::memcpy(buffer_.get() + used_, bytes, n);
-    used_ += n;
+  if (n <= room()) {
+    std::memcpy(free_bytes(), bytes, n);
+    take(n);
     return kOk;
   }
   // The buffered bytes go first so that the file keeps the order of groups.
   if (flush() != kOk) return kFailed;
   if (n < capacity_) {
     std::memcpy(buffer_.get(), bytes, n);
-    used_ = n;
+    set_used(n);
     return kOk;
   }
   return write_through(bytes, n);
@@ -40,9 +42,9 @@ Status FileSink::write(const void* bytes, std::size_t n) {
 
 Status FileSink::flush() {
   if (failed_) return kFailed;
-  if (used_ == 0) return kOk;
-  std::size_t n = used_;
-  used_ = 0;
+  const std::size_t n = used();
+  if (n == 0) return kOk;
+  set_used(0);
   return write_through(buffer_.get(), n);
 }
 

@@ -18,6 +18,28 @@ class ByteSink {
   virtual ~ByteSink() = default;
   // All n bytes, or a failure.
   [[nodiscard]] virtual Status write(const void* bytes, std::size_t n) = 0;
+
+  // The free end of the sink's own buffer, when it has one: a group of at
+  // most room() bytes may be encoded there and handed over by take(n), which
+  // stands for write() of those n bytes (a buffered sink accepts them all
+  // the same).  A sink without a buffer, or one that has failed, has no
+  // room, and every group goes through write().
+  std::size_t room() const { return room_; }
+  std::uint8_t* free_bytes() const { return free_; }
+  void take(std::size_t n) {
+    free_ += n;
+    room_ -= n;
+  }
+
+ protected:
+  void set_free(std::uint8_t* free, std::size_t room) {
+    free_ = free;
+    room_ = room;
+  }
+
+ private:
+  std::uint8_t* free_ = nullptr;
+  std::size_t room_ = 0;
 };
 
 // Buffers groups in memory and writes the file in large pieces.  An error of
@@ -34,17 +56,19 @@ class FileSink final : public ByteSink {
   [[nodiscard]] Status flush();
   bool failed() const { return failed_; }
   // Bytes accepted and not yet handed to the file.
-  std::size_t pending() const { return used_; }
+  std::size_t pending() const { return buffer_ ? static_cast<std::size_t>(free_bytes() - buffer_.get()) : 0; }
 
  private:
   Status write_through(const void* bytes, std::size_t n);
+  // The bytes in the buffer; the rest of it is the sink's room.
+  std::size_t used() const { return pending(); }
+  void set_used(std::size_t n) { set_free(buffer_.get() + n, failed_ ? 0 : capacity_ - n); }
 
   FileSystem& files_;
   FileHandle handle_;
   // Without memory for the buffer every piece goes straight to the file.
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t capacity_ = 0;
-  std::size_t used_ = 0;
   bool failed_ = false;
 };
 

@@ -73,6 +73,15 @@ void put_right(char* p, std::size_t width, std::int32_t v) {
 // then CR LF.  Returns its length.
 std::size_t put_code_line(char* p, int code) {
   auto c = static_cast<std::int16_t>(code);
+  if (c >= 0 && c <= 999) {
+    // Every code of the drawings: three columns without a loop.
+    p[0] = c >= 100 ? static_cast<char>('0' + c / 100) : ' ';
+    p[1] = c >= 10 ? static_cast<char>('0' + c / 10 % 10) : ' ';
+    p[2] = static_cast<char>('0' + c % 10);
+    p[3] = '\r';
+    p[4] = '\n';
+    return 5;
+  }
   std::size_t width = decimal_width(c);
   if (width < 3) width = 3;
   put_right(p, width, c);
@@ -81,23 +90,42 @@ std::size_t put_code_line(char* p, int code) {
   return width + 2;
 }
 
-WriteFailed put_ascii_integer(DxfWriter& w, int code, std::int32_t value) {
-  char buf[kCodeLineMax + 8];
-  std::size_t n = put_code_line(buf, code);
-  if (decimal_width(value) > 6) {
-    std::memset(buf + n, '*', 6);
-  } else {
-    put_right(buf + n, 6, value);
+// A group of at most Max bytes: encoded straight into the sink's buffer when
+// it has the room (handed over there as one piece), else on the stack and
+// written.  `encode` gives the group's length.
+template <std::size_t Max, typename Encode>
+WriteFailed put_group(DxfWriter& w, Encode encode) {
+  ByteSink& sink = w.sink;
+  if (sink.room() >= Max) {
+    sink.take(encode(sink.free_bytes()));
+    return 0;
   }
-  buf[n + 6] = '\r';
-  buf[n + 7] = '\n';
-  return put(w, buf, n + 8);
+  std::uint8_t buf[Max];
+  return put(w, buf, encode(buf));
+}
+
+WriteFailed put_ascii_integer(DxfWriter& w, int code, std::int32_t value) {
+  return put_group<kCodeLineMax + 8>(w, [&](std::uint8_t* out) {
+    char* buf = reinterpret_cast<char*>(out);
+    std::size_t n = put_code_line(buf, code);
+    if (decimal_width(value) > 6) {
+      std::memset(buf + n, '*', 6);
+    } else {
+      put_right(buf + n, 6, value);
+    }
+    buf[n + 6] = '\r';
+    buf[n + 7] = '\n';
+    return n + 8;
+  });
 }
 
 WriteFailed put_binary_integer(DxfWriter& w, int code, std::uint16_t low16) {
-  const std::uint8_t buf[3] = {static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(low16),
-                               static_cast<std::uint8_t>(low16 >> 8)};
-  return put(w, buf, 3);
+  return put_group<3>(w, [&](std::uint8_t* buf) {
+    buf[0] = static_cast<std::uint8_t>(code);
+    buf[1] = static_cast<std::uint8_t>(low16);
+    buf[2] = static_cast<std::uint8_t>(low16 >> 8);
+    return std::size_t{3};
+  });
 }
 
 void copy_text(std::uint8_t* out, std::string_view text, bool convert) {
@@ -131,26 +159,57 @@ WriteFailed dxf_put_int32(DxfWriter& w, int code, std::int32_t value) {
 
 WriteFailed dxf_put_real(DxfWriter& w, int code, float value) {
   if (w.target.binary_dxf) {
-    // The reader takes a double; widening a float is exact.
-    auto bits = std::bit_cast<std::uint64_t>(static_cast<double>(value));
-    std::uint8_t buf[9];
-    buf[0] = static_cast<std::uint8_t>(code);
-    for (int i = 0; i < 8; ++i) buf[1 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    return put(w, buf, 9);
+    return put_group<9>(w, [&](std::uint8_t* buf) {
+      // The reader takes a double; widening a float is exact.
+      auto bits = std::bit_cast<std::uint64_t>(static_cast<double>(value));
+      buf[0] = static_cast<std::uint8_t>(code);
+      for (int i = 0; i < 8; ++i) buf[1 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+      return std::size_t{9};
+    });
   }
-  char buf[kCodeLineMax + 17];
-  std::size_t n = put_code_line(buf, code);
-  format_dxf_real(value, buf + n);
-  buf[n + 15] = '\r';
-  buf[n + 16] = '\n';
-  return put(w, buf, n + 17);
+  return put_group<kCodeLineMax + 17>(w, [&](std::uint8_t* out) {
+    char* buf = reinterpret_cast<char*>(out);
+    std::size_t n = put_code_line(buf, code);
+    format_dxf_real(value, buf + n);
+    buf[n + 15] = '\r';
+    buf[n + 16] = '\n';
+    return n + 17;
+  });
 }
 
-WriteFailed dxf_put_string(DxfWriter& w, int code, std::string_view text) {
-  const bool binary = w.target.binary_dxf;
-  const bool convert = w.target.windows_cyrillic;
+namespace {
+
+// The bytes of a string group at `buf`, which holds them; their count.
+std::size_t encode_string(const OutputTarget& target, int code, std::string_view text, std::uint8_t* buf) {
+  const bool convert = target.windows_cyrillic;
   // ASCII: code line, text, CR LF; binary: code byte, text, 0x00.
-  const std::size_t size = binary ? text.size() + 2 : text.size() + kCodeLineMax + 2;
+  if (target.binary_dxf) {
+    buf[0] = static_cast<std::uint8_t>(code);
+    copy_text(buf + 1, text, convert);
+    buf[1 + text.size()] = 0;
+    return text.size() + 2;
+  }
+  std::size_t n = put_code_line(reinterpret_cast<char*>(buf), code);
+  copy_text(buf + n, text, convert);
+  n += text.size();
+  buf[n] = '\r';
+  buf[n + 1] = '\n';
+  return n + 2;
+}
+
+std::size_t string_group_room(const OutputTarget& target, std::string_view text) {
+  return target.binary_dxf ? text.size() + 2 : text.size() + kCodeLineMax + 2;
+}
+
+}  // namespace
+
+WriteFailed dxf_put_string(DxfWriter& w, int code, std::string_view text) {
+  const std::size_t size = string_group_room(w.target, text);
+  ByteSink& sink = w.sink;
+  if (sink.room() >= size) {
+    sink.take(encode_string(w.target, code, text, sink.free_bytes()));
+    return 0;
+  }
   std::uint8_t small[kShortGroup];
   std::unique_ptr<std::uint8_t[]> large;
   std::uint8_t* buf = small;
@@ -159,18 +218,45 @@ WriteFailed dxf_put_string(DxfWriter& w, int code, std::string_view text) {
     if (!large) return 1;
     buf = large.get();
   }
-  if (binary) {
-    buf[0] = static_cast<std::uint8_t>(code);
-    copy_text(buf + 1, text, convert);
-    buf[1 + text.size()] = 0;
-    return put(w, buf, text.size() + 2);
+  return put(w, buf, encode_string(w.target, code, text, buf));
+}
+
+bool dxf_encode_string(const OutputTarget& target, int code, std::string_view text, DxfGroupBytes& out) {
+  out.size = 0;
+  if (string_group_room(target, text) > sizeof out.bytes) return false;
+  out.size = static_cast<std::uint8_t>(encode_string(target, code, text, out.bytes));
+  return true;
+}
+
+bool dxf_encode_int16(const OutputTarget& target, int code, std::int16_t value, DxfGroupBytes& out) {
+  // Encoded through a one-group sink of its own.
+  class Capture final : public ByteSink {
+   public:
+    explicit Capture(DxfGroupBytes& g) : g_(g) {}
+    Status write(const void* bytes, std::size_t n) override {
+      if (n > sizeof g_.bytes) return kFailed;
+      std::memcpy(g_.bytes, bytes, n);
+      g_.size = static_cast<std::uint8_t>(n);
+      return kOk;
+    }
+
+   private:
+    DxfGroupBytes& g_;
+  } capture(out);
+  out.size = 0;
+  DxfWriter w{capture, target};
+  return dxf_put_int16(w, code, value) == 0;
+}
+
+WriteFailed dxf_put_group_bytes(DxfWriter& w, const DxfGroupBytes& group) {
+  ByteSink& sink = w.sink;
+  if (sink.room() >= sizeof group.bytes) {
+    // The whole fixed array in one move; only the group's bytes are taken.
+    std::memcpy(sink.free_bytes(), group.bytes, sizeof group.bytes);
+    sink.take(group.size);
+    return 0;
   }
-  std::size_t n = put_code_line(reinterpret_cast<char*>(buf), code);
-  copy_text(buf + n, text, convert);
-  n += text.size();
-  buf[n] = '\r';
-  buf[n + 1] = '\n';
-  return put(w, buf, n + 2);
+  return put(w, group.bytes, group.size);
 }
 
 }  // namespace vrk

@@ -29,6 +29,18 @@ struct DxfWriter {
 [[nodiscard]] WriteFailed dxf_put_real(DxfWriter& w, int code, float value);
 [[nodiscard]] WriteFailed dxf_put_string(DxfWriter& w, int code, std::string_view text);
 
+// A group encoded once for a target and written many times (the constant
+// groups of the vertices of a long line): the same bytes as the dxf_put_*
+// call would write, in one write.
+struct DxfGroupBytes {
+  std::uint8_t bytes[32] = {};
+  std::uint8_t size = 0;
+};
+// False (size 0) when the group does not fit the 32 bytes.
+bool dxf_encode_string(const OutputTarget& target, int code, std::string_view text, DxfGroupBytes& out);
+bool dxf_encode_int16(const OutputTarget& target, int code, std::int16_t value, DxfGroupBytes& out);
+[[nodiscard]] WriteFailed dxf_put_group_bytes(DxfWriter& w, const DxfGroupBytes& group);
+
 // The code page 866 to 1251 table of the texts.
 std::uint8_t cyrillic_1251(std::uint8_t dos_byte);
 
