@@ -52,12 +52,6 @@ std::string_view variable_name(const ResultHeader& h, std::int32_t choice) {
 }
 bool is_variance(std::int32_t choice) { return choice == 2 || choice == 4; }
 
-std::int32_t first_choice(const ResultHeader& h) {
-  if (h.third_present != 0) return 5;
-  if (h.second_present != 0) return 3;
-  return 1;
-}
-
 // Where a form keeps its fields; the map and the cross-section forms differ
 // in their rows.
 struct FormPlace {
@@ -291,7 +285,7 @@ std::int32_t run_form(Screen& s, const ResultHeader& h, DrawingSettings& d, MapF
   set_cursor(s, 9, 50);
   cursor_on(s);
   set_colors(s, kFieldFore, kFieldBack);
-  std::int32_t choice = first_choice(h);
+  std::int32_t choice = first_variable_choice(h);
   show_choice(s, h, place, choice);
 
   bool pending = false;
@@ -324,17 +318,6 @@ std::int32_t run_form(Screen& s, const ResultHeader& h, DrawingSettings& d, MapF
 }
 
 }  // namespace
-
-std::int32_t next_variable_choice(std::int32_t current, const ResultHeader& h) {
-  const bool first = h.first_present != 0, second = h.second_present != 0, third = h.third_present != 0;
-  switch (current) {
-    case 1: return 2;
-    case 2: return second ? 3 : third ? 5 : 1;
-    case 3: return 4;
-    case 4: return third ? 5 : first ? 1 : 3;
-    default: return first ? 1 : second ? 3 : 5;
-  }
-}
 
 std::int32_t ask_map_parameters(Screen& s, const ResultHeader& header, DrawingSettings& settings,
                                 MapFormAnswer& answer) {

@@ -48,7 +48,4 @@ std::int32_t ask_section_parameters(Screen& s, const ResultHeader& header, Drawi
 std::int32_t ask_grid_parameters(Screen& s, const ResultHeader& header, DrawingSettings& settings,
                                  MapFormAnswer& answer);
 
-// The choice after `current` on F5, by the presence flags of the header.
-std::int32_t next_variable_choice(std::int32_t current, const ResultHeader& header);
-
 }  // namespace vrk

@@ -119,12 +119,6 @@ void draw_form(Screen& s, const ResultHeader& h) {
   }
 }
 
-std::int32_t initial_choice(const ResultHeader& h) {
-  if (h.third_present != 0) return 5;
-  if (h.second_present != 0) return 3;
-  return 1;
-}
-
 // What the Enter sequence ended with.
 struct CheckResult {
   enum { accepted, back_to_form, next_key } what = accepted;
@@ -179,21 +173,10 @@ CheckResult run_checks(Screen& s, const ResultHeader& h, ProfileParameters& p) {
 
 }  // namespace
 
-std::int32_t next_profile_choice(std::int32_t current, const ResultHeader& h) {
-  const bool first = h.first_present != 0, second = h.second_present != 0, third = h.third_present != 0;
-  switch (current) {
-    case 1: return 2;
-    case 2: return second ? 3 : third ? 5 : 1;
-    case 3: return 4;
-    case 4: return third ? 5 : first ? 1 : 3;
-    default: return first ? 1 : second ? 3 : 5;
-  }
-}
-
 ProfileParameters ask_profile_parameters(Screen& s, const ResultHeader& h) {
   ProfileParameters p;
   draw_form(s, h);
-  p.variable_choice = initial_choice(h);
+  p.variable_choice = first_variable_choice(h);
   show_choice(s, h, p.variable_choice);
   flush_keyboard(s);
   sound_signal(s, 2);
@@ -211,7 +194,7 @@ ProfileParameters ask_profile_parameters(Screen& s, const ResultHeader& h) {
     }
     if (key == function_key(5)) {
       const CursorPosition at = get_cursor(s);
-      p.variable_choice = next_profile_choice(p.variable_choice, h);
+      p.variable_choice = next_variable_choice(p.variable_choice, h);
       show_choice(s, h, p.variable_choice);
       set_colors(s, kFieldFore, kFieldBack);
       set_cursor(s, at.row, at.col);

@@ -27,10 +27,6 @@ struct ProfileParameters {
   FixedText<10> arrow_text_2;  // at its head
 };
 
-// The choice that follows `current` when F5 is pressed, by the variables
-// the result holds.
-std::int32_t next_profile_choice(std::int32_t current, const ResultHeader& header);
-
 // The full-screen form, from its defaults every time; returns when Esc was
 // pressed (also to close an "Error" pop-up) or when every check of Enter
 // has passed and every size warning was accepted.  Selects help topic 4

@@ -88,4 +88,21 @@ Status read_result_header(FileSystem& files, FileHandle handle, ResultForm form,
   return kOk;
 }
 
+std::int32_t first_variable_choice(const ResultHeader& h) {
+  if (h.third_present != 0) return 5;
+  if (h.second_present != 0) return 3;
+  return 1;
+}
+
+std::int32_t next_variable_choice(std::int32_t current, const ResultHeader& h) {
+  const bool first = h.first_present != 0, second = h.second_present != 0, third = h.third_present != 0;
+  switch (current) {
+    case 1: return 2;
+    case 2: return second ? 3 : third ? 5 : 1;
+    case 3: return 4;
+    case 4: return third ? 5 : first ? 1 : 3;
+    default: return first ? 1 : second ? 3 : 5;
+  }
+}
+
 }  // namespace vrk

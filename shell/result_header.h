@@ -103,6 +103,15 @@ struct ResultHeader {
   std::array<float, 3> reserved{};
 };
 
+// The quantity a drawing form offers first (1 to 5, the order of the
+// class-break sets): the third variable when the records carry it, else
+// the second, else the first.
+std::int32_t first_variable_choice(const ResultHeader& header);
+// The quantity after `current` when F5 is pressed in a drawing form: a
+// variable, then its variance, then the next variable the records carry;
+// the third variable has no variance.
+std::int32_t next_variable_choice(std::int32_t current, const ResultHeader& header);
+
 // Reads the 512 bytes of the header, the file positioned at byte 0, with
 // the layout of `form` (found from the magic before; the magic is not
 // tested again).  Leaves the file at byte 512.  kFailed when a read fails
