@@ -1,6 +1,7 @@
 // A model data file through the whole-file reader and the data-point
-// overlay of a map and of a cross-section: the overlay draws well-formed
-// groups, or leaves an unreadable file out, and closes what it opened.
+// overlays of a map, a cross-section and the four kinds of profile: each
+// overlay draws well-formed groups, or leaves an unreadable file out, and
+// closes what it opened.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +10,8 @@
 #include "dxf/byte_sink.h"
 #include "fuzz/fuzz_support.h"
 #include "modeldata/model_data.h"
+#include "profile/profile_data_points.h"
 #include "screen/scripted_console.h"
-#include "tests/support/dxf_groups.h"
 #include "tests/support/memory_file_system.h"
 
 namespace {
@@ -23,7 +24,7 @@ void overlay(vrk::test::MemoryFileSystem& files, vrk::DrawingKind kind, bool bin
   vrk::MemorySink sink;
   vrk::OutputTarget target{binary, false};
   vrk::DxfWriter w{sink, target};
-  // Points of the DXF decoder's frame: one group begins the binary file.
+  // A binary drawing begins with the sentinel, which the decoder needs.
   if (binary) VRK_FUZZ_CHECK(vrk::dxf_begin_file(w) == 0);
   vrk::DataPointPlacement p;
   p.drawing_kind = kind;
@@ -40,7 +41,36 @@ void overlay(vrk::test::MemoryFileSystem& files, vrk::DrawingKind kind, bool bin
   p.model_file.assign("TEST.MDL");
   VRK_FUZZ_CHECK(vrk::draw_data_points(w, files, screen, p) == 0);
   VRK_FUZZ_CHECK(files.open_handles() == 0);
-  VRK_FUZZ_CHECK(vrk::test::decode_dxf(sink.bytes()).ok);
+  VRK_FUZZ_CHECK(vrk::fuzz::well_formed_drawing(sink.bytes()));
+}
+
+void profile_overlay(vrk::test::MemoryFileSystem& files, vrk::DrawingKind kind, int variable_choice) {
+  vrk::ScriptedConsole console;
+  vrk::Screen screen(console);
+  vrk::MemorySink sink;
+  vrk::OutputTarget target{false, false};
+  vrk::DxfWriter w{sink, target};
+  vrk::ProfilePointPlacement p;
+  p.model_file.assign("TEST.MDL");
+  p.variable_choice = variable_choice;
+  p.quantity_name.assign("V1");
+  p.drawing_kind = kind;
+  p.azimuth = 60;
+  p.data_band = 25;
+  p.origin_x = 5;
+  p.origin_y = 5;
+  p.origin_z = 2;
+  p.x0 = -500;
+  p.x1 = 500;
+  p.map_bottom = -100;
+  p.map_top = 100;
+  p.units_per_mm = 2;
+  p.vert_units_per_mm = 0.25f;
+  vrk::ProfileDataPointArrays points;
+  VRK_FUZZ_CHECK(points.allocate() == kOk);
+  VRK_FUZZ_CHECK(vrk::draw_profile_data_points(w, files, screen, p, points) == 0);
+  VRK_FUZZ_CHECK(files.open_handles() == 0);
+  VRK_FUZZ_CHECK(vrk::fuzz::well_formed_drawing(sink.bytes()));
 }
 
 }  // namespace
@@ -60,5 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VRK_FUZZ_CHECK(files.open_handles() == 0);
   overlay(files, vrk::kMapOfVariable, size % 2 == 1);
   overlay(files, vrk::kCrossSection, size % 2 == 0);
+  const vrk::DrawingKind profile_kinds[] = {vrk::kProfileAlongX, vrk::kProfileAlongAzimuth, vrk::kVerticalProfile,
+                                            vrk::kProfileAtLevel};
+  profile_overlay(files, profile_kinds[size % 4], size % 3 == 0 ? 2 : 1);
   return 0;
 }

@@ -20,7 +20,6 @@
 #include "screen/scripted_console.h"
 #include "shell/export.h"
 #include "shell/result_header.h"
-#include "tests/support/dxf_groups.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/model_file_writer.h"
 
@@ -72,15 +71,7 @@ void run_drawing(const std::uint8_t* data, std::size_t size, ResultForm form, Dr
   const int outcome = draw(context, static_cast<std::int32_t>(1 + size % 5));
   VRK_FUZZ_CHECK(outcome == kKeepDrawing || outcome == kDeleteDrawing);
   VRK_FUZZ_CHECK(sink.writes_after_refusal() == 0);
-  if (outcome == kKeepDrawing) {
-    const test::DxfDecoded decoded = test::decode_dxf(sink.bytes());
-    // A real without a number text (an infinity or NaN that the header's
-    // geometry gives) is written as asterisks, which the decoder refuses;
-    // every other malformed group is a fault.
-    const bool unwritable_real = decoded.error.find("\"***************\"") != std::string::npos;
-    if (!decoded.ok && !unwritable_real) std::fprintf(stderr, "malformed drawing: %s\n", decoded.error.c_str());
-    VRK_FUZZ_CHECK(decoded.ok || unwritable_real);
-  }
+  if (outcome == kKeepDrawing) VRK_FUZZ_CHECK(well_formed_drawing(sink.bytes()));
   VRK_FUZZ_CHECK(files.close(h) == kOk);
   VRK_FUZZ_CHECK(files.open_handles() == 0);
 }

@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/support/dxf_groups.h"
 
 namespace vrk::fuzz {
 
@@ -39,6 +42,17 @@ inline Bytes join_files(const std::vector<Bytes>& files) {
     out.insert(out.end(), files[i].begin(), files[i].end());
   }
   return out;
+}
+
+// A drawing decodes as DXF.  A real without a number text (an infinity or
+// NaN that the input's numbers give) is written as 15 asterisks, which the
+// decoder refuses; that is taken as the input's fault, every other
+// malformed group as the writer's.
+inline bool well_formed_drawing(const std::vector<std::uint8_t>& bytes) {
+  const test::DxfDecoded decoded = test::decode_dxf(bytes);
+  if (decoded.ok || decoded.error.find("\"***************\"") != std::string::npos) return true;
+  std::fprintf(stderr, "malformed drawing: %s\n", decoded.error.c_str());
+  return false;
 }
 
 [[noreturn]] inline void broken_promise(const char* what, const char* file, int line) {
