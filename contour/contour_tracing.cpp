@@ -426,21 +426,34 @@ void show_count(Screen* s, int row, int n) {
 }
 
 // An edge starts a contour when both its ends have data and the level lies
-// above the lower end and not above the upper one.  Written without
-// branches so that the scan of a column compiles to straight code.
+// above the lower end and not above the upper one: one end below the
+// level, the other not (an end that is not a number starts nothing).
+// Written without branches so that the scan of a block compiles to
+// straight vector code.
 inline unsigned starts(float za, float zb, float level) {
-  const bool both = (za != kMissingValue) & (zb != kMissingValue);
-  const bool between = (std::min(za, zb) < level) & (level <= std::max(za, zb));
-  return static_cast<unsigned>(both & between);
+  const bool both = (za != kMissingValue) & (zb != kMissingValue) & (za == za) & (zb == zb);
+  return static_cast<unsigned>(both & ((za < level) != (zb < level)));
 }
 
-// The flags of the edges from the nodes 1 .. run of a column.  The flag
-// bytes never overlap the values, which lets the loop be vectorised.
-void start_flags(const float* __restrict col, const float* __restrict next, float level, std::size_t run,
-                 std::uint8_t* __restrict flags) {
-  for (std::size_t j = 0; j < run; ++j)
-    flags[j] = static_cast<std::uint8_t>(starts(col[j], next[j], level) | starts(col[j], col[j + 1], level) << 1);
+inline std::uint8_t start_flag(const float* col, const float* next, std::size_t j, float level) {
+  return static_cast<std::uint8_t>(starts(col[j], next[j], level) | starts(col[j], col[j + 1], level) << 1);
 }
+
+// The flags of the edges from the nodes j0 .. j0 + n - 1 of a column.  A
+// whole block has a fixed count, which lets the loop be vectorised; the
+// flag bytes never overlap the values.
+constexpr std::size_t kFlagBlock = 64;
+void start_flags(const float* __restrict col, const float* __restrict next, float level, std::size_t n,
+                 std::uint8_t* __restrict flags) {
+  if (n == kFlagBlock) {
+    for (std::size_t j = 0; j < kFlagBlock; ++j) flags[j] = start_flag(col, next, j, level);
+    return;
+  }
+  for (std::size_t j = 0; j < n; ++j) flags[j] = start_flag(col, next, j, level);
+}
+
+// A value the start edges take into a block's range.
+inline bool in_range(float z) { return z != kMissingValue && z == z; }
 
 WriteFailed write_contour(ContourOutput& out, ContourPointFile& points, LabelPlacer& labels, const ContourTrace& t,
                           const ContourLevel& level, const LevelStyle& style) {
@@ -482,44 +495,96 @@ LevelStyle level_style(const ContourGrid& grid, float level) {
   return s;
 }
 
+bool StartEdgeBlocks::build(const ContourGrid& grid) {
+  low_.reset();
+  high_.reset();
+  if (grid.ncols < 2 || grid.nrows < 2) return true;
+  const std::size_t run = static_cast<std::size_t>(grid.nrows - 1);
+  const std::size_t columns = static_cast<std::size_t>(grid.ncols - 1);
+  rows_ = static_cast<int>(kFlagBlock);
+  while ((run + static_cast<std::size_t>(rows_) - 1) / static_cast<std::size_t>(rows_) * columns * 8 >
+         (std::size_t{4} << 20))
+    rows_ *= 2;
+  const std::size_t rows = static_cast<std::size_t>(rows_);
+  per_column_ = (run + rows - 1) / rows;
+  low_ = try_allocate<float>(per_column_ * columns);
+  high_ = try_allocate<float>(per_column_ * columns);
+  if (low_ == nullptr || high_ == nullptr) {
+    low_.reset();
+    high_.reset();
+    return false;
+  }
+  const std::size_t n = static_cast<std::size_t>(grid.nrows);
+  for (std::size_t i = 0; i < columns; ++i) {
+    const float* col = grid.z + i * n;
+    const float* next = col + n;
+    for (std::size_t b = 0; b < per_column_; ++b) {
+      const std::size_t j0 = b * rows, j1 = std::min(j0 + rows, run);
+      // An empty range (low above high) when no value has data.
+      float low = INFINITY, high = -INFINITY;
+      auto take = [&](float z) {
+        if (!in_range(z)) return;
+        low = std::min(low, z);
+        high = std::max(high, z);
+      };
+      for (std::size_t j = j0; j < j1; ++j) {
+        take(col[j]);
+        take(next[j]);
+      }
+      take(col[j1]);
+      // A start edge has one end below the level and one not: the lowest
+      // value lies below it and the highest not.
+      low_[i * per_column_ + b] = low;
+      high_[i * per_column_ + b] = high;
+    }
+  }
+  return true;
+}
+
 WriteFailed trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& labels, const ContourGrid& grid,
-                        EdgeMarks& marks, ContourLevel level) {
+                        EdgeMarks& marks, const StartEdgeBlocks& blocks, ContourLevel level) {
   const LevelStyle style = level_style(grid, level.value);
   const float v = level.value;
   const std::size_t n = static_cast<std::size_t>(grid.nrows);
   const int last_row = grid.nrows - 1;
   int contours = 0;
-  // One flag byte per node of the column: bit 0 the edge along the row,
-  // bit 1 the edge up the column.  The flags of a column come from one
-  // straight loop (vectorised), and the search for set flags looks at eight
-  // at a time.
+  // One flag byte per node of a block: bit 0 the edge along the row, bit 1
+  // the edge up the column.  The flags of a block come from one straight
+  // loop, and the search for set flags looks at eight at a time.
   const std::size_t run = static_cast<std::size_t>(last_row);
-  const std::size_t padded = (run + 7) / 8 * 8;
-  std::unique_ptr<std::uint8_t[]> flags = try_allocate<std::uint8_t>(padded == 0 ? 8 : padded);
+  const std::size_t rows = static_cast<std::size_t>(blocks.rows());
+  std::unique_ptr<std::uint8_t[]> flags = try_allocate<std::uint8_t>(rows);
   if (flags == nullptr) return 1;
   for (int i = 1; i <= grid.ncols - 1; ++i) {
     const float* col = grid.z + static_cast<std::size_t>(i - 1) * n;
     const float* next = col + n;
-    std::uint8_t* f = flags.get();
-    start_flags(col, next, v, run, f);
-    for (std::size_t j = run; j < padded; ++j) f[j] = 0;
-    for (std::size_t w = 0; w < padded; w += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, f + w, 8);
-      if (word == 0) continue;
-      for (std::size_t t = w; t < w + 8; ++t) {
-        for (int k = 1; k <= 2; ++k) {
-          if ((f[t] & k) == 0) continue;
-          const GridEdge e{i, static_cast<int>(t) + 1, k};
-          if (marks.at(e) != 0) continue;
-          points.rewind();
-          show_count(out.progress, 12, ++contours);
-          if (out.progress != nullptr && contours % 256 == 0) present(*out.progress);
-          const ContourTrace traced = trace_contour(points, grid, marks, v, e);
-          if (traced.failed) return 1;
-          if (traced.cells < 2) continue;
-          if (points.finish() != kOk) return 1;
-          if (write_contour(out, points, labels, traced, level, style)) return 1;
+    for (std::size_t b = 0, j0 = 0; j0 < run; ++b, j0 += rows) {
+      if (!blocks.may_start(i, b, v)) continue;
+      const std::size_t count = std::min(rows, run - j0);
+      std::uint8_t* f = flags.get();
+      for (std::size_t at = 0; at < count; at += kFlagBlock)
+        start_flags(col + j0 + at, next + j0 + at, v, std::min(kFlagBlock, count - at), f + at);
+      for (std::size_t w = 0; w < count; w += 8) {
+        const std::size_t end = std::min(w + 8, count);
+        if (end - w == 8) {
+          std::uint64_t word;
+          std::memcpy(&word, f + w, 8);
+          if (word == 0) continue;
+        }
+        for (std::size_t t = w; t < end; ++t) {
+          for (int k = 1; k <= 2; ++k) {
+            if ((f[t] & k) == 0) continue;
+            const GridEdge e{i, static_cast<int>(j0 + t) + 1, k};
+            if (marks.at(e) != 0) continue;
+            points.rewind();
+            show_count(out.progress, 12, ++contours);
+            if (out.progress != nullptr && contours % 256 == 0) present(*out.progress);
+            const ContourTrace traced = trace_contour(points, grid, marks, v, e);
+            if (traced.failed) return 1;
+            if (traced.cells < 2) continue;
+            if (points.finish() != kOk) return 1;
+            if (write_contour(out, points, labels, traced, level, style)) return 1;
+          }
         }
       }
     }
@@ -534,6 +599,9 @@ WriteFailed trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMark
   ContourPointFile points(out.files);
   if (points.open() != kOk) return 1;
   LabelPlacer labels;
+  // Without memory for the block ranges every block is scanned.
+  StartEdgeBlocks blocks;
+  (void)blocks.build(grid);
   for (int l = 0; l < levels.count; ++l) {
     if (out.progress != nullptr) {
       show_count(out.progress, 11, l + 1);
@@ -541,7 +609,7 @@ WriteFailed trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMark
       present(*out.progress);
     }
     marks.clear();
-    if (trace_level(out, points, labels, grid, marks, levels.levels[static_cast<std::size_t>(l)])) {
+    if (trace_level(out, points, labels, grid, marks, blocks, levels.levels[static_cast<std::size_t>(l)])) {
       points.close_and_remove();
       return 1;
     }

@@ -164,10 +164,34 @@ struct LevelStyle {
 };
 LevelStyle level_style(const ContourGrid& grid, float level);
 
+// The range of the values along the start edges of each block of rows of
+// a column (the edges from the nodes of the block along the row and up the
+// column), made once per drawing: a level outside a block's range starts
+// no contour there, and the scan of that level skips the block.  Blocks of
+// 64 rows, longer ones for a grid so large that the ranges would pass 4 MB.
+class StartEdgeBlocks {
+ public:
+  // False when the memory cannot be had; the scan then looks at every block.
+  [[nodiscard]] bool build(const ContourGrid& grid);
+  int rows() const { return rows_; }
+  // Whether block b of column i may hold a start edge of `level`.
+  bool may_start(int i, std::size_t b, float level) const {
+    if (low_ == nullptr) return true;
+    const std::size_t at = static_cast<std::size_t>(i - 1) * per_column_ + b;
+    return low_[at] < level && level <= high_[at];
+  }
+
+ private:
+  int rows_ = 64;
+  std::size_t per_column_ = 0;
+  std::unique_ptr<float[]> low_, high_;
+};
+
 // All contours of one level: the start-edge scan, tracing and writing.
-// `marks` cleared before.  1 when a write failed.
+// `marks` cleared before; `blocks` built for `grid`.  1 when a write failed.
 [[nodiscard]] WriteFailed trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& labels,
-                                      const ContourGrid& grid, EdgeMarks& marks, ContourLevel level);
+                                      const ContourGrid& grid, EdgeMarks& marks, const StartEdgeBlocks& blocks,
+                                      ContourLevel level);
 
 // Every level of the list, in order, between the opening of "isol.tmp" and
 // its closing; the file stays in the current directory.  1 when the file
