@@ -3,6 +3,7 @@
 // every write and close of the files in a full dispatch_export run.  Each
 // time the user sees "Write error !", no output file is left, no file stays
 // open ("isol.tmp" included) and dispatch_export returns to the file list.
+// And every drawing of a grid without rows or columns.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "blockmap/block_map.h"
+#include "blockmap/map_prologue.h"
 #include "contour/contour_map.h"
 #include "contour/contour_tracing.h"
 #include "contour/map_parameters.h"
@@ -19,6 +21,7 @@
 #include "profile/profile_parameters.h"
 #include "screen/scripted_console.h"
 #include "shell/export_loop.h"
+#include "tests/support/dxf_groups.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/model_file_writer.h"
@@ -121,6 +124,32 @@ int draw_into(const Kind& k, ByteSink& sink, bool binary, ScriptedConsole& conso
   open_after = files.open_handles() - 1;
   EXPECT_EQ(files.close(h), kOk);
   return outcome;
+}
+
+TEST(ExportSweep, AGridWithoutRowsOrColumnsDrawsTheSheetAlone) {
+  // A header may say 0 rows or 0 columns: no cells, nodes or stations, and
+  // nothing to read for them.
+  for (const Kind& base : kKinds) {
+    for (auto [ncols, nrows] : {std::pair{3, 0}, std::pair{0, 4}, std::pair{0, 0}}) {
+      Kind k = base;
+      k.ncols = ncols;
+      k.nrows = nrows;
+      SCOPED_TRACE(testing::Message() << k.name << " " << ncols << " x " << nrows);
+      MemorySink sink;
+      ScriptedConsole console;
+      std::size_t open_after = 0;
+      const int outcome = draw_into(k, sink, false, console, open_after);
+      EXPECT_EQ(open_after, 0u);
+      if (outcome == kKeepDrawing) {
+        DxfDecoded d = decode_dxf(sink.bytes());
+        ASSERT_TRUE(d.ok) << d.error;
+        for (const DxfEntity& e : dxf_entities(d.groups)) {
+          for (int c = 1; c <= 10; ++c)
+            EXPECT_FALSE(e.type == "INSERT" && e.text(2) == cell_hatch_block(c)) << "a cell hatch on " << e.layer();
+        }
+      }
+    }
+  }
 }
 
 TEST(ExportSweep, EveryRefusedGroupStopsTheDrawingWithTheWriteError) {
