@@ -107,15 +107,8 @@ WriteFailed draw_cell_borders(DxfWriter& w, const ClassGrid& grid, const BlockGr
   return 0;
 }
 
-void show_progress(Screen& screen) {
-  set_colors(screen, 2, 14);
-  draw_window(screen, 9, 25, 13, 45, "Export :");
-  put_text_at(screen, 29, 2, 11, 29, "WRITING FILE");
-  present(screen);
-}
-
 int write_error(Screen& screen) {
-  error_box(screen, "Write error !", "Maybe, disk full");
+  write_error_box(screen);
   return 1;
 }
 
@@ -151,7 +144,7 @@ int draw_block_map(DxfWriter& w, FileSystem& files, Screen& screen, const Result
   const BlockGridGeometry g = block_grid_geometry(header, settings);
   const MapSheetInputs sheet = map_sheet_inputs(header, choice.variable_choice, choice.title, choice.subtitle);
   const ClassBreaks& set = header.class_sets[static_cast<std::size_t>(drawn_quantity(header, choice.variable_choice).class_set)];
-  show_progress(screen);
+  show_writing_file(screen);
 
   // The class grid is had before anything is written, so that a grid too
   // large for the memory leaves no partial drawing behind.

@@ -171,7 +171,7 @@ WriteFailed draw_contour_sheet(DxfWriter& w, const DrawingSettings& settings, co
 namespace {
 
 int write_error(Screen& screen) {
-  error_box(screen, "Write error !", "Maybe, disk full");
+  write_error_box(screen);
   return kDeleteDrawing;
 }
 

@@ -91,15 +91,8 @@ WriteFailed kriged_line(DxfWriter& w, const ProfileResult& r, float MB, float MT
   return 0;
 }
 
-void show_progress(Screen& screen) {
-  set_colors(screen, 2, 14);
-  draw_window(screen, 9, 25, 13, 45, "Export :");
-  put_text_at(screen, 29, 2, 11, 29, "WRITING FILE");
-  present(screen);
-}
-
 ExportOutcome write_error(Screen& screen) {
-  error_box(screen, "Write error !", "Maybe, disk full");
+  write_error_box(screen);
   return kDeleteDrawing;
 }
 
@@ -120,7 +113,7 @@ ExportOutcome draw_profile(ExportContext& c, const ProfileParameters& p, Drawing
   s.scale_text = p.scale_text;
   s.arrow_text_1 = p.arrow_text_1;
   s.arrow_text_2 = p.arrow_text_2;
-  show_progress(c.screen);
+  show_writing_file(c.screen);
 
   // Everything the drawing needs in memory is had before anything is
   // written, so that a lack of it leaves no partial drawing behind.  A read

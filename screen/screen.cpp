@@ -181,6 +181,15 @@ void io_error_box(Screen& s) {
   set_help_topic(s, topic);
 }
 
+void write_error_box(Screen& s) { error_box(s, "Write error !", "Maybe, disk full"); }
+
+void show_writing_file(Screen& s) {
+  set_colors(s, 2, 14);
+  draw_window(s, 9, 25, 13, 45, "Export :");
+  put_text_at(s, 29, 2, 11, 29, "WRITING FILE");
+  present(s);
+}
+
 int confirm_box(Screen& s, std::string_view question) {
   constexpr int top = 10, left = 10, bottom = 13, right = 64;
   std::array<Cell, area_cells(top, left, bottom, right)> saved;

@@ -118,6 +118,13 @@ void draw_window(Screen& s, int top, int left, int bottom, int right, std::strin
 void error_box(Screen& s, std::string_view line1, std::string_view line2);
 void warning_box(Screen& s, std::string_view line1, std::string_view line2);
 void io_error_box(Screen& s);
+// "Write error !" / "Maybe, disk full": a drawing could not be written
+// whole, and is not kept.
+void write_error_box(Screen& s);
+// The "Export :" window with a blinking "WRITING FILE" that the block map
+// and profile exports show while they write, shown at once; it stays until
+// the screen is redrawn.  Leaves the colours (29, 2) current.
+void show_writing_file(Screen& s);
 // 0 when the user pressed Enter, 1 when Esc.
 int confirm_box(Screen& s, std::string_view question);
 // The blinking pop-up under the field above (row - 1, col); returns the key

@@ -8,11 +8,6 @@
 #include "shell/configuration.h"
 
 namespace vrk {
-namespace {
-
-void write_error_box(Screen& s) { error_box(s, "Write error !", "Maybe, disk full"); }
-
-}  // namespace
 
 ExportFunction find_export(std::span<const ExportRow> table, ResultForm form, DrawingKind kind) {
   if (!is_profile_kind(kind) && !is_map_kind(kind)) return nullptr;

@@ -222,6 +222,43 @@ TEST(MessageBox, IoErrorBoxUsesItsOwnHelpTopic) {
   EXPECT_EQ(f.console.sounds, std::vector<int>{4});
 }
 
+TEST(MessageBox, WriteErrorBoxIsTheErrorBoxOfAFailedWrite) {
+  Fixture f;
+  f.console.push(Key{' ', 0x39});
+  auto before = f.snapshot();
+  write_error_box(f.screen);
+  f.expect_unchanged(before);
+  ASSERT_EQ(f.console.frames.size(), 1u);
+  EXPECT_EQ(text_of(f.shown(), 7, 20, 46), kMessageBox[2]);
+  EXPECT_EQ(text_of(f.shown(), 9, 20, 46), " ║              Write error !               ║ ");
+  EXPECT_EQ(text_of(f.shown(), 10, 20, 46), " ║             Maybe, disk full             ║ ");
+  EXPECT_EQ(f.console.sounds, std::vector<int>{3});
+}
+
+TEST(ExportWindow, WritingFileIsShownAtOnceAndStays) {
+  Fixture f;
+  const CellArray before = f.screen.cells;
+  show_writing_file(f.screen);
+  ASSERT_EQ(f.console.frames.size(), 1u);
+  const CellArray& shown = f.shown();
+  EXPECT_EQ(text_of(shown, 9, 25, 21), "┌─────Export :──────┐");
+  EXPECT_EQ(text_of(shown, 10, 25, 21), "│                   │");
+  EXPECT_EQ(text_of(shown, 11, 25, 21), "│   WRITING FILE    │");
+  EXPECT_EQ(text_of(shown, 13, 25, 21), "└───────────────────┘");
+  // Green on yellow (2, 14), the text blinking yellow on green (29, 2).
+  for (int r = 9; r <= 13; ++r)
+    for (int c = 25; c <= 45; ++c) {
+      const bool text = r == 11 && c >= 29 && c <= 40;
+      ASSERT_EQ(attribute_of(shown, r, c), text ? 0xAE : 0xE2) << r << "," << c;
+    }
+  // Nothing outside the window changed.
+  EXPECT_EQ(text_of(shown, 9, 24, 1), text_of(before, 9, 24, 1));
+  EXPECT_EQ(text_of(shown, 11, 46, 1), text_of(before, 11, 46, 1));
+  EXPECT_EQ(text_of(shown, 14, 25, 21), text_of(before, 14, 25, 21));
+  EXPECT_TRUE(f.screen.cells == shown);  // nothing is restored: the window stays
+  EXPECT_TRUE(f.console.sounds.empty());
+}
+
 TEST(ConfirmBox, OnlyEnterAndEscAnswer) {
   struct Case {
     std::vector<Key> keys;
