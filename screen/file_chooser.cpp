@@ -93,10 +93,14 @@ struct ListView {
     if (sel - bar + kWindowRows < count) put_text(s, kMarkRow, 16, std::string{' ', static_cast<char>(kDownArrow)});
   }
 
-  // The first name, from name 1 on, that begins with c; 0 when none does.
+  // The first name, from name 1 on, that begins with the capital c; 0 when
+  // none does.  Names keep their case on this system, so their first
+  // letter is folded as the typed one is.
   int first_with(std::uint8_t c) const {
     for (int j = 1; j <= count; ++j) {
-      if (name(j)[0] == c) return j;
+      std::uint8_t first = static_cast<std::uint8_t>(name(j)[0]);
+      upper_866(first);
+      if (first == c) return j;
     }
     return 0;
   }

@@ -177,6 +177,16 @@ TEST_F(ChooserTest, TypeAheadFindsTheFirstNameByItsFoldedFirstLetter) {
     console.push(kKeyEnter);
     EXPECT_EQ(choose_from_list(screen, names, 5), c.chosen) << "typed " << c.typed;
   }
+
+  // Names keep their case here: a letter finds a lower-case name all the
+  // same, whichever case it was typed in.
+  std::vector<FileName> mixed = {FileName("ALPHA.KRG"), FileName("map1.krg"), FileName("¬" "ap.krp")};
+  for (const Case& c : {Case{"m", 2}, Case{"M", 2}, Case{"", 3}, Case{"a", 1}}) {
+    console.keys.clear();
+    console.push_text(c.typed);
+    console.push(kKeyEnter);
+    EXPECT_EQ(choose_from_list(screen, mixed, 3), c.chosen) << "typed " << c.typed;
+  }
 }
 
 TEST_F(ChooserTest, EscF2AndTheRowsAShortListLeaves) {
