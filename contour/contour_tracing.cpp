@@ -198,7 +198,10 @@ Status ContourPointFile::next(float& x, float& y, bool& end) {
 
 // ---- One crossing ----------------------------------------------------------
 
-Crossing edge_crossing(float xa, float ya, float za, float xb, float yb, float zb, float level) {
+namespace {
+
+// The crossing of a segment, inlined where the cells are walked.
+inline Crossing crossing_of(float xa, float ya, float za, float xb, float yb, float zb, float level) {
   if (za == kMissingValue || zb == kMissingValue) return {};
   if (level > std::max(za, zb) || level < std::min(za, zb)) return {};
   const float da = std::fabs(level - za), db = std::fabs(level - zb);
@@ -216,6 +219,12 @@ Crossing edge_crossing(float xa, float ya, float za, float xb, float yb, float z
   return c;
 }
 
+}  // namespace
+
+Crossing edge_crossing(float xa, float ya, float za, float xb, float yb, float zb, float level) {
+  return crossing_of(xa, ya, za, xb, yb, zb, level);
+}
+
 // ---- Following one contour ----------------------------------------------------
 
 namespace {
@@ -229,37 +238,73 @@ struct CellPlace {
   int entry = kS;    // the side it is entered through
 };
 
-struct CellCrossings {
-  Crossing side[4];
-  Crossing diagonal[4];  // from corner SW, NW, NE, SE to the centre
-};
+// The crossings of a cell's sides and of its diagonals (from corner SW,
+// NW, NE, SE to the centre), each found when first asked for: a contour
+// passes through few of the eight.
+class CellCrossings {
+ public:
+  CellCrossings(const ContourGrid& g, int i, int j, float level) : level_(level) {
+    const std::size_t n = static_cast<std::size_t>(g.nrows);
+    const float* col = g.z + static_cast<std::size_t>(i - 1) * n;
+    z_[0] = col[j - 1];                                   // SW
+    z_[1] = col[j];                                       // NW
+    z_[2] = col[n + static_cast<std::size_t>(j)];         // NE
+    z_[3] = col[n + static_cast<std::size_t>(j - 1)];     // SE
+    x0_ = g.x[i - 1];
+    x1_ = g.x[i];
+    y0_ = g.y[j - 1];
+    y1_ = g.y[j];
+  }
 
-CellCrossings cell_crossings(const ContourGrid& g, int i, int j, float level) {
-  const std::size_t n = static_cast<std::size_t>(g.nrows);
-  const float* col = g.z + static_cast<std::size_t>(i - 1) * n;
-  const float zsw = col[j - 1], znw = col[j], zse = col[n + static_cast<std::size_t>(j - 1)],
-              zne = col[n + static_cast<std::size_t>(j)];
-  const float x0 = g.x[i - 1], x1 = g.x[i], y0 = g.y[j - 1], y1 = g.y[j];
-  float sum = 0;
-  int count = 0;
-  for (float v : {zsw, zse, zne, znw})
-    if (v != kMissingValue) {
-      sum += v;
-      ++count;
+  const Crossing& side(int s) {
+    if ((known_ & (1u << s)) == 0) {
+      known_ |= 1u << s;
+      // From the corner before the side to the one after it, along x or y.
+      switch (s) {
+        case kS: side_[s] = crossing_of(x0_, y0_, z_[0], x1_, y0_, z_[3], level_); break;
+        case kW: side_[s] = crossing_of(x0_, y0_, z_[0], x0_, y1_, z_[1], level_); break;
+        case kN: side_[s] = crossing_of(x0_, y1_, z_[1], x1_, y1_, z_[2], level_); break;
+        default: side_[s] = crossing_of(x1_, y0_, z_[3], x1_, y1_, z_[2], level_); break;
+      }
     }
-  const float zc = count >= 3 ? sum / static_cast<float>(count) : kMissingValue;
-  const float xc = (x0 + x1) / 2, yc = (y0 + y1) / 2;
-  CellCrossings c;
-  c.side[kS] = edge_crossing(x0, y0, zsw, x1, y0, zse, level);
-  c.side[kW] = edge_crossing(x0, y0, zsw, x0, y1, znw, level);
-  c.side[kN] = edge_crossing(x0, y1, znw, x1, y1, zne, level);
-  c.side[kE] = edge_crossing(x1, y0, zse, x1, y1, zne, level);
-  c.diagonal[0] = edge_crossing(x0, y0, zsw, xc, yc, zc, level);
-  c.diagonal[1] = edge_crossing(x0, y1, znw, xc, yc, zc, level);
-  c.diagonal[2] = edge_crossing(x1, y1, zne, xc, yc, zc, level);
-  c.diagonal[3] = edge_crossing(x1, y0, zse, xc, yc, zc, level);
-  return c;
-}
+    return side_[s];
+  }
+
+  const Crossing& diagonal(int d) {
+    if ((known_ & (16u << d)) == 0) {
+      known_ |= 16u << d;
+      if (!centre_known_) centre();
+      const float cx = d <= 1 ? x0_ : x1_, cy = d == 0 || d == 3 ? y0_ : y1_;
+      diagonal_[d] = crossing_of(cx, cy, z_[d], xc_, yc_, zc_, level_);
+    }
+    return diagonal_[d];
+  }
+
+ private:
+  void centre() {
+    float sum = 0;
+    int count = 0;
+    // In the order SW, SE, NE, NW, as the mean has always been summed.
+    for (float v : {z_[0], z_[3], z_[2], z_[1]})
+      if (v != kMissingValue) {
+        sum += v;
+        ++count;
+      }
+    zc_ = count >= 3 ? sum / static_cast<float>(count) : kMissingValue;
+    xc_ = (x0_ + x1_) / 2;
+    yc_ = (y0_ + y1_) / 2;
+    centre_known_ = true;
+  }
+
+  float level_;
+  float z_[4];
+  float x0_, x1_, y0_, y1_;
+  float xc_ = 0, yc_ = 0, zc_ = 0;
+  bool centre_known_ = false;
+  unsigned known_ = 0;
+  Crossing side_[4];
+  Crossing diagonal_[4];
+};
 
 GridEdge side_edge(const CellPlace& c, int side) {
   switch (side) {
@@ -296,15 +341,15 @@ bool inside(const ContourGrid& g, const CellPlace& c) {
 // Around the centre from the entry triangle: clockwise first when the
 // diagonal that way is crossed, else counter-clockwise.  Gives the side
 // left through, or -1 at a dead end; writes the diagonal points passed.
-int walk_cell(const CellCrossings& c, int entry, ContourPointFile& points, bool& failed) {
+int walk_cell(CellCrossings& c, int entry, ContourPointFile& points, bool& failed) {
   int way;
   const Crossing* d;
-  if (c.diagonal[entry].found) {
+  if (c.diagonal(entry).found) {
     way = 1;
-    d = &c.diagonal[entry];
-  } else if (c.diagonal[(entry + 3) % 4].found) {
+    d = &c.diagonal(entry);
+  } else if (c.diagonal((entry + 3) % 4).found) {
     way = 3;  // -1 modulo 4
-    d = &c.diagonal[(entry + 3) % 4];
+    d = &c.diagonal((entry + 3) % 4);
   } else {
     return -1;
   }
@@ -315,9 +360,9 @@ int walk_cell(const CellCrossings& c, int entry, ContourPointFile& points, bool&
   int side = entry;
   for (int t = 1; t <= 3; ++t) {
     side = (side + way) % 4;
-    if (c.side[side].found) return side;
+    if (c.side(side).found) return side;
     if (t == 3) break;
-    const Crossing& next = c.diagonal[way == 1 ? side : (side + 3) % 4];
+    const Crossing& next = c.diagonal(way == 1 ? side : (side + 3) % 4);
     if (!next.found) return -1;
     if (points.put(next.x, next.y) != kOk) {
       failed = true;
@@ -346,8 +391,8 @@ ContourTrace trace_contour(ContourPointFile& points, const ContourGrid& grid, Ed
         return r;
       }
       ++r.cells;
-      const CellCrossings c = cell_crossings(grid, cell.i, cell.j, level);
-      const Crossing& in = c.side[cell.entry];
+      CellCrossings c(grid, cell.i, cell.j, level);
+      const Crossing& in = c.side(cell.entry);
       if (!in.found) return r;
       if (points.put(in.x, in.y) != kOk) {
         r.failed = 1;
@@ -366,7 +411,7 @@ ContourTrace trace_contour(ContourPointFile& points, const ContourGrid& grid, Ed
         continue;
       }
       const GridEdge e = side_edge(cell, out);
-      const Crossing& p = c.side[out];
+      const Crossing& p = c.side(out);
       if (on_border(grid, cell, out)) {
         if (points.put(p.x, p.y) != kOk) {
           r.failed = 1;
