@@ -3,22 +3,9 @@
 #include <cmath>
 
 #include "dxf/primitives.h"
-#include "modeldata/model_data.h"
-#include "screen/byte_reader.h"
 
 namespace vrk {
 namespace {
-
-// A label is written as text: control bytes (a label padded with zero
-// bytes, say) would end the text group early in a binary file or break the
-// line structure of an ASCII one, so they show as blanks.
-FixedText<kModelLabelSize> printable(const FixedText<kModelLabelSize>& label) {
-  FixedText<kModelLabelSize> out = label;
-  for (auto& b : out.bytes) {
-    if (b < 0x20) b = ' ';
-  }
-  return out;
-}
 
 WriteFailed draw_points(DxfWriter& w, ByteReader& reader, const DataPointPlacement& p) {
   ModelHeaderInfo info;
@@ -53,27 +40,24 @@ WriteFailed draw_points(DxfWriter& w, ByteReader& reader, const DataPointPlaceme
     if (dxf_put_string(w, 0, "INSERT") || dxf_put_string(w, 2, "PROBA") || dxf_put_string(w, 8, "FAC") ||
         dxf_put_real(w, 10, xd) || dxf_put_real(w, 20, yd))
       return 1;
-    if (draw_text(w, printable(point.label).view(), xd + 1, xd + 1, yd - 1, yd - 1, 2, kLeft, "FAC2")) return 1;
+    if (draw_text(w, printable_label(point.label).view(), xd + 1, xd + 1, yd - 1, yd - 1, 2, kLeft, "FAC2")) return 1;
   }
   return 0;
 }
 
 }  // namespace
 
+FixedText<kModelLabelSize> printable_label(const FixedText<kModelLabelSize>& label) {
+  FixedText<kModelLabelSize> out = label;
+  for (auto& b : out.bytes) {
+    if (b < 0x20) b = ' ';
+  }
+  return out;
+}
+
 WriteFailed draw_data_points(DxfWriter& w, FileSystem& files, Screen& screen, const DataPointPlacement& p) {
-  FileHandle handle;
-  if (files.open(p.model_file.trimmed(), OpenMode::read, handle) != kOk) {
-    warning_box(screen, "File not found :", p.model_file.trimmed());
-    return 0;
-  }
-  WriteFailed failed = 0;
-  {
-    ByteReader reader(files, handle);
-    failed = draw_points(w, reader, p);
-  }
-  // Only read from: a failed close loses nothing.
-  (void)files.close(handle);
-  return failed;
+  return draw_from_model_file(files, screen, p.model_file,
+                              [&](ByteReader& reader) { return draw_points(w, reader, p); });
 }
 
 DataPointPlacement data_point_placement(const ResultHeader& header, const DrawingSettings& settings,

@@ -10,6 +10,8 @@
 
 #include "dxf/drawing_settings.h"
 #include "dxf/group_writer.h"
+#include "modeldata/model_data.h"
+#include "screen/byte_reader.h"
 #include "screen/file_system.h"
 #include "screen/fixed_text.h"
 #include "screen/screen.h"
@@ -42,5 +44,34 @@ DataPointPlacement data_point_placement(const ResultHeader& header, const Drawin
 // return 0, the drawing goes on.  1 at the first failed write.
 [[nodiscard]] WriteFailed draw_data_points(DxfWriter& w, FileSystem& files, Screen& screen,
                                            const DataPointPlacement& p);
+
+// What the data points of maps, cross-sections and profiles share.
+
+// A point's label as it is written in a text group: control bytes (a label
+// padded with zero bytes, say) would end the text group early in a binary
+// file or break the line structure of an ASCII one, so they show as blanks.
+FixedText<kModelLabelSize> printable_label(const FixedText<kModelLabelSize>& label);
+
+// Opens the model data file `name` for reading, hands a reader over it to
+// `draw` (WriteFailed draw(ByteReader&)) and closes the file again.  A file
+// that cannot be opened shows the warning "File not found :" with its name
+// and draws nothing: 0, the drawing goes on.
+template <class Draw>
+[[nodiscard]] WriteFailed draw_from_model_file(FileSystem& files, Screen& screen, const FixedText<13>& name,
+                                               Draw&& draw) {
+  FileHandle handle;
+  if (files.open(name.trimmed(), OpenMode::read, handle) != kOk) {
+    warning_box(screen, "File not found :", name.trimmed());
+    return 0;
+  }
+  WriteFailed failed = 0;
+  {
+    ByteReader reader(files, handle);
+    failed = draw(reader);
+  }
+  // Only read from: a failed close loses nothing.
+  (void)files.close(handle);
+  return failed;
+}
 
 }  // namespace vrk

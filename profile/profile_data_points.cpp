@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "blockmap/data_points.h"
 #include "dxf/primitives.h"
 #include "modeldata/model_data.h"
 #include "screen/number_text.h"
@@ -18,16 +19,6 @@ int reals_needed(DrawingKind kind) {
     case kProfileAlongAzimuth: return 2;
     default: return 3;
   }
-}
-
-// A label is written as text: control bytes (a label padded with zero
-// bytes) would break the text group, so they show as blanks.
-FixedText<8> printable(const FixedText<8>& label) {
-  FixedText<8> out = label;
-  for (auto& b : out.bytes) {
-    if (b < 0x20) b = ' ';
-  }
-  return out;
 }
 
 bool within(float lo, float v, float hi) { return lo <= v && v <= hi; }
@@ -133,7 +124,7 @@ std::size_t read_profile_data_points(ByteReader& reader, int ncoord, int nvar, i
     if (!taken) continue;
     a.position[n] = position;
     a.value[n] = v;
-    a.label[n] = printable(point.label);
+    a.label[n] = printable_label(point.label);
     ++n;
   }
   sort_by_key(n, a.position.get(), a.value.get(), a.label.get());
@@ -148,27 +139,16 @@ WriteFailed draw_profile_data_points(DxfWriter& w, FileSystem& files, Screen& sc
   } release{a};
   if (!a.usable() && a.allocate() != kOk) return 0;
 
-  FileHandle handle;
-  if (files.open(p.model_file.trimmed(), OpenMode::read, handle) != kOk) {
-    warning_box(screen, "File not found :", p.model_file.trimmed());
-    return 0;
-  }
-  WriteFailed failed = 0;
-  {
-    ByteReader reader(files, handle);
+  return draw_from_model_file(files, screen, p.model_file, [&](ByteReader& reader) -> WriteFailed {
     ModelHeaderInfo info;
-    if (read_model_header(reader, p.variable_choice, p.quantity_name.view(), info) == kOk) {
-      const std::size_t n = read_profile_data_points(reader, info.ncoord, info.nvar, info.variable_index, p, a);
-      // A single point is not drawn either.
-      if (n >= 2) {
-        failed = markers(w, p, a, n);
-        if (!failed && info.variable_index != 0) failed = source_data_line(w, p, a, n);
-      }
-    }
-  }
-  // Only read from: a failed close loses nothing.
-  (void)files.close(handle);
-  return failed;
+    if (read_model_header(reader, p.variable_choice, p.quantity_name.view(), info) != kOk) return 0;
+    const std::size_t n = read_profile_data_points(reader, info.ncoord, info.nvar, info.variable_index, p, a);
+    // A single point is not drawn either.
+    if (n < 2) return 0;
+    WriteFailed failed = markers(w, p, a, n);
+    if (!failed && info.variable_index != 0) failed = source_data_line(w, p, a, n);
+    return failed;
+  });
 }
 
 }  // namespace vrk
