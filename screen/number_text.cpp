@@ -370,9 +370,8 @@ void format_dxf_real(float v, char out[15]) {
     // Seven characters end in column 11: the digits with the point after e.
     char* p = out + 4;
     if (negative) p[-1] = '-';
-    std::memcpy(p, d, static_cast<std::size_t>(e));
-    p[e] = '.';
-    std::memcpy(p + e + 1, d + e, static_cast<std::size_t>(6 - e));
+    // A fixed count of characters, without a call for a copy of e of them.
+    for (int k = 0; k < 7; ++k) p[k] = k < e ? d[k] : k == e ? '.' : d[k - 1];
     return;
   }
   // Eleven characters end in column 15.
