@@ -80,6 +80,13 @@ void scroll_text(Screen& s, int n) {
   scroll_rect(s, kFirstTextRow, kLastTextRow, kTextColumn, kRight - 1, n);
 }
 
+// A whole page scrolled out of the text rows leaves them blank, in the
+// window's colours, before the next page is written.
+void blank_text(Screen& s) {
+  const std::string blanks(static_cast<std::size_t>(kRight - kTextColumn), ' ');
+  for (int r = kFirstTextRow; r <= kLastTextRow; ++r) put_text(s, r, kTextColumn, blanks);
+}
+
 bool is_extended(Key k, std::uint8_t scan) { return k.character == 0 && k.scan == scan; }
 
 // Pages through the topic until Esc; kFailed when a line cannot be read.
@@ -99,7 +106,7 @@ Status page_topic(Screen& s, HelpState& help, const HelpIndexEntry& entry) {
       first += n;
       last += n;
       update_marks(s, first, last, total);
-      scroll_text(s, last - first + 1);
+      blank_text(s);
       if (write_lines(s, help, entry, first, last, kFirstTextRow) != kOk) return kFailed;
     } else if (is_extended(k, kScanDown) && last < total) {
       ++first;

@@ -249,6 +249,35 @@ TEST_F(HelpViewerTest, ReadFailureWhilePagingShowsTheMessagesAndTheNextF1TriesAg
   close_help(help);  // before `faulty` goes
 }
 
+// A line that cannot be read in the middle of a page: the rows of that page
+// are blank under the two messages, since the page step blanks all ten
+// rows before it writes them.
+TEST_F(HelpViewerTest, PageStepBlanksTheTextRowsBeforeAFailedRead) {
+  FaultyFileSystem faulty(posix);
+  // Read 1 is the index, reads 2 to 11 the first page, 12 to 15 lines 11
+  // to 14: the 16th is line 15.
+  faulty.fail_call(FileOp::read, 16);
+  open_help(faulty, help_file({{3, 25}}));
+  set_help_topic(screen, 3);
+  console.keys = {kKeyEnter, Key{'x', 0x2D}};
+  show_help(screen, help);
+  ASSERT_EQ(console.frames.size(), 2u);
+  const CellArray& f = console.frames[1];
+  expect_read_error_messages(f);
+  for (int r = 7; r <= 10; ++r) {
+    std::string expected = topic_line(r + 4);
+    expected.resize(42, ' ');
+    EXPECT_EQ(cell_text(f, r, 22, 42), expected) << "row " << r;
+  }
+  for (int r : {11, 13}) {
+    EXPECT_EQ(cell_text(f, r, 22, 4), "    ") << "row " << r;
+    EXPECT_EQ(cell_text(f, r, 55, 9), std::string(9, ' ')) << "row " << r;
+  }
+  for (int r : {12, 14, 15, 16}) EXPECT_EQ(cell_text(f, r, 22, 42), std::string(42, ' ')) << "row " << r;
+  for (int r = 7; r <= 16; ++r) EXPECT_TRUE(all_attribute(f, r, 22, 42, kWindowAttribute)) << "row " << r;
+  close_help(help);
+}
+
 TEST_F(HelpViewerTest, F1ReachesTheViewerThroughGetKeyAndIsIgnoredInsideIt) {
   open_help(posix, help_file({{1, 12}}));
   EXPECT_EQ(get_help_topic(screen), 1);
