@@ -65,12 +65,18 @@ void update_marks(Screen& s, int first, int last, int total) {
   static_assert(kUpMarkColumn == kDownMarkColumn + 1);
 }
 
+using HelpLine = std::array<std::uint8_t, kHelpLineWidth>;
+
+void put_help_line(Screen& s, int row, const HelpLine& line) {
+  put_text(s, row, kTextColumn, std::string_view(reinterpret_cast<const char*>(line.data()), line.size()));
+}
+
 // Lines from..to of the topic on the text rows from `row` on.
 Status write_lines(Screen& s, HelpState& help, const HelpIndexEntry& entry, int from, int to, int row) {
-  std::array<std::uint8_t, kHelpLineWidth> line;
+  HelpLine line;
   for (int k = from; k <= to; ++k, ++row) {
     if (read_help_line(help, entry, k, line.data()) != kOk) return kFailed;
-    put_text(s, row, kTextColumn, std::string_view(reinterpret_cast<const char*>(line.data()), line.size()));
+    put_help_line(s, row, line);
   }
   return kOk;
 }
@@ -112,8 +118,12 @@ Status page_topic(Screen& s, HelpState& help, const HelpIndexEntry& entry) {
       ++first;
       ++last;
       update_marks(s, first, last, total);
+      // The new line is read before the rows move: a failed read leaves
+      // the page as it was.
+      HelpLine line;
+      if (read_help_line(help, entry, last, line.data()) != kOk) return kFailed;
       scroll_text(s, 1);
-      if (write_lines(s, help, entry, last, last, kLastTextRow) != kOk) return kFailed;
+      put_help_line(s, kLastTextRow, line);
     } else if (is_extended(k, kScanUp) && first > 1) {
       --first;
       --last;

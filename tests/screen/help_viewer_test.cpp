@@ -278,6 +278,37 @@ TEST_F(HelpViewerTest, PageStepBlanksTheTextRowsBeforeAFailedRead) {
   close_help(help);
 }
 
+// Down reads the new last line before it scrolls: when that read fails the
+// page stays as it was under the messages.  Up scrolls first.
+TEST_F(HelpViewerTest, LineStepsAndAFailedRead) {
+  FaultyFileSystem faulty(posix);
+  faulty.fail_call(FileOp::read, 12);  // line 11, the one Down brings in
+  open_help(faulty, help_file({{3, 25}}));
+  set_help_topic(screen, 3);
+  console.keys = {kKeyDown, Key{'x', 0x2D}};
+  show_help(screen, help);
+  ASSERT_EQ(console.frames.size(), 2u);
+  const CellArray& f = console.frames[1];
+  expect_read_error_messages(f);
+  for (int r : {7, 8, 9, 10, 12, 14, 15, 16}) {
+    std::string expected = topic_line(r - 6);
+    expected.resize(42, ' ');
+    EXPECT_EQ(cell_text(f, r, 22, 42), expected) << "row " << r;
+  }
+  EXPECT_EQ(cell_text(f, 19, 29, 2), "\x19\x18");  // the marks of lines 2 to 11
+
+  // Down to lines 2 to 11, then Up fails on line 1: the rows moved down.
+  // The next page takes reads 13 to 22, Down 23: Up reads the 24th.
+  faulty.fail_call(FileOp::read, 24);
+  console.frames.clear();
+  console.keys = {kKeyDown, kKeyUp, Key{'x', 0x2D}};
+  show_help(screen, help);
+  ASSERT_EQ(console.frames.size(), 3u);
+  EXPECT_EQ(cell_text(console.frames[2], 8, 22, 7), topic_line(2));
+  EXPECT_EQ(cell_text(console.frames[2], 16, 22, 7), topic_line(10));
+  close_help(help);
+}
+
 TEST_F(HelpViewerTest, F1ReachesTheViewerThroughGetKeyAndIsIgnoredInsideIt) {
   open_help(posix, help_file({{1, 12}}));
   EXPECT_EQ(get_help_topic(screen), 1);
