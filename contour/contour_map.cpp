@@ -116,16 +116,23 @@ void place_nodes_on_frame(ValueGrid& grid, const ContourSheetGeometry& g) {
 }
 
 void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels) {
-  for (int i = 1; i <= grid.ncols(); ++i)
-    for (int j = 1; j <= grid.nrows(); ++j) {
-      float& z = grid.z(i, j);
-      if (z == kMissingValue) continue;
-      for (int l = 0; l < levels.count; ++l)
-        if (z == levels.levels[static_cast<std::size_t>(l)].value) {
-          z = z * 1.00002f;
-          break;
-        }
-    }
+  // The levels in a fixed count of places, the spare ones not a number
+  // (equal to nothing): the test of a node against all of them is one
+  // straight loop.
+  constexpr int kPlaces = 64;
+  static_assert(kMaxContourLevels <= kPlaces);
+  float value[kPlaces];
+  for (int l = 0; l < kPlaces; ++l)
+    value[l] = l < levels.count ? levels.levels[static_cast<std::size_t>(l)].value : std::nanf("");
+  const std::size_t nodes = static_cast<std::size_t>(grid.ncols()) * static_cast<std::size_t>(grid.nrows());
+  if (nodes == 0) return;
+  float* z = &grid.z(1, 1);
+  for (std::size_t k = 0; k < nodes; ++k) {
+    if (z[k] == kMissingValue) continue;
+    int hit = 0;
+    for (int l = 0; l < kPlaces; ++l) hit |= z[k] == value[l];
+    if (hit != 0) z[k] = z[k] * 1.00002f;
+  }
 }
 
 namespace {
