@@ -33,10 +33,6 @@ std::string_view trim_right(std::string_view t) {
   while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
   return t;
 }
-std::string_view trim(std::string_view t) {
-  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-  return trim_right(t);
-}
 
 void label(Screen& s, int row, int col, std::string_view text) { put_text_at(s, kLabelFore, kLabelBack, row, col, text); }
 void field(Screen& s, int row, int col, std::string_view text) { put_text_at(s, kFieldFore, kFieldBack, row, col, text); }
@@ -79,11 +75,11 @@ FixedText<60> default_title(const ResultHeader& h, bool section, std::int32_t ch
 FixedText<60> default_subtitle(const ResultHeader& h, bool section) {
   if (section) {
     std::string t = "Starting point : ";
-    t += trim(format_real12(h.origin_x).view());
+    t += without_blanks_around(format_real12(h.origin_x).view());
     t += "  , ";
-    t += trim(format_real12(h.origin_y).view());
+    t += without_blanks_around(format_real12(h.origin_y).view());
     t += "  , ";
-    t += trim(format_real12(h.origin_z).view());
+    t += without_blanks_around(format_real12(h.origin_z).view());
     return FixedText<60>(t);
   }
   if (h.drawing_kind == kMapOfLevel) {
@@ -141,12 +137,12 @@ CheckResult read_scale(Screen& s, int row, std::string_view prefix, FixedText<30
   FixedText<12> numerator, denominator;
   if (CheckResult r = read_number(s, {row, 34, true}, v, numerator); r.step != Step::passed) return r;
   std::string t(prefix);
-  t += trim(numerator.view());
+  t += without_blanks_around(numerator.view());
   scale_text.assign(t);
   if (CheckResult r = read_number(s, {row, 49, true}, v, denominator); r.step != Step::passed) return r;
   t.assign(trim_right(scale_text.view()));
   t += " : ";
-  t += trim(denominator.view());
+  t += without_blanks_around(denominator.view());
   scale_text.assign(t);
   return {};
 }

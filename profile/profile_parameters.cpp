@@ -32,12 +32,6 @@ constexpr FieldPlace kTailField{18, 42, 10};
 constexpr FieldPlace kHeadField{18, 66, 10};
 constexpr int kVariableRow = 8, kVariableCol = 30, kVariableWidth = 48;
 
-std::string_view without_blanks_around(std::string_view t) {
-  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-  return t;
-}
-
 void put_field(Screen& s, const FieldPlace& f, std::string_view text) {
   std::string padded(static_cast<std::size_t>(f.width), ' ');
   padded.replace(0, std::min(text.size(), padded.size()), text.substr(0, padded.size()));

@@ -57,6 +57,14 @@ struct FixedText {
   const std::uint8_t* data() const { return bytes.data(); }
 };
 
+// A text without the blanks at either end: what a field of a form or a
+// right-justified number text holds.
+constexpr std::string_view without_blanks_around(std::string_view t) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return t;
+}
+
 // Equality ignores trailing blanks, also between fields of different widths
 // and against plain texts.
 inline bool same_text(std::string_view a, std::string_view b) {

@@ -44,16 +44,10 @@ void draw_directory_window(Screen& s) {
   put_text(s, 18, kLeft, blank);
 }
 
-std::string_view trim_blanks(std::string_view t) {
-  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-  return t;
-}
-
 // Reads the field and enters the directory; 0 when it was entered.
 int enter_typed_directory(Screen& s, FileSystem& files) {
   FixedText<kFieldWidth> field = read_screen_field<kFieldWidth>(s, kFieldRow, kFieldColumn);
-  std::string_view path = trim_blanks(field.view());
+  std::string_view path = without_blanks_around(field.view());
   if (path.empty()) return 1;
   // A drive prefix names nothing on this system.
   if ((path.size() >= 2 && path[1] == ':') || files.change_directory(path) != kOk) {

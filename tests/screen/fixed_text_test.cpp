@@ -32,5 +32,13 @@ TEST(FixedText, TrimmedKeepsLeadingAndInnerBlanks) {
   EXPECT_EQ(t.trimmed_length(), 4u);
 }
 
+TEST(FixedText, WithoutBlanksAroundKeepsInnerBlanksOnly) {
+  static_assert(without_blanks_around("   12.5") == "12.5");  // a right-justified number
+  EXPECT_EQ(without_blanks_around(FixedText<22>(" /home/data ").view()), "/home/data");
+  EXPECT_EQ(without_blanks_around(" 1 : 25 000 "), "1 : 25 000");
+  EXPECT_EQ(without_blanks_around("     "), "");
+  EXPECT_EQ(without_blanks_around(""), "");
+}
+
 }  // namespace
 }  // namespace vrk
