@@ -47,6 +47,13 @@ std::string backup_file_name(std::string_view model_name) {
   return name;
 }
 
+bool names_a_side_file(std::string_view model_name) {
+  for (std::string_view extension : {"TVA", "TRD", "VRG", "APR"}) {
+    if (same_name_any_case(side_file_name(model_name, extension), model_name)) return true;
+  }
+  return false;
+}
+
 Status find_file_any_case(FileSystem& files, std::string_view wanted, std::string& found) {
   found.clear();
   std::string directory = directory_part(wanted);

@@ -25,6 +25,11 @@ std::string side_file_name(std::string_view model_name, std::string_view extensi
 // characters becomes "BAK".
 std::string backup_file_name(std::string_view model_name);
 
+// Whether the model file bears the name of one of its own side files
+// ("TVA", "TRD", "VRG", "APR"), whatever the case of the letters: the side
+// files are found in any case and deleted once read.
+bool names_a_side_file(std::string_view model_name);
+
 // Finds the existing file that `wanted` names, whatever the case of the
 // letters of its own name: the 2.0 package ran where "model.trd" and
 // "MODEL.TRD" were one file.  A file of exactly that name is preferred.

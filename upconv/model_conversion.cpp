@@ -189,8 +189,9 @@ FixedText<8> point_label(int number) {
 Status convert_model_file(FileSystem& files, std::string_view model_name, ModelShape& shape, std::ostream& err) {
   const std::string backup = backup_file_name(model_name);
   // A model named like its own backup ("X.BAK") would be deleted by the
-  // removal of the old backup.
-  if (backup == model_name) return kFailed;
+  // removal of the old backup, one named like a side file ("X.TRD") by the
+  // side-file steps once converted.
+  if (backup == model_name || names_a_side_file(model_name)) return kFailed;
   Conversion run{files, {}, {}, {}};
   if (files.open(model_name, OpenMode::read_write, run.model) != kOk) return kFailed;
 

@@ -227,14 +227,21 @@ TEST(ConvertModelFile, NameWithoutFullStop) {
   EXPECT_EQ(dir.read("MOBAK"), original);
 }
 
-TEST(ConvertModelFile, ModelNamedLikeItsBackupIsRefused) {
-  ScratchDir dir;
+// The removal of the old backup and of the side files would take such a
+// model away once converted.
+TEST(ConvertModelFile, ModelNamedLikeItsBackupOrASideFileIsRefused) {
   const Bytes original = model20_bytes(conversion_cases()[0].old_model);
-  dir.write("model.BAK", original);
-  PosixFileSystem files;
-  EXPECT_EQ(run_upconv_on(files, dir.file("model.BAK")).status, 1);
-  EXPECT_EQ(dir.names(), std::vector<std::string>{"model.BAK"});
-  EXPECT_EQ(dir.read("model.BAK"), original);
+  for (const char* name : {"model.BAK", "model.TRD", "model.vrg", "model.Apr", "model.tva", "TRD", "VRG"}) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    dir.write(name, original);
+    PosixFileSystem files;
+    UpconvRun r = run_upconv_on(files, dir.file(name));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kReturnCode1);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{name});
+    EXPECT_EQ(dir.read(name), original);
+  }
 }
 
 // Fails the k-th call of each file operation in turn, for k = 1, 2, ...
