@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/faulty_file_system.h"
 #include "tests/upconv/upconv_fixture.h"
 
 namespace vrk::test {
@@ -328,6 +329,45 @@ TEST(SideFiles, AnExistingTvaFileStopsTheSideFileSteps) {
     EXPECT_EQ(dir.read(existing), (Bytes{'o', 'l', 'd'}));
     EXPECT_TRUE(dir.exists("m.TRD"));
     EXPECT_TRUE(dir.exists("m.VRG"));
+  }
+}
+
+// The TVA file refused to the variogram step (the fourth open: model, TVA
+// made, TRD, TVA) or to the a priori model step (the sixth: then VRG, TVA):
+// what the earlier steps did stays, the later side files stay unread.
+TEST(SideFiles, TvaFileThatCannotBeOpenedStopsTheLaterSteps) {
+  struct Case { const char* what; int open_call; Bytes head; std::vector<std::string> names; };
+  const std::vector<Case> cases = {
+      {"variogram step", 4, Bytes{0, 1, 0, 0}, {"m.APR", "m.BAK", "m.TVA", "m.VRG", "m.mdl"}},
+      {"a priori model step", 6, Bytes{0, 1, 1, 0}, {"m.APR", "m.BAK", "m.TVA", "m.mdl"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("m.mdl", old_model(1, 1));
+    Trend20Spec trend;
+    trend.flags[0] = 1;
+    dir.write("m.TRD", trend20_bytes(trend));
+    const Bytes vrg = variogram20_bytes({Variogram20Record{}});
+    dir.write("m.VRG", vrg);
+    std::array<PriorModel20Variable, 5> apr_variables{};
+    apr_variables[0] = prior(1);
+    const Bytes apr = prior_model20_bytes(apr_variables);
+    dir.write("m.APR", apr);
+    PosixFileSystem posix;
+    FaultyFileSystem files(posix);
+    files.fail_call(FileOp::open, c.open_call);
+    UpconvRun r = run_upconv_on(files, dir.file("m.mdl"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kReturnCode1);
+    EXPECT_EQ(files.open_handles(), 0u);
+    EXPECT_EQ(dir.names(), c.names);
+    EXPECT_EQ(slice(dir.read("m.mdl"), 0, 4), (Bytes{'V', '3', 'M', 'D'}));
+    EXPECT_EQ(slice(dir.read("m.TVA"), 4, 4), c.head);
+    EXPECT_EQ(dir.read("m.APR"), apr);
+    if (dir.exists("m.VRG")) {
+      EXPECT_EQ(dir.read("m.VRG"), vrg);
+    }
   }
 }
 
