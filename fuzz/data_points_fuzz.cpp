@@ -18,7 +18,10 @@ namespace {
 
 using vrk::kOk;
 
-void overlay(vrk::test::MemoryFileSystem& files, vrk::DrawingKind kind, bool binary) {
+// One overlay drawn on its own screen into memory: well-formed, and every
+// file closed again.
+template <typename Draw>
+void overlay(vrk::test::MemoryFileSystem& files, bool binary, Draw&& draw) {
   vrk::ScriptedConsole console;
   vrk::Screen screen(console);
   vrk::MemorySink sink;
@@ -26,6 +29,12 @@ void overlay(vrk::test::MemoryFileSystem& files, vrk::DrawingKind kind, bool bin
   vrk::DxfWriter w{sink, target};
   // A binary drawing begins with the sentinel, which the decoder needs.
   if (binary) VRK_FUZZ_CHECK(vrk::dxf_begin_file(w) == 0);
+  VRK_FUZZ_CHECK(draw(w, screen) == 0);
+  VRK_FUZZ_CHECK(files.open_handles() == 0);
+  VRK_FUZZ_CHECK(vrk::fuzz::well_formed_drawing(sink.bytes()));
+}
+
+void map_overlay(vrk::test::MemoryFileSystem& files, vrk::DrawingKind kind, bool binary) {
   vrk::DataPointPlacement p;
   p.drawing_kind = kind;
   p.azimuth = 30;
@@ -39,17 +48,11 @@ void overlay(vrk::test::MemoryFileSystem& files, vrk::DrawingKind kind, bool bin
   p.origin_x = 10;
   p.origin_y = -10;
   p.model_file.assign("TEST.MDL");
-  VRK_FUZZ_CHECK(vrk::draw_data_points(w, files, screen, p) == 0);
-  VRK_FUZZ_CHECK(files.open_handles() == 0);
-  VRK_FUZZ_CHECK(vrk::fuzz::well_formed_drawing(sink.bytes()));
+  overlay(files, binary,
+          [&](vrk::DxfWriter& w, vrk::Screen& screen) { return vrk::draw_data_points(w, files, screen, p); });
 }
 
 void profile_overlay(vrk::test::MemoryFileSystem& files, vrk::DrawingKind kind, int variable_choice) {
-  vrk::ScriptedConsole console;
-  vrk::Screen screen(console);
-  vrk::MemorySink sink;
-  vrk::OutputTarget target{false, false};
-  vrk::DxfWriter w{sink, target};
   vrk::ProfilePointPlacement p;
   p.model_file.assign("TEST.MDL");
   p.variable_choice = variable_choice;
@@ -68,9 +71,9 @@ void profile_overlay(vrk::test::MemoryFileSystem& files, vrk::DrawingKind kind, 
   p.vert_units_per_mm = 0.25f;
   vrk::ProfileDataPointArrays points;
   VRK_FUZZ_CHECK(points.allocate() == kOk);
-  VRK_FUZZ_CHECK(vrk::draw_profile_data_points(w, files, screen, p, points) == 0);
-  VRK_FUZZ_CHECK(files.open_handles() == 0);
-  VRK_FUZZ_CHECK(vrk::fuzz::well_formed_drawing(sink.bytes()));
+  overlay(files, false, [&](vrk::DxfWriter& w, vrk::Screen& screen) {
+    return vrk::draw_profile_data_points(w, files, screen, p, points);
+  });
 }
 
 }  // namespace
@@ -88,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   VRK_FUZZ_CHECK(files.open_handles() == 0);
-  overlay(files, vrk::kMapOfVariable, size % 2 == 1);
-  overlay(files, vrk::kCrossSection, size % 2 == 0);
+  map_overlay(files, vrk::kMapOfVariable, size % 2 == 1);
+  map_overlay(files, vrk::kCrossSection, size % 2 == 0);
   const vrk::DrawingKind profile_kinds[] = {vrk::kProfileAlongX, vrk::kProfileAlongAzimuth, vrk::kVerticalProfile,
                                             vrk::kProfileAtLevel};
   profile_overlay(files, profile_kinds[size % 4], size % 3 == 0 ? 2 : 1);
