@@ -17,6 +17,7 @@
 #include "tests/support/model_file_writer.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/work_directory.h"
 
 namespace vrk::test {
 namespace {
@@ -77,9 +78,7 @@ Drawing draw(const Job& job) {
   if (job.model) dir.write(job.header.model_file.str(), model_file_bytes(*job.model));
 
   PosixFileSystem files;
-  std::string home;
-  EXPECT_EQ(files.current_directory(home), kOk);
-  EXPECT_EQ(files.change_directory(dir.path().string()), kOk);
+  const std::string home = enter_directory(files, dir.path());
   FileHandle result;
   EXPECT_EQ(files.open("MAP.KRG", OpenMode::read, result), kOk);
   EXPECT_EQ(files.seek(result, kResultHeaderSize), kOk);

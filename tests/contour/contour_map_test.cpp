@@ -16,6 +16,7 @@
 #include "tests/support/model_file_writer.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/work_directory.h"
 
 namespace vrk::test {
 namespace {
@@ -152,9 +153,7 @@ Drawing draw(Job job) {
     dir.write("MAP.KRP", {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
   }
   PosixFileSystem files;
-  std::string home;
-  EXPECT_EQ(files.current_directory(home), kOk);
-  EXPECT_EQ(files.change_directory(dir.path().string()), kOk);
+  const std::string home = enter_directory(files, dir.path());
   FileHandle result;
   EXPECT_EQ(files.open("MAP.KRP", OpenMode::read, result), kOk);
   EXPECT_EQ(read_result_header(files, result, ResultForm::point_result, job.header), kOk);

@@ -17,6 +17,7 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/model_file_writer.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/work_directory.h"
 
 namespace vrk::test {
 namespace {
@@ -160,9 +161,7 @@ Overlay overlay(const std::vector<unsigned char>* model, const ProfilePointPlace
   if (model != nullptr) dir.write("m.mdl", *model);
   PosixFileSystem posix;
   FaultyFileSystem files(posix);
-  std::string home;
-  EXPECT_EQ(files.current_directory(home), kOk);
-  EXPECT_EQ(files.change_directory(dir.path().string()), kOk);
+  const std::string home = enter_directory(files, dir.path());
   ProfilePointPlacement p = p0;
   p.model_file.assign("m.mdl");
   ScriptedConsole console;

@@ -16,6 +16,7 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/model_file_writer.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/work_directory.h"
 
 namespace vrk::test {
 namespace {
@@ -58,9 +59,7 @@ ExportRun run(const ExportSetup& s) {
   if (s.model) dir.write("TEST.MDL", *s.model);
   PosixFileSystem posix;
   FaultyFileSystem files(posix);
-  std::string home;
-  EXPECT_EQ(files.current_directory(home), kOk);
-  EXPECT_EQ(files.change_directory(dir.path().string()), kOk);
+  const std::string home = enter_directory(files, dir.path());
   FileHandle result;
   EXPECT_EQ(files.open("p.kr", OpenMode::read, result), kOk);
   EXPECT_EQ(files.seek(result, kResultHeaderSize), kOk);
