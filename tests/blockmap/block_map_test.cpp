@@ -16,6 +16,7 @@
 #include "tests/support/ezdxf_reader.h"
 #include "tests/support/model_file_writer.h"
 #include "tests/support/result_file_writer.h"
+#include "tests/support/screen_cells.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/work_directory.h"
 
@@ -107,8 +108,7 @@ Drawing draw(const Job& job) {
   }
   d.groups = decoded.groups;
   d.entities = dxf_entities(d.groups);
-  for (const CellArray& frame : console.frames)
-    for (int r = 1; r <= kScreenRows; ++r) d.screen += cells_row_text(frame, r) + "\n";
+  d.screen = frames_text(console);
   d.sounds = console.sounds;
   d.help_topic = screen.help_topic;
   return d;

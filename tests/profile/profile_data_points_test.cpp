@@ -16,6 +16,7 @@
 #include "tests/support/dxf_drawing.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/model_file_writer.h"
+#include "tests/support/screen_cells.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/work_directory.h"
 
@@ -188,8 +189,7 @@ Overlay overlay(const std::vector<unsigned char>* model, const ProfilePointPlace
     EXPECT_TRUE(d.ok) << d.error;
     o.entities = dxf_entities(d.groups);
   }
-  for (const CellArray& f : console.frames)
-    for (int r = 1; r <= kScreenRows; ++r) o.screen += cells_row_text(f, r) + "\n";
+  o.screen = frames_text(console);
   return o;
 }
 

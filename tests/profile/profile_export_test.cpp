@@ -15,6 +15,7 @@
 #include "tests/support/ezdxf_reader.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/model_file_writer.h"
+#include "tests/support/screen_cells.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/work_directory.h"
 
@@ -92,8 +93,7 @@ ExportRun run(const ExportSetup& s) {
     EXPECT_TRUE(d.ok) << d.error;
     r.entities = dxf_entities(d.groups);
   }
-  for (const CellArray& f : console.frames)
-    for (int row = 1; row <= kScreenRows; ++row) r.screen += cells_row_text(f, row) + "\n";
+  r.screen = frames_text(console);
   r.sounds = console.sounds;
   r.help_topic = get_help_topic(screen);
   return r;

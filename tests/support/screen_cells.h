@@ -6,6 +6,7 @@
 #include <string>
 
 #include "screen/console.h"
+#include "screen/scripted_console.h"
 
 namespace vrk::test {
 
@@ -26,6 +27,15 @@ inline bool all_attribute(const CellArray& cells, int row, int col, int width, s
     if (cell_of(cells, row, c).attribute != attribute) return false;
   }
   return true;
+}
+
+// Every frame the console was shown, row after row, each row ending in a
+// newline: what the user saw in the course of a run, to search for texts.
+inline std::string frames_text(const ScriptedConsole& console) {
+  std::string out;
+  for (const CellArray& frame : console.frames)
+    for (int r = 1; r <= kScreenRows; ++r) out += cells_row_text(frame, r) + "\n";
+  return out;
 }
 
 }  // namespace vrk::test
