@@ -1,0 +1,52 @@
+#!/bin/sh
+# compare_gdal_contour.sh BIN_DIR [N ...]
+#
+# The contour map export of an N x N point result (a smooth field, about
+# 15 % of the nodes without data, 10 classes at density 7: 63 levels) by
+# export_result, side by side with gdal_contour on the same grid as a
+# GeoTIFF (the nodes without data as nodata) and the same 63 levels, into
+# DXF files.  The two run in turn, REPS times each (default 5); every
+# output is removed before its run.  Prints each run's wall time and
+# maximum resident set (/usr/bin/time), the medians and their ratio.
+# BIN_DIR holds export_result and contour_inputs (a build with
+# -DVRK_BENCH=ON); N defaults to 1000 2000; WORK (default a fresh
+# directory under /tmp) takes the files.
+set -eu
+bin=$(cd "${1:?usage: compare_gdal_contour.sh BIN_DIR [N ...]}" && pwd)
+shift
+[ $# -gt 0 ] || set -- 1000 2000
+reps=${REPS:-5}
+work=${WORK:-$(mktemp -d /tmp/contour_compare.XXXXXX)}
+mkdir -p "$work"
+cd "$work"
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+for n in "$@"; do
+  "$bin/contour_inputs" . "$n"
+  gdal_translate -q -of GTiff -a_nodata -9999 -a_ullr 0 "$n" "$n" 0 "c$n.bin" "c$n.tif"
+  levels=$(cat "c$n.levels")
+  : > "ours$n.txt"
+  : > "gdal$n.txt"
+  r=1
+  while [ "$r" -le "$reps" ]; do
+    rm -f "g$n.dxf"
+    # gdal_contour's DXF layer refuses its ID field; it writes the contours all the same.
+    /usr/bin/time -f "%e %M" -o time.txt gdal_contour -q -f DXF -fl $levels "c$n.tif" "g$n.dxf" 2>/dev/null || true
+    read -r gs gm < time.txt
+    rm -f "O$n.DXF" isol.tmp
+    /usr/bin/time -f "%e %M" -o time.txt "$bin/export_result" "C$n.KRP" "O$n.DXF" --units-per-mm 10 --density 7 > /dev/null
+    read -r os om < time.txt
+    echo "$gs $gm" >> "gdal$n.txt"
+    echo "$os $om" >> "ours$n.txt"
+    printf 'N=%s run %s: gdal_contour %s s %s KB, export %s s %s KB\n' "$n" "$r" "$gs" "$gm" "$os" "$om"
+    r=$((r + 1))
+  done
+  g=$(cut -d' ' -f1 "gdal$n.txt" | median)
+  o=$(cut -d' ' -f1 "ours$n.txt" | median)
+  om=$(cut -d' ' -f2 "ours$n.txt" | sort -n | tail -1)
+  budget=$(awk -v n="$n" 'BEGIN { printf "%.0f", (6 * n * n + 16 * 1048576) / 1024 }')
+  printf 'N=%s medians: gdal_contour %s s, export %s s, ratio %s; export peak %s KB (bound 6 B a node + 16 MB: %s KB); DXF %s vs %s bytes\n' \
+    "$n" "$g" "$o" "$(awk -v a="$o" -v b="$g" 'BEGIN { printf "%.2f", a / b }')" "$om" "$budget" \
+    "$(wc -c < "O$n.DXF")" "$(wc -c < "g$n.dxf")"
+done
