@@ -4,6 +4,7 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -183,11 +184,14 @@ Key TerminalConsole::read_key() {
   if (!ok()) return kKeyEsc;
   for (;;) {
     wint_t ch = 0;
+    errno = 0;
     int kind = get_wch(&ch);
     if (kind == ERR) {
-      // The terminal has gone (hang-up): answer Esc so every dialog ends.
-      if (isendwin()) return kKeyEsc;
-      continue;
+      // A signal interrupted the wait: wait on.  Anything else means the
+      // terminal has gone (hang-up, end of input): answer Esc so every
+      // dialog ends and the program comes to its end instead of spinning.
+      if (errno == EINTR && !isendwin()) continue;
+      return kKeyEsc;
     }
     if (kind == KEY_CODE_YES) {
       if (ch == KEY_RESIZE) {
