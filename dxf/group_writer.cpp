@@ -129,6 +129,8 @@ WriteFailed put_binary_integer(DxfWriter& w, int code, std::uint16_t low16) {
 }
 
 void copy_text(std::uint8_t* out, std::string_view text, bool convert) {
+  // An empty text may come without any bytes at all (a null data pointer).
+  if (text.empty()) return;
   const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
   if (!convert) {
     std::memcpy(out, in, text.size());
