@@ -117,6 +117,14 @@ Status PosixFileSystem::rename(std::string_view from, std::string_view to) {
   return kOk;
 }
 
+Status PosixFileSystem::link(std::string_view existing, std::string_view new_name) {
+  return ::link(std::string(existing).c_str(), std::string(new_name).c_str()) != 0 ? kFailed : kOk;
+}
+
+Status PosixFileSystem::replace(std::string_view from, std::string_view to) {
+  return ::rename(std::string(from).c_str(), std::string(to).c_str()) != 0 ? kFailed : kOk;
+}
+
 bool PosixFileSystem::exists(std::string_view name) {
   struct stat st;
   return lstat(std::string(name).c_str(), &st) == 0;

@@ -27,8 +27,24 @@ enum class OpenMode {
   scratch,     // created or emptied, never through a symbolic link ("isol.tmp")
 };
 
-// The operations a file system performs, for fault injection.
-enum class FileOp { open, read, write, seek, length, truncate, close, remove, rename, create_unique, list, change_directory };
+// The operations a file system performs, for fault injection.  New ones go
+// at the end: the fault injector sizes its tables by the last one.
+enum class FileOp {
+  open,
+  read,
+  write,
+  seek,
+  length,
+  truncate,
+  close,
+  remove,
+  rename,
+  create_unique,
+  list,
+  change_directory,
+  link,
+  replace,
+};
 
 class FileSystem {
  public:
@@ -49,6 +65,13 @@ class FileSystem {
   [[nodiscard]] virtual Status remove(std::string_view name) = 0;
   // Fails when `to` exists.
   [[nodiscard]] virtual Status rename(std::string_view from, std::string_view to) = 0;
+  // Gives the file `existing` the second name `new_name` (both then name the
+  // same file).  Fails when `new_name` exists, and on a file system without
+  // hard links.
+  [[nodiscard]] virtual Status link(std::string_view existing, std::string_view new_name) = 0;
+  // Renames `from` to `to`, replacing a file `to` in one step: at every
+  // moment `to` names either its earlier file or the one of `from`.
+  [[nodiscard]] virtual Status replace(std::string_view from, std::string_view to) = 0;
   virtual bool exists(std::string_view name) = 0;
   // Creates a new file of a unique name in `directory` ("" = the current
   // one) and opens it for reading and writing; `name` receives its path.
@@ -71,6 +94,8 @@ class PosixFileSystem final : public FileSystem {
   Status close(FileHandle handle) override;
   Status remove(std::string_view name) override;
   Status rename(std::string_view from, std::string_view to) override;
+  Status link(std::string_view existing, std::string_view new_name) override;
+  Status replace(std::string_view from, std::string_view to) override;
   bool exists(std::string_view name) override;
   Status create_unique(std::string_view directory, std::string& name, FileHandle& handle) override;
   Status list_files(std::string_view directory, std::vector<std::string>& names) override;

@@ -38,6 +38,25 @@ TEST(PosixFileSystem, RenameNeverReplacesAnExistingFile) {
   EXPECT_EQ(dir.read("c"), std::vector<unsigned char>{1});
 }
 
+TEST(PosixFileSystem, LinkAddsANameAndReplaceTakesAnExistingOne) {
+  test::ScratchDir dir;
+  dir.write("a", {1});
+  dir.write("b", {2});
+  PosixFileSystem fs;
+  EXPECT_EQ(fs.link(dir.file("a"), dir.file("b")), kFailed);
+  EXPECT_EQ(fs.link(dir.file("missing"), dir.file("c")), kFailed);
+  ASSERT_EQ(fs.link(dir.file("a"), dir.file("c")), kOk);
+  EXPECT_EQ(dir.read("a"), std::vector<unsigned char>{1});
+  EXPECT_EQ(dir.read("c"), std::vector<unsigned char>{1});
+  ASSERT_EQ(fs.replace(dir.file("b"), dir.file("a")), kOk);
+  EXPECT_FALSE(dir.exists("b"));
+  EXPECT_EQ(dir.read("a"), std::vector<unsigned char>{2});
+  EXPECT_EQ(dir.read("c"), std::vector<unsigned char>{1});  // the other name keeps the replaced file
+  ASSERT_EQ(fs.replace(dir.file("c"), dir.file("d")), kOk);  // a new name
+  EXPECT_EQ(dir.read("d"), std::vector<unsigned char>{1});
+  EXPECT_EQ(fs.replace(dir.file("c"), dir.file("e")), kFailed);
+}
+
 TEST(PosixFileSystem, CreateNewRefusesExistingAndScratchRefusesLinks) {
   test::ScratchDir dir;
   dir.write("x", {1});
@@ -92,6 +111,13 @@ TEST(FaultyFileSystem, FailsTheKthCallAndWritesPastABudget) {
   EXPECT_EQ(fs.close(h), kOk);
   EXPECT_EQ(fs.open_handles(), 0u);
   EXPECT_EQ(dir.read("f"), (std::vector<unsigned char>{'a', 'c', 'd', 'd'}));
+  // The last operations have counts of their own.
+  fs.fail_call(FileOp::replace, 1);
+  EXPECT_EQ(fs.replace(dir.file("f"), dir.file("g")), kFailed);
+  EXPECT_EQ(fs.link(dir.file("f"), dir.file("g")), kOk);
+  EXPECT_EQ(fs.calls(FileOp::replace), 1);
+  EXPECT_EQ(fs.calls(FileOp::link), 1);
+  EXPECT_EQ(fs.calls(FileOp::change_directory), 0);
 }
 
 }  // namespace

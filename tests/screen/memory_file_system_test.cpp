@@ -87,6 +87,36 @@ TEST(MemoryFileSystem, RenameNeverReplaces) {
   EXPECT_EQ(fs.contents("B"), Bytes{2});
 }
 
+TEST(MemoryFileSystem, LinkSharesTheFileAndReplaceTakesTheName) {
+  MemoryFileSystem fs;
+  fs.put("A", Bytes{1});
+  fs.put("B", Bytes{2});
+  fs.add_directory("D");
+  EXPECT_EQ(fs.link("A", "B"), kFailed);
+  EXPECT_EQ(fs.link("A", "D"), kFailed);
+  EXPECT_EQ(fs.link("C", "E"), kFailed);
+  EXPECT_EQ(fs.link("A", "nodir/E"), kFailed);
+  ASSERT_EQ(fs.link("A", "L"), kOk);
+  FileHandle h;
+  ASSERT_EQ(fs.open("L", OpenMode::read_write, h), kOk);
+  const std::uint8_t x = 9;
+  ASSERT_EQ(fs.seek(h, 1), kOk);
+  ASSERT_EQ(fs.write(h, &x, 1), kOk);
+  ASSERT_EQ(fs.close(h), kOk);
+  EXPECT_EQ(fs.contents("A"), (Bytes{1, 9}));  // one file under two names
+
+  EXPECT_EQ(fs.replace("B", "D"), kFailed);
+  EXPECT_EQ(fs.replace("C", "A"), kFailed);
+  ASSERT_EQ(fs.replace("A", "L"), kOk);  // two names of one file: both stay, as rename(2) leaves them
+  EXPECT_EQ(fs.contents("A"), (Bytes{1, 9}));
+  ASSERT_EQ(fs.replace("B", "A"), kOk);
+  EXPECT_FALSE(fs.exists("B"));
+  EXPECT_EQ(fs.contents("A"), Bytes{2});
+  EXPECT_EQ(fs.contents("L"), (Bytes{1, 9}));
+  ASSERT_EQ(fs.replace("L", "N"), kOk);
+  EXPECT_EQ(fs.names(), (std::vector<std::string>{"/mem/A", "/mem/N"}));
+}
+
 TEST(MemoryFileSystem, DirectoriesListCreateUniqueAndChange) {
   MemoryFileSystem fs;
   fs.put("sub/Y.KRG", Bytes{});

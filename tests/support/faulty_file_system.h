@@ -81,6 +81,12 @@ class FaultyFileSystem final : public FileSystem {
   Status rename(std::string_view from, std::string_view to) override {
     return refuse(FileOp::rename) ? kFailed : inner_.rename(from, to);
   }
+  Status link(std::string_view existing, std::string_view new_name) override {
+    return refuse(FileOp::link) ? kFailed : inner_.link(existing, new_name);
+  }
+  Status replace(std::string_view from, std::string_view to) override {
+    return refuse(FileOp::replace) ? kFailed : inner_.replace(from, to);
+  }
   bool exists(std::string_view name) override { return inner_.exists(name); }
   Status create_unique(std::string_view directory, std::string& name, FileHandle& handle) override {
     if (refuse(FileOp::create_unique)) return kFailed;
@@ -97,7 +103,7 @@ class FaultyFileSystem final : public FileSystem {
   Status current_directory(std::string& path) override { return inner_.current_directory(path); }
 
  private:
-  static constexpr std::size_t kOps = static_cast<std::size_t>(FileOp::change_directory) + 1;
+  static constexpr std::size_t kOps = static_cast<std::size_t>(FileOp::replace) + 1;
   static std::size_t index(FileOp op) { return static_cast<std::size_t>(op); }
 
   bool refuse(FileOp op) {

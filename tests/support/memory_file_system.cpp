@@ -163,6 +163,27 @@ Status MemoryFileSystem::rename(std::string_view from, std::string_view to) {
   return kOk;
 }
 
+Status MemoryFileSystem::link(std::string_view existing, std::string_view new_name) {
+  const std::string a = key(existing), b = key(new_name);
+  auto it = files_.find(a);
+  if (it == files_.end() || files_.count(b) > 0 || is_directory(b) || !is_directory(parent_of(b))) return kFailed;
+  files_.emplace(b, it->second);
+  return kOk;
+}
+
+Status MemoryFileSystem::replace(std::string_view from, std::string_view to) {
+  const std::string a = key(from), b = key(to);
+  auto it = files_.find(a);
+  if (it == files_.end() || is_directory(b) || !is_directory(parent_of(b))) return kFailed;
+  auto target = files_.find(b);
+  // As rename(2): two names of one file stay both.
+  if (target != files_.end() && target->second == it->second) return kOk;
+  std::shared_ptr<Bytes> data = it->second;
+  files_.erase(it);
+  files_[b] = std::move(data);
+  return kOk;
+}
+
 bool MemoryFileSystem::exists(std::string_view name) {
   const std::string k = key(name);
   return files_.count(k) > 0 || is_directory(k);

@@ -3,7 +3,8 @@
 // Fuzzers and tests run whole programs on it without touching the disk and
 // read every file back afterwards.  As on POSIX, an open file outlives its
 // name: a file removed or renamed while open is still read and written
-// through its handle.  Directories are minimal: "" (the current one), the
+// through its handle; a file may have several names (link), and emptying it
+// through one of them empties it under all.  Directories are minimal: "" (the current one), the
 // directories added with add_directory, and every directory part of a
 // file's name.
 
@@ -44,6 +45,8 @@ class MemoryFileSystem final : public FileSystem {
   Status close(FileHandle handle) override;
   Status remove(std::string_view name) override;
   Status rename(std::string_view from, std::string_view to) override;
+  Status link(std::string_view existing, std::string_view new_name) override;
+  Status replace(std::string_view from, std::string_view to) override;
   bool exists(std::string_view name) override;
   Status create_unique(std::string_view directory, std::string& name, FileHandle& handle) override;
   Status list_files(std::string_view directory, std::vector<std::string>& names) override;

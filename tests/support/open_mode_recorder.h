@@ -29,6 +29,8 @@ class OpenModeRecorder final : public FileSystem {
   Status close(FileHandle h) override { return inner_.close(h); }
   Status remove(std::string_view name) override { return inner_.remove(name); }
   Status rename(std::string_view from, std::string_view to) override { return inner_.rename(from, to); }
+  Status link(std::string_view existing, std::string_view new_name) override { return inner_.link(existing, new_name); }
+  Status replace(std::string_view from, std::string_view to) override { return inner_.replace(from, to); }
   bool exists(std::string_view name) override { return inner_.exists(name); }
   Status create_unique(std::string_view dir, std::string& name, FileHandle& h) override {
     return inner_.create_unique(dir, name, h);
