@@ -101,9 +101,13 @@ Status convert_points(Conversion& run, const OldModelHeader& h, float minima[3],
   return kOk;
 }
 
-// Step 10, with every step checked: the original goes to the backup name
-// only once the converted file is complete and closed, and it comes back
-// when the converted file cannot take the model's name.
+// Step 10, with every step checked: the original gets the backup name only
+// once the converted file is complete and closed.  The backup name is a
+// second name of the original, and the converted file then takes the
+// model's name in one step, so the model's name always holds one of the
+// two.  Where a second name cannot be made (a file system without hard
+// links), the original is renamed to the backup name and comes back when
+// the converted file cannot take the model's name.
 Status put_in_place(Conversion& run, std::string_view model_name, const std::string& backup, std::ostream& err) {
   FileSystem& files = run.files;
   if (files.close(run.fresh) != kOk) {
@@ -116,6 +120,14 @@ Status put_in_place(Conversion& run, std::string_view model_name, const std::str
     return kFailed;
   }
   if (files.exists(backup)) (void)files.remove(backup);
+  if (files.link(model_name, backup) == kOk) {
+    if (files.replace(run.fresh_name, model_name) != kOk) {
+      (void)files.remove(backup);
+      (void)files.remove(run.fresh_name);
+      return kFailed;
+    }
+    return kOk;
+  }
   if (files.rename(model_name, backup) != kOk) {
     (void)files.remove(run.fresh_name);
     return kFailed;

@@ -245,16 +245,18 @@ TEST(ConvertModelFile, ModelNamedLikeItsBackupOrASideFileIsRefused) {
 }
 
 // Fails the k-th call of each file operation in turn, for k = 1, 2, ...
-// until a run meets no refusal, and checks after every run that the
+// past the last call the run makes, and checks after every run that the
 // original is on disk under the model's name, or under the backup name with
-// the complete converted file under the model's name.
+// the complete converted file under the model's name.  The second pass
+// refuses every link too, as a file system without hard links does, so that
+// the renames that stand in for it are failed one by one as well.
 TEST(ConvertModelFile, OriginalSurvivesEveryFailingFileOperation) {
   Model20Spec old_model = conversion_cases()[0].old_model;
   for (int i = 0; i < 600; ++i) old_model.points.push_back({static_cast<float>(i), 1, 2, 3});
   const Bytes original = model20_bytes(old_model);
-  const FileOp ops[] = {FileOp::open, FileOp::seek,   FileOp::read,   FileOp::create_unique, FileOp::write,
+  const FileOp ops[] = {FileOp::open,   FileOp::seek,  FileOp::read,   FileOp::create_unique, FileOp::write,
                         FileOp::rename, FileOp::remove, FileOp::close, FileOp::length,        FileOp::truncate,
-                        FileOp::list};
+                        FileOp::list,   FileOp::link,  FileOp::replace};
   Bytes converted;
   {
     ScratchDir dir;
@@ -263,33 +265,38 @@ TEST(ConvertModelFile, OriginalSurvivesEveryFailingFileOperation) {
     ASSERT_EQ(run_upconv_on(files, dir.file("model.mdl")).status, 0);
     converted = dir.read("model.mdl");
   }
-  for (FileOp op : ops) {
-    for (int k = 1;; ++k) {
-      SCOPED_TRACE("operation " + std::to_string(static_cast<int>(op)) + " call " + std::to_string(k));
-      ScratchDir dir;
-      dir.write("model.mdl", original);
-      dir.write("model.BAK", Bytes{1, 2, 3});
-      dir.write("model.TRD", Bytes(340, 0));
-      dir.write("model.VRG", Bytes(2050, 0));
-      dir.write("model.APR", Bytes(420, 0));
-      PosixFileSystem posix;
-      FaultyFileSystem files(posix);
-      files.fail_call(op, k);
-      UpconvRun r = run_upconv_on(files, dir.file("model.mdl"));
-      EXPECT_EQ(files.open_handles(), 0u);
-      ASSERT_TRUE(dir.exists("model.mdl"));
-      const Bytes now = dir.read("model.mdl");
-      if (now == original) {
-        EXPECT_EQ(r.status, 1);
-      } else {
-        EXPECT_EQ(now, converted);
-        EXPECT_EQ(dir.read("model.BAK"), original);
-      }
-      EXPECT_EQ(r.status == 0 ? "" : kReturnCode1, r.out);
-      for (const std::string& n : dir.names()) EXPECT_NE(n.rfind("vrk", 0), 0u) << n << " left behind";
-      if (!files.refused_any()) {
-        EXPECT_EQ(r.status, 0);
-        break;
+  for (bool without_links : {false, true}) {
+    for (FileOp op : ops) {
+      if (without_links && op == FileOp::link) continue;
+      for (int k = 1;; ++k) {
+        SCOPED_TRACE(std::string(without_links ? "without links, " : "") + "operation " +
+                     std::to_string(static_cast<int>(op)) + " call " + std::to_string(k));
+        ScratchDir dir;
+        dir.write("model.mdl", original);
+        dir.write("model.BAK", Bytes{1, 2, 3});
+        dir.write("model.TRD", Bytes(340, 0));
+        dir.write("model.VRG", Bytes(2050, 0));
+        dir.write("model.APR", Bytes(420, 0));
+        PosixFileSystem posix;
+        FaultyFileSystem files(posix);
+        files.fail_call(op, k);
+        if (without_links) files.fail_call(FileOp::link, 1, true);
+        UpconvRun r = run_upconv_on(files, dir.file("model.mdl"));
+        EXPECT_EQ(files.open_handles(), 0u);
+        ASSERT_TRUE(dir.exists("model.mdl"));
+        const Bytes now = dir.read("model.mdl");
+        if (now == original) {
+          EXPECT_EQ(r.status, 1);
+        } else {
+          EXPECT_EQ(now, converted);
+          EXPECT_EQ(dir.read("model.BAK"), original);
+        }
+        EXPECT_EQ(r.status == 0 ? "" : kReturnCode1, r.out);
+        for (const std::string& n : dir.names()) EXPECT_NE(n.rfind("vrk", 0), 0u) << n << " left behind";
+        if (files.calls(op) < k) {  // the run made no k-th call: nothing of it was refused
+          EXPECT_EQ(r.status, 0);
+          break;
+        }
       }
     }
   }
