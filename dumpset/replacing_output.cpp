@@ -42,30 +42,14 @@ Status ReplacingOutput::write(const void* bytes, std::size_t n) {
   return kOk;
 }
 
-Status ReplacingOutput::replace_target() {
-  if (!files_.exists(target_)) return files_.rename(temporary_, target_);
-  // The earlier file steps aside under a unique name of its own directory
-  // and is deleted only once the new file has its name.
-  std::string aside;
-  FileHandle h;
-  if (files_.create_unique(directory_, aside, h) != kOk) return kFailed;
-  (void)files_.close(h);
-  if (files_.remove(aside) != kOk) return kFailed;
-  if (files_.rename(target_, aside) != kOk) return kFailed;
-  if (files_.rename(temporary_, target_) != kOk) {
-    (void)files_.rename(aside, target_);
-    return kFailed;
-  }
-  (void)files_.remove(aside);
-  return kOk;
-}
-
 Status ReplacingOutput::commit() {
   Status s = flush();
   FileHandle h = handle_;
   handle_ = FileHandle{};
   if (files_.close(h) != kOk) s = kFailed;
-  if (s == kOk && replace_target() == kOk) {
+  // One replacing rename: the output's name holds the earlier file until
+  // it holds the complete new one.
+  if (s == kOk && files_.replace(temporary_, target_) == kOk) {
     temporary_.clear();
     return kOk;
   }

@@ -1,9 +1,9 @@
 #pragma once
 // The output file of dumpset, written so that a failure never destroys
 // anything: the data go to a new file of a unique name in the output's
-// directory, and only a complete file takes the output's name.  An earlier
-// file of that name is kept aside until the new one stands in its place, so
-// a failed export leaves the earlier file as it was and no partial file.
+// directory, and only a complete file takes the output's name, replacing an
+// earlier file of that name in one step, so a failed export leaves the
+// earlier file as it was and no partial file.
 
 #include <array>
 #include <cstddef>
@@ -36,7 +36,6 @@ class ReplacingOutput {
 
  private:
   [[nodiscard]] Status flush();
-  [[nodiscard]] Status replace_target();
 
   FileSystem& files_;
   std::string target_;

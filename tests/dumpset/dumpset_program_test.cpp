@@ -124,7 +124,7 @@ TEST(DumpsetFaults, FailuresKeepTheEarlierOutputAndLeaveNoFile) {
       {"write error in the middle", "many.mdl", FileOp::write, 2},
       {"disk full in the middle", "many.mdl", FileOp::write, 0, 100000},
       {"close of the output fails", "many.mdl", FileOp::close, 2},  // 1: the earlier file looked at
-      {"new file cannot take the name", "many.mdl", FileOp::rename, 2},
+      {"new file cannot take the name", "many.mdl", FileOp::replace, 1},
       {"second pass cannot start", "many.mdl", FileOp::seek, 1},
   };
   for (const char* operation : {"1", "4"}) {

@@ -50,8 +50,8 @@ DumpsetOutcome run_with_fault(const char *operation, bool earlier, FileOp op, in
 }
 
 TEST(DumpsetSweep, EveryRefusedFileOperationKeepsTheEarlierOutputOrWritesItWhole) {
-  const FileOp ops[] = {FileOp::open,          FileOp::read,     FileOp::write,  FileOp::seek,
-                        FileOp::length,        FileOp::close,    FileOp::remove, FileOp::rename,
+  const FileOp ops[] = {FileOp::open,   FileOp::read,   FileOp::write, FileOp::seek,    FileOp::length,
+                        FileOp::close,  FileOp::remove, FileOp::link,  FileOp::replace, FileOp::rename,
                         FileOp::create_unique, FileOp::truncate, FileOp::list};
   for (const char *operation : {"1", "2", "3", "4"}) {
     for (bool earlier : {true, false}) {
