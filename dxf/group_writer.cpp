@@ -134,9 +134,15 @@ void copy_text(std::uint8_t* out, std::string_view text, bool convert) {
   const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
   if (!convert) {
     std::memcpy(out, in, text.size());
-    return;
+  } else {
+    for (std::size_t i = 0; i < text.size(); ++i) out[i] = kCyrillic1251[in[i]];
   }
-  for (std::size_t i = 0; i < text.size(); ++i) out[i] = kCyrillic1251[in[i]];
+  // Texts from the files (a zero-padded area name, say) may hold control
+  // bytes; a CR LF would end the ASCII value line early and a 0x00 the
+  // binary text, and the rest of the drawing would no longer read.  They
+  // are written as blanks.
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (out[i] < 0x20) out[i] = ' ';
 }
 
 }  // namespace
