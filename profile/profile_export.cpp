@@ -66,12 +66,15 @@ WriteFailed bars_and_connectors(DxfWriter& w, const ProfileResult& r) {
   return 0;
 }
 
-// The band 0.2 mm high around the straight line from (xa, va) to (xb, vb):
-// its two closing lines, then its two long sides.
-WriteFailed band(DxfWriter& w, float xa, float va, float xb, float vb) {
+// The band 0.2 mm high around the straight line between (xa, va) and
+// (xb, vb): its closing line at a, the one at b, then its two long sides,
+// drawn from a, or from b when sides_from_b.
+WriteFailed band(DxfWriter& w, float xa, float va, float xb, float vb, bool sides_from_b) {
   auto l = [&w](float x1, float y1, float x2, float y2) { return draw_styled_line(w, x1, y1, x2, y2, "DL", 5, kSolid); };
-  return l(xa, va - 0.1f, xa, va + 0.1f) || l(xb, vb - 0.1f, xb, vb + 0.1f) || l(xa, va - 0.1f, xb, vb - 0.1f) ||
-         l(xa, va + 0.1f, xb, vb + 0.1f);
+  auto side = [&](float dv) {
+    return sides_from_b ? l(xb, vb + dv, xa, va + dv) : l(xa, va + dv, xb, vb + dv);
+  };
+  return l(xa, va - 0.1f, xa, va + 0.1f) || l(xb, vb - 0.1f, xb, vb + 0.1f) || side(-0.1f) || side(0.1f);
 }
 
 WriteFailed kriged_line(DxfWriter& w, const ProfileResult& r, float MB, float MT) {
@@ -82,10 +85,11 @@ WriteFailed kriged_line(DxfWriter& w, const ProfileResult& r, float MB, float MT
     const float xc = r.station_x[i], vc = r.station_value[i];
     if (inside_band(vc, MB, MT)) {
       const DrawingPoint e = band_end(xp, vp, xp, vp, xc, vc, MB, MT);
-      if (band(w, xc, vc, e.x, e.y)) return 1;
+      if (band(w, xc, vc, e.x, e.y, false)) return 1;
     } else if (inside_band(vp, MB, MT)) {
+      // Leaving the band: the long sides run from the cut back to node i - 1.
       const DrawingPoint q = band_end(xc, vc, xp, vp, xc, vc, MB, MT);
-      if (band(w, xp, vp, q.x, q.y)) return 1;
+      if (band(w, xp, vp, q.x, q.y, true)) return 1;
     }
   }
   return 0;

@@ -178,16 +178,24 @@ TEST(PointProfile, KrigedLineIsABandCutAtTheAxisAndBrokenAtMissingNodes) {
                                 {xa, va - 0.1f, xb, vb - 0.1f},
                                 {xa, va + 0.1f, xb, vb + 0.1f}};
   };
+  // Leaving the band after node (xp, vp): the closing lines at the node and
+  // at the cut (xq, vq), the long sides from the cut back to the node.
+  auto leaving = [](float xp, float vp, float xq, float vq) {
+    return std::vector<Segment>{{xp, vp - 0.1f, xp, vp + 0.1f},
+                                {xq, vq - 0.1f, xq, vq + 0.1f},
+                                {xq, vq - 0.1f, xp, vp - 0.1f},
+                                {xq, vq + 0.1f, xp, vp + 0.1f}};
+  };
   const struct {
     const char* what;
     std::vector<float> values;
     std::vector<std::int8_t> flags;
     std::vector<Segment> dl;
   } cases[] = {
-      {"leaves at the top", {50, 150}, {}, band(10, 50, 15, 100)},
+      {"leaves at the top", {50, 150}, {}, leaving(10, 50, 15, 100)},
       {"comes from the top", {150, 50}, {}, band(20, 50, 15, 100)},
       {"comes from below", {-50, 50}, {}, band(20, 50, 15, 0)},
-      {"leaves at the bottom", {50, -50}, {}, band(10, 50, 15, 0)},
+      {"leaves at the bottom", {50, -50}, {}, leaving(10, 50, 15, 0)},
       {"both above", {150, 120}, {}, {}},
       {"on the limits", {100, 0}, {}, {}},
       {"across the band", {150, -50}, {}, {}},
