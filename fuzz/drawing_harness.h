@@ -28,11 +28,29 @@ namespace vrk::fuzz {
 // Grids beyond this many cells or nodes only cost time, not new paths.
 inline constexpr long kMaxGridCells = 4096;
 // Sheets of many metres (at one unit per mm) write hundreds of megabytes of
-// coordinate grid: sound, but slow.  NaN extents still pass.
+// coordinate grid, one line per 100 mm: sound, but slow (and a sheet of
+// 1E35 mm never ends).  NaN extents still pass.
 inline constexpr float kMaxSheetExtent = 2.0e5f;
 // A drawing past this size meets a full disk, which tries the failure
 // paths on the way.
 inline constexpr std::uint64_t kSinkBudget = 8u << 20;
+
+// Whether the drawing of `header` stays within the limits above: the grid
+// by its cell count, the sheet by the grid's extent (and, for point
+// results, the frame's).  A profile's vertical axis spans class bounds, so
+// for profiles these count too.
+inline bool small_drawing(const ResultHeader& header, bool profile = false) {
+  auto within = [](float extent) { return !(std::fabs(extent) > kMaxSheetExtent); };
+  if (profile) {
+    for (const ClassBreaks& set : header.class_sets)
+      for (float bound : set.bounds)
+        if (!within(bound)) return false;
+  }
+  return static_cast<long>(header.ncols) * header.nrows <= kMaxGridCells &&
+         within(static_cast<float>(header.ncols) * header.col_step) &&
+         within(static_cast<float>(header.nrows) * header.row_step) && within(header.grid_width) &&
+         within(header.grid_height);
+}
 
 // Runs `draw(context)` on the result in `data` when its header reads and
 // its grid is small.  `form` is required of the result (the export table
@@ -47,9 +65,7 @@ void run_drawing(const std::uint8_t* data, std::size_t size, ResultForm form, Dr
   ResultHeader header;
   if (read_result_form(files, h, found) != kOk || found != form || files.seek(h, 0) != kOk ||
       read_result_header(files, h, form, header) != kOk ||
-      static_cast<long>(header.ncols) * header.nrows > kMaxGridCells ||
-      std::fabs(static_cast<float>(header.ncols) * header.col_step) > kMaxSheetExtent ||
-      std::fabs(static_cast<float>(header.nrows) * header.row_step) > kMaxSheetExtent) {
+      !small_drawing(header, is_profile_kind(header.drawing_kind))) {
     (void)files.close(h);
     return;
   }

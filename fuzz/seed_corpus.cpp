@@ -169,6 +169,7 @@ int main(int argc, char** argv) {
   result_seeds("block_map");
   result_seeds("contour_map");
   result_seeds("profile");
+  result_seeds("dispatch_export");
   model_seeds("data_points");
   model_seeds("dumpset");
   help_seeds();
