@@ -204,17 +204,25 @@ TEST_F(MapFormTest, SectionEnterFillsEveryCrossSectionSetting) {
   header.azimuth = 90;
   answer.contour_density = 3;
   keys.field(1, "2", 12);
-  keys.field(4, "0.5", 12);
+  keys.field(4, "0.1", 12);
   keys.field(5, "2", 12);
   keys.field(6, "500", 12);
   keys.field(9, "Up", 10);
   keys.field(12, "Down", 10);
   keys.field(13, "7", 12);
   console.push(kKeyEnter);
-  // 200 x 200 units: 100 mm wide at 2 units a mm, 400 mm high at 0.5.
+  console.push(kKeyEnter);  // the height warning
+  // 200 x 200 units: 100 mm wide at 2 units a mm, 2000 mm high at 0.1:
+  // the height is measured with the vertical units alone.
   EXPECT_EQ(section(), 3);
+  EXPECT_TRUE(console.keys.empty());
+  std::vector<std::string> warnings;
+  for (const CellArray& f : console.frames)
+    if (cell_text(f, 11, 12, 51).find("Drawing") != std::string::npos) warnings.push_back(cell_text(f, 11, 12, 51));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("Drawing more than 100 cm. high !"), std::string::npos);
   EXPECT_EQ(settings.units_per_mm, 2.0f);
-  EXPECT_EQ(settings.vert_units_per_mm, 0.5f);
+  EXPECT_EQ(settings.vert_units_per_mm, 0.1f);
   EXPECT_EQ(settings.scale_text, "  Scale 1 : 1000");
   EXPECT_EQ(settings.vert_scale_text, "\xAC\xA0\xE1\xE8\xE2\xA0\xA1 2 : 500");
   EXPECT_EQ(settings.arrow_text_1, "Down");
@@ -229,19 +237,29 @@ TEST_F(MapFormTest, SectionEnterFillsEveryCrossSectionSetting) {
 // pop-up is the form's next key, here Esc, which cancels the form.
 TEST_F(MapFormTest, RefusedFieldsShowTheirPopUp) {
   const struct Case {
+    bool section;
     int field;
     const char* text;
     int row, col;  // where the pop-up stands
   } cases[] = {
-      {2, "2.5", 11, 35},   // numerator written with "."
-      {2, "0", 11, 35},     // numerator not above 0
-      {3, "-4", 11, 50},    // denominator below 0
-      {3, "1/2", 11, 50},   // not a number
-      {1, "0", 10, 50},     // units per mm not above the missing value
-      {1, "", 10, 50},      // empty
-      {8, "8", 21, 50},     // density above 7
-      {8, "0", 21, 50},     // density 0
-      {8, "1.5", 21, 50},   // density with "."
+      {false, 2, "2.5", 11, 35},   // numerator written with "."
+      {false, 2, "0", 11, 35},     // numerator not above 0
+      {false, 3, "-4", 11, 50},    // denominator below 0
+      {false, 3, "1/2", 11, 50},   // not a number
+      {false, 1, "0", 10, 50},     // units per mm not above the missing value
+      {false, 1, "", 10, 50},      // empty
+      {false, 8, "8", 21, 50},     // density above 7
+      {false, 8, "0", 21, 50},     // density 0
+      {false, 8, "1.5", 21, 50},   // density with "."
+      // The cross-section form: its density field stands below the frame,
+      // and its pop-up under it.
+      {true, 2, "2.5", 11, 35},    // horizontal numerator
+      {true, 3, "0", 11, 50},      // horizontal denominator
+      {true, 1, "x", 10, 50},      // horizontal units per mm
+      {true, 5, "-1", 13, 35},     // vertical numerator
+      {true, 6, "1.5", 13, 50},    // vertical denominator
+      {true, 4, "0", 12, 50},      // vertical units per mm
+      {true, 13, "8", 24, 50},     // density
   };
   for (const Case& c : cases) {
     ScriptedConsole con;
@@ -253,9 +271,11 @@ TEST_F(MapFormTest, RefusedFieldsShowTheirPopUp) {
     con.push(kKeyEsc);
     MapFormAnswer a;
     a.contour_density = 3;
-    EXPECT_EQ(ask_map_parameters(s, header, settings, a), 0) << c.text;
+    ResultHeader h = header;
+    if (c.section) h.drawing_kind = kCrossSection;
+    EXPECT_EQ(ask_grid_parameters(s, h, settings, a), 0) << c.text;
     const CellArray& shown = con.frames.back();
-    EXPECT_EQ(cell_text(shown, c.row + 1, c.col - 4, 5), "Error") << c.field << " " << c.text;
+    EXPECT_EQ(cell_text(shown, c.row + 1, c.col - 4, 5), "Error") << c.section << " " << c.field << " " << c.text;
     EXPECT_EQ(cell_of(shown, c.row, c.col - 1).character, 0x18) << c.text;
     EXPECT_EQ(con.cursor_row, c.row - 1) << c.text;  // on the refused field
   }
