@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,36 @@ TEST_F(ShellTest, NoResultFilesWarnsAndEscInTheDirectoryWindowEnds) {
   EXPECT_EQ(console.cursor_col, 1);
   EXPECT_EQ(console.cursor_shape, kCursorUnderline);
   EXPECT_TRUE(console.keys.empty());
+}
+
+// A changed directory, from the warning or by F2 in the list, brings back
+// the title screen with the files of the new directory.
+TEST_F(ShellTest, ChangedDirectoryIsScannedAfresh) {
+  fs::create_directory(dir.path() / "maps");
+  for (const char* name : {"B.KRG", "A.KRP"}) {
+    std::ofstream(dir.path() / "maps" / name) << "V3KG";
+  }
+  const fs::path top = fs::current_path();
+  ExportChoice choice;
+  OutputTarget target;
+  console.push(kKeyEnter);  // "No map files in current directory"
+  console.push_text("maps");
+  console.push(kKeyEnter);
+  console.push(function_key(2));  // in the list of maps
+  console.push_text("..");
+  console.push(kKeyEnter);
+  console.push(kKeyEnter);  // the warning again, back where there are none
+  console.push(kKeyEsc);    // the directory window: the end
+  select_result_file(screen, posix, target, choice);
+  EXPECT_EQ(choice.stop_request, 1);
+  EXPECT_TRUE(console.keys.empty());
+  EXPECT_EQ(fs::current_path(), top);
+  int warnings = 0;
+  for (const CellArray& f : console.frames)
+    warnings += cell_text(f, 9, 21, 44).find("No map files in current directory") != std::string::npos;
+  EXPECT_EQ(warnings, 2);
+  EXPECT_TRUE(shown(console.frames, 8, 10, "A.KRP"));
+  EXPECT_TRUE(shown(console.frames, 9, 10, "B.KRG"));
 }
 
 TEST_F(ShellTest, FilesThatAreNotResultsAreRefusedAndTheListComesBack) {
