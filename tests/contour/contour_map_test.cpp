@@ -275,6 +275,40 @@ TEST(ContourMap, LegendReplacesClassesAndConditions) {
   EXPECT_NE(std::find(widths.begin(), widths.end(), static_cast<double>(0.4f)), widths.end());
 }
 
+TEST(ContourLegend, RowsSamplesAndSymbolInPlace) {
+  // Sheet right edge 400 and map top 250: the legend column starts at
+  // xL = 275, its base line at yL = 257.
+  DrawingSettings s;
+  s.sheet_right = 400;
+  s.map_top = 250;
+  MapSheetInputs in;
+  in.quantity_name.assign("V");
+  in.quantity_units.assign("ppm");
+  const std::string caption(quantity_caption(in).trimmed());
+  auto row = [](const char* layer, float x, float y, float height, const std::string& t) {
+    return std::vector<DxfGroup>{text(0, "TEXT"), text(8, layer), real(10, x), real(20, y), real(40, height),
+                                 text(1, t)};
+  };
+  auto sample = [](const char* layer, float width, std::initializer_list<std::pair<float, float>> at) {
+    std::vector<DxfGroup> g{text(0, "POLYLINE"), integer(66, 1), text(8, layer), integer(62, 5),
+                            real(40, width),     real(41, width)};
+    for (auto [x, y] : at) g.insert(g.end(), {text(0, "VERTEX"), text(8, layer), real(10, x), real(20, y)});
+    g.push_back(text(0, "SEQEND"));
+    return g;
+  };
+  std::vector<DxfGroup> expected;
+  for (const std::vector<DxfGroup>& part :
+       {row("BOR", 320, 279, 4, "        LEGEND :"), row("BOR", 325, 272, 3.5f, caption),
+        row("ISO1", 330, 257, 3, "- main (inscribed)"), row("ISO1", 330, 252, 3, "  contours"),
+        sample("ISO1", 0.4f, {{320, 252}, {323, 254}, {326, 259}}),
+        row("ISO2", 330, 239, 3, "- additional contours"),
+        sample("ISO2", 0, {{320, 237}, {323, 239}, {326, 244}}),
+        std::vector<DxfGroup>{text(0, "INSERT"), text(2, "PROBA"), text(8, "FAC"), real(10, 327), real(20, 220)},
+        row("FAC", 337, 219, 2.5f, " - data points")})
+    expected.insert(expected.end(), part.begin(), part.end());
+  EXPECT_EQ(draw_groups([&](DxfWriter& w) { return draw_contour_legend(w, s, in); }), expected);
+}
+
 TEST(ContourMap, NoRecordsOrTooFewColumnsGiveASheetWithoutContours) {
   Job empty;
   Job narrow;

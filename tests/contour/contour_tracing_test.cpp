@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -292,6 +293,79 @@ TEST(TraceContours, OneCellContourIsNotDrawnAndTopRightEdgesStartNothing) {
   ASSERT_EQ(t.result, 0);
   EXPECT_TRUE(t.lines.empty());
   EXPECT_EQ(t.counted, "      ");
+
+  // The cells are those of the second pass.  z = x with no data in the top
+  // row: the line at x = 1.25 climbs from the bottom border into the dead
+  // top cell row.  With 3 rows the first pass walks 2 cells, the second
+  // (back from the dead cell's entry edge) only the bottom one: not drawn.
+  // With 4 rows the second pass walks 2 cells, from y = 2 down to y = 0.
+  for (int rows : {3, 4}) {
+    TestGrid strip(5, rows);
+    strip.fill([](float x, float) { return x; });
+    strip.hole(1, 5, rows, rows);
+    t = trace(strip, {{additional(1.25f)}});
+    ASSERT_EQ(t.result, 0);
+    EXPECT_EQ(t.counted, "1     ") << rows;
+    if (rows == 3) {
+      EXPECT_TRUE(t.lines.empty());
+    } else {
+      ASSERT_EQ(t.lines.size(), 1u);
+      EXPECT_EQ(t.lines[0].vertices.front().y, 2);
+      EXPECT_EQ(t.lines[0].vertices.back().y, 0);
+    }
+  }
+}
+
+// The crossing as the walk must take it: from the lower-numbered end a of
+// the segment, in single precision.
+Vertex crossing_from(float xa, float ya, float za, float xb, float yb, float zb, float level) {
+  const float da = std::fabs(level - za), db = std::fabs(level - zb);
+  const float x = xb == xa ? xa : xa + (xb - xa) * da / (da + db);
+  const float y = yb == ya ? ya : ya + (yb - ya) * da / (da + db);
+  return {"ISO2", x, y};
+}
+
+TEST(TraceContours, VerticesTakeEachSegmentFromItsLowerNumberedEndAndTheCentreSummedSwSeNeNw) {
+  // Column 1 below the level, column 2 above it, column 3 far above: the
+  // contour of 0.5 climbs through cells (1, 1) and (1, 2), found at the S
+  // edge of (1, 1) and followed up to the top border first.  The second
+  // pass runs down from there, so the file holds: the N edge of (1, 2),
+  // its diagonals from NW and from SW (the one from NE has no crossing,
+  // the centre lying above 0.5), the edge between the cells, the same two
+  // diagonals of (1, 1), and its S edge.  The values are such that the
+  // other end first, or the corners summed in another order, move points.
+  TestGrid g(3, 3);
+  g.x = {0.3f, 1.7f, 3.1f};
+  g.y = {0.2f, 1.1f, 2.9f};
+  const float low[] = {0.43f, 0.31f, 0.18f}, high[] = {1.05f, 1.11f, 1.07f};
+  for (int j = 1; j <= 3; ++j) {
+    g.at(1, j) = low[j - 1];
+    g.at(2, j) = high[j - 1];
+    g.at(3, j) = 1.5f;
+  }
+  const float level = 0.5f;
+  auto node = [&](int i, int j) { return std::array<float, 3>{g.x[i - 1], g.y[j - 1], g.at(i, j)}; };
+  auto centre = [&](int i, int j) {
+    const float sum = g.at(i, j) + g.at(i + 1, j) + g.at(i + 1, j + 1) + g.at(i, j + 1);
+    return std::array<float, 3>{(g.x[i - 1] + g.x[i]) / 2, (g.y[j - 1] + g.y[j]) / 2, sum / 4};
+  };
+  auto cross = [&](const std::array<float, 3>& a, const std::array<float, 3>& b) {
+    return crossing_from(a[0], a[1], a[2], b[0], b[1], b[2], level);
+  };
+  const std::vector<Vertex> expected = {
+      cross(node(1, 3), node(2, 3)), cross(node(1, 3), centre(1, 2)), cross(node(1, 2), centre(1, 2)),
+      cross(node(1, 2), node(2, 2)), cross(node(1, 2), centre(1, 1)), cross(node(1, 1), centre(1, 1)),
+      cross(node(1, 1), node(2, 1))};
+
+  Traced t = trace(g, {{additional(level)}});
+  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.lines.size(), 1u);
+  const std::vector<Vertex>& v = t.lines[0].vertices;
+  ASSERT_EQ(v.size(), expected.size());
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    EXPECT_EQ(v[k].x, expected[k].x) << k;
+    EXPECT_EQ(v[k].y, expected[k].y) << k;
+  }
 }
 
 TEST(TraceContours, MainContoursAreWideAndLabelledAlongStraightStretches) {
