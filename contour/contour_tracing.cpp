@@ -132,6 +132,9 @@ Status ContourPointFile::spill() {
   }
   if (files_.write(handle_, buffer_.get(), used_) != kOk) return kFailed;
   written_ += used_;
+  // A first pass may have spilled further than the contour finally kept
+  // reaches: the file is as long as the furthest spill.
+  file_length_ = std::max(file_length_, written_);
   used_ = 0;
   return kOk;
 }

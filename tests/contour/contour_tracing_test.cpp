@@ -435,6 +435,23 @@ TEST(TraceContours, LongContourStreamsThroughTheFileInLargePieces) {
   EXPECT_EQ(t.point_file_size, 8 * v.size());
   EXPECT_LT(t.point_file_writes, 20);
 
+  // A first pass longer than the second.  The line at x = 0.6 climbs from
+  // the bottom border, 3 points a cell (entry, diagonals from SW and NW),
+  // into the top cell, whose NE corner has no data: its centre from the
+  // other three (2/3) still lies above 0.6, so the walk passes two
+  // diagonals before it dies.  With 2732 rows the first pass holds
+  // 3 x 2731 = 8193 points and spills into the file; the second, back
+  // from the dead cell's entry edge, holds 3 x 2730 + 1 = 8191 points and
+  // the file must end after them.
+  TestGrid dead_top(4, 2732, 0.5f);
+  dead_top.fill([](float x, float) { return x; });
+  dead_top.hole(3, 3, 2732, 2732);
+  t = trace(dead_top, {{additional(0.6f)}});
+  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.lines.size(), 1u);
+  EXPECT_EQ(t.lines[0].vertices.size(), 8191u);
+  EXPECT_EQ(t.point_file_size, 8u * 8191u);
+
   // A contour this long comes back from the file: a failed read stops it.
   TraceJob unreadable{{additional(0.75f)}};
   unreadable.fail_op = FileOp::read;
