@@ -345,6 +345,51 @@ TEST(BlockMap, CrossSectionTakesItsOwnVerticalScaleAndStartsAtZero) {
   EXPECT_EQ(lines_on(d, "DL").front(), (Segment{5, 20, 10, 20}));
 }
 
+TEST(BlockMap, SectionPointsStandAtTheirDistanceAlongTheLineAndTheirDepth) {
+  // Section line from (100, 200) at azimuth 30: direction (cos 60, sin 60);
+  // 2 model units per mm across and along, 1 vertically; grid 50 x 80 mm.
+  Job job;
+  job.header.drawing_kind = kCrossSection;
+  job.header.azimuth = 30;
+  job.header.data_band = 2.5f;
+  job.header.origin_x = 100;
+  job.header.origin_y = 200;
+  job.units_per_mm = 2;
+  job.vert_units_per_mm = 1;
+  ModelFileSpec spec;
+  spec.coordinates = {{"X", 1, 0, 500}, {"Y", 1, 0, 500}, {"Z", 1, 0, 100}};
+  spec.variables = {{"V", "ppm"}};
+  spec.points = {
+      {"A", {116.535898f, 236.641016f, 30, 1}},  // 40 along, 4 left (2 mm): at (20, 30)
+      {"B", {114.803848f, 237.641016f, 30, 1}},  // 40 along, 6 left (3 mm): outside the band
+      {"C", {95, 191.339746f, 30, 1}},           // 10 behind the start: left of the grid
+      {"D", {143.464102f, 267.282032f, 75, 1}},  // 80 along, 4 right: at (40, 75)
+      {"E", {110, 217.320508f, 90, 1}},          // on the line, above the grid
+  };
+  job.model = spec;
+  Drawing d = draw(job);
+  ASSERT_EQ(d.outcome, 0);
+  const std::vector<DxfEntity> symbols = select(d.entities, "INSERT", "FAC");
+  ASSERT_EQ(symbols.size(), 3u);  // the legend's, then A and D
+  const std::vector<DxfEntity> labels = select(d.entities, "TEXT", "FAC2");
+  ASSERT_EQ(labels.size(), 2u);
+  const struct {
+    const char* label;
+    double x, y;
+  } want[] = {{"A", 20, 30}, {"D", 40, 75}};
+  for (std::size_t n = 0; n < 2; ++n) {
+    SCOPED_TRACE(want[n].label);
+    EXPECT_EQ(symbols[n + 1].text(2), "PROBA");
+    EXPECT_NEAR(symbols[n + 1].real(10), want[n].x, 1e-3);
+    EXPECT_NEAR(symbols[n + 1].real(20), want[n].y, 1e-3);
+    // The label 1 mm right of and below the point, 2 mm high.
+    EXPECT_EQ(labels[n].text(1), want[n].label);
+    EXPECT_NEAR(labels[n].real(10), want[n].x + 1, 1e-3);
+    EXPECT_NEAR(labels[n].real(20), want[n].y - 1, 1e-3);
+    EXPECT_EQ(labels[n].real(40), 2);
+  }
+}
+
 TEST(BlockMap, MissingModelDataFileIsOnlyAWarning) {
   Job job = small_grid(2, 2, {record_at(1, 1, 50)});
   Drawing d = draw(job);

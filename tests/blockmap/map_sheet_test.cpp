@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,6 +74,14 @@ const DxfEntity* text_with(const std::vector<DxfEntity>& e, const std::string& t
   for (const DxfEntity& x : e)
     if (x.type == "TEXT" && x.text(1) == t) return &x;
   return nullptr;
+}
+
+struct Segment {
+  double x1, y1, x2, y2;
+  friend bool operator==(const Segment&, const Segment&) = default;
+};
+std::ostream& operator<<(std::ostream& o, const Segment& s) {
+  return o << "(" << s.x1 << "," << s.y1 << ")-(" << s.x2 << "," << s.y2 << ")";
 }
 
 TEST(MapSheet, VerticalGridLinesNeedMoreThan100mmAndLabelsNeed25mmInside) {
@@ -189,6 +198,20 @@ TEST(MapSheet, ScaleBarIsTenPartsOfTenMillimetres) {
   }
   EXPECT_EQ(long_ticks, 6);
   EXPECT_EQ(short_ticks, 5);
+  // The outline from 65 to 165, and in every other part two nested boxes:
+  // their bottom edges as (x1, x2, y).
+  std::vector<std::array<double, 3>> bottoms;
+  for (const DxfEntity& l : select(e, "LINE", "BOR")) {
+    const double y = l.real(20);
+    if (l.real(21) == y && y > 165 && y < 168 && l.real(10) < l.real(11)) bottoms.push_back({l.real(10), l.real(11), y});
+  }
+  const double y16 = 150 + 16.0f, y164 = 150 + 16.4f, y168 = 150 + 16.8f;
+  std::vector<std::array<double, 3>> want_bottoms = {{65, 165, y16}};
+  for (double x : {65, 85, 105, 125, 145}) {
+    want_bottoms.push_back({x + 0.5, x + 9.5, y164});
+    want_bottoms.push_back({x + 1, x + 9, y168});
+  }
+  EXPECT_EQ(bottoms, want_bottoms);
   const DxfEntity* units = text_with(e, "m.");
   ASSERT_NE(units, nullptr);
   EXPECT_EQ(units->real(10), 178);
@@ -330,6 +353,7 @@ TEST(MapSheet, SignatureAndArrowsDifferBetweenMapsAndSections) {
     Sheet sh = sheet(0, 200, 0, 150, kind);
     sh.s.arrow_text_3.assign("-90.000");
     sh.s.arrow_text_4.assign("90.000");
+    sh.s.arrow_text_2.assign("South");
     std::vector<DxfEntity> e = sheet_entities(sh);
     const bool section = kind == kCrossSection;
     const DxfEntity* signature = text_with(e, section ? "The cross-section was prepared using VRK & AUTOCAD"
@@ -338,22 +362,44 @@ TEST(MapSheet, SignatureAndArrowsDifferBetweenMapsAndSections) {
     EXPECT_EQ(signature->real(10), sh.s.sheet_right - 124);
     EXPECT_EQ(signature->real(20), sh.s.sheet_bottom - 4);
 
-    const double xl = sh.s.sheet_right - 125, yl = 157;
+    // The legend column starts at xL = 325 - 125 = 200, yL = 150 + 7 = 157.
     const DxfEntity* head = text_with(e, "North");
     ASSERT_NE(head, nullptr);
-    EXPECT_EQ(head->real(20), yl + 15);
+    EXPECT_EQ(head->real(20), 172);
     EXPECT_EQ(head->real(40), 5);
-    int arrow = 0, along = 0;
-    for (const DxfEntity& l : select(e, "LINE", "BOR")) {
-      if (l.real(10) == xl + 32 && l.real(20) == yl && l.real(21) == yl - 50) ++arrow;
-      if (l.real(10) == 55 && l.real(20) == -13 && l.real(11) == 80) ++along;
+
+    // Everything after the signature, in order: the texts and lines of the
+    // upward arrow (head closed, tail feathered), then on a section the
+    // texts and lines of the arrow along it, pointing right.
+    std::vector<std::string> texts;
+    std::vector<Segment> lines;
+    bool after = false;
+    for (const DxfEntity& x : e) {
+      if (&x == signature) after = true;
+      if (!after || &x == signature) continue;
+      ASSERT_EQ(x.layer(), "BOR");
+      if (x.type == "TEXT") texts.push_back(x.text(1) + "@" + std::to_string(x.real(20)));
+      if (x.type != "LINE") continue;
+      EXPECT_EQ(x.integer(62), 7);
+      EXPECT_EQ(x.text(6), "CONTINUOUS");
+      lines.push_back({x.real(10), x.real(20), x.real(11), x.real(21)});
     }
-    EXPECT_EQ(arrow, 1);
-    EXPECT_EQ(along, section ? 1 : 0);
-    EXPECT_EQ(text_with(e, "90.000") != nullptr, section);
+    std::vector<Segment> want = {{232, 157, 232, 107}, {229, 157, 235, 157}, {229, 157, 232, 167},
+                                 {235, 157, 232, 167}, {229, 102, 232, 107}, {235, 102, 232, 107},
+                                 {229, 102, 229, 92},  {235, 102, 235, 92},  {229, 92, 232, 97},
+                                 {235, 92, 232, 97}};
+    std::vector<std::string> want_texts = {"North@" + std::to_string(172.0), "South@" + std::to_string(83.0)};
     if (section) {
+      want.insert(want.end(), {{55, -13, 80, -13}, {80, -11, 90, -13}, {80, -15, 90, -13}, {80, -15, 80, -11},
+                               {50, -11, 55, -13}, {50, -15, 55, -13}, {40, -11, 50, -11}, {40, -15, 50, -15},
+                               {40, -11, 45, -13}, {40, -15, 45, -13}});
+      want_texts.insert(want_texts.end(), {"-90.000@" + std::to_string(-15.0), "90.000@" + std::to_string(-15.0)});
+      EXPECT_EQ(text_with(e, "-90.000")->real(10), 0);
       EXPECT_EQ(text_with(e, "90.000")->real(10), 120);
+      EXPECT_EQ(text_with(e, "90.000")->real(40), 3.5);
     }
+    EXPECT_EQ(lines, want);
+    EXPECT_EQ(texts, want_texts);
   }
 }
 
