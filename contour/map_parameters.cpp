@@ -17,8 +17,6 @@ constexpr int kLabelFore = 7, kLabelBack = 1;
 constexpr int kNoteFore = 14, kNoteBack = 1;
 
 constexpr std::uint8_t kScanF5 = kScanF1 + 4;
-constexpr char kArrowUp = '\x18';
-constexpr char kBar = '\xB3';
 constexpr char kLine = '\xC4';
 constexpr char kCross = '\xC5';
 
