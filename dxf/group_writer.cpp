@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -166,6 +167,10 @@ WriteFailed dxf_put_int32(DxfWriter& w, int code, std::int32_t value) {
 }
 
 WriteFailed dxf_put_real(DxfWriter& w, int code, float value) {
+  // An infinity or a not-a-number (from a damaged result or model data
+  // file) has no text a DXF reader takes: refusing the group ends the
+  // drawing as a failed write, so such a file is never kept as complete.
+  if (!std::isfinite(value)) return 1;
   if (w.target.binary_dxf) {
     return put_group<9>(w, [&](std::uint8_t* buf) {
       // The reader takes a double; widening a float is exact.

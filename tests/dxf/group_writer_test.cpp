@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace vrk {
@@ -183,6 +185,19 @@ TEST(RefusedWrite, IsReportedAndKeepsNothingOfTheGroup) {
     DxfWriter w{sink, target};
     sink.fail_after(0);
     EXPECT_EQ(dxf_begin_file(w), bin ? 1 : 0);
+  }
+}
+
+TEST(NonFiniteReal, IsRefusedAndWritesNothing) {
+  for (bool bin : {false, true}) {
+    OutputTarget target{bin, false};
+    for (float v : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                    std::numeric_limits<float>::quiet_NaN()}) {
+      MemorySink sink;
+      DxfWriter w{sink, target};
+      EXPECT_EQ(dxf_put_real(w, 10, v), 1) << v << (bin ? " binary" : " ASCII");
+      EXPECT_TRUE(sink.bytes().empty());
+    }
   }
 }
 
