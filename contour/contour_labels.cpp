@@ -89,8 +89,9 @@ FixedText<13> contour_label_text(float level) {
   // exponent.
   if (t.find('.') != std::string::npos && t.find('E') == std::string::npos)
     while (!t.empty() && t.back() == '0') t.pop_back();
-  if (!t.empty() && t[0] == '.') t.insert(0, "0");
-  if (t.size() >= 2 && t[0] == '-' && t[1] == '.') t.insert(1, "0");
+  // The label shows the 0 before a leading point.
+  if (!t.empty() && t[0] == '.') t = "0" + t;
+  if (t.size() >= 2 && t[0] == '-' && t[1] == '.') t = "-0" + t.substr(1);
   if (!t.empty() && t.back() == '.') t.pop_back();
   return FixedText<13>(t);
 }
