@@ -114,15 +114,15 @@ bool write_big_result(const std::string& path, int side) {
 
 // A few hundred data points spread over the area (x, y and one variable).
 bool write_model_file(const std::string& path, int side) {
-  test::ModelFileSpec spec;
-  spec.coordinates = {{"X", 10, 0, 10.0f * side}, {"Y", 10, 0, 10.0f * side}};
-  spec.variables = {{"V", "ppm"}};
+  test::ModelFileLayout layout;
+  layout.coordinates = {{"X", 10, 0, 10.0f * side}, {"Y", 10, 0, 10.0f * side}};
+  layout.variables = {{"V", "ppm"}};
   for (int k = 0; k < 400; ++k) {
     const float x = static_cast<float>((k * 7919) % 1000) / 1000.0f * 10.0f * side;
     const float y = static_cast<float>((k * 104729) % 997) / 997.0f * 10.0f * side;
-    spec.points.push_back({"P" + std::to_string(k + 1), {x, y, field_value(static_cast<int>(x / 10), static_cast<int>(y / 10))}});
+    layout.points.push_back({"P" + std::to_string(k + 1), {x, y, field_value(static_cast<int>(x / 10), static_cast<int>(y / 10))}});
   }
-  std::vector<unsigned char> bytes = test::model_file_bytes(spec);
+  std::vector<unsigned char> bytes = test::model_file_bytes(layout);
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);

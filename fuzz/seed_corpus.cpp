@@ -61,15 +61,15 @@ void result_seeds(const std::string& target) {
 void model_seeds(const std::string& target) {
   seed(target, "two_coordinates", model_file_bytes(simple_model(2, 1, 5)));
   seed(target, "three_coordinates", model_file_bytes(simple_model(3, 2, 4)));
-  ModelFileSpec cut = simple_model(3, 1, 3);
+  ModelFileLayout cut = simple_model(3, 1, 3);
   cut.length = model_file_bytes(cut).size() - 3;
   seed(target, "cut_record", model_file_bytes(cut));
-  ModelFileSpec counts = simple_model(2, 2, 2);
+  ModelFileLayout counts = simple_model(2, 2, 2);
   counts.nvar = 1;
   counts.npoints = 7;
   counts.comments = {"first comment", "", "third"};
   seed(target, "counts_disagree", model_file_bytes(counts));
-  ModelFileSpec missing = simple_model(2, 3, 3);
+  ModelFileLayout missing = simple_model(2, 3, 3);
   missing.points[1].numbers[3] = -1e30f;
   missing.points[2].label = "\x8f\xe0\xae\xa1\xa0";  // Cyrillic
   seed(target, "values_and_labels", model_file_bytes(missing));
@@ -114,7 +114,7 @@ void configuration_seeds() {
 
 void upconv_seeds() {
   auto model = [](int ncoord, int nvar, int npoints) {
-    Model20Spec s;
+    Model20Layout s;
     s.ncoord = ncoord;
     s.steps = {10.0f, 20.0f, 5.0f};
     for (int v = 1; v <= nvar; ++v) s.names.push_back("V" + std::to_string(v));
@@ -126,7 +126,7 @@ void upconv_seeds() {
     }
     return model20_bytes(s);
   };
-  Trend20Spec trend;
+  Trend20Layout trend;
   trend.flags = {1, 0, 1, 0, 0};
   trend.types = {2, 0, 3, 0, 0};
   for (std::size_t i = 0; i < 15; ++i) trend.coefficients[0][i] = static_cast<float>(i + 1);

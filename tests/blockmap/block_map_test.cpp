@@ -63,7 +63,7 @@ struct Drawing {
 struct Job {
   ResultHeader header = sample_result_header(ResultForm::block_result);
   std::vector<ResultRecord> records;
-  std::optional<ModelFileSpec> model;
+  std::optional<ModelFileLayout> model;
   MapChoice choice{1, FixedText<60>("Test area. Map of V."), FixedText<60>()};
   float units_per_mm = 1;
   float vert_units_per_mm = 1;
@@ -214,18 +214,18 @@ TEST(BlockMap, ResultWithoutRecordsIsStillACompleteDrawing) {
 
 // Points of the model data file: on maps (x, y); on the section along x
 // from the origin (azimuth 90), within 2.5 mm of it.
-ModelFileSpec overlay_model() {
-  ModelFileSpec spec;
-  spec.coordinates = {{"X", 1, 0, 100}, {"Y", 1, 0, 100}, {"Z", 1, 0, 100}};
-  spec.variables = {{"V", "ppm"}};
-  spec.points = {
+ModelFileLayout overlay_model() {
+  ModelFileLayout layout;
+  layout.coordinates = {{"X", 1, 0, 100}, {"Y", 1, 0, 100}, {"Z", 1, 0, 100}};
+  layout.variables = {{"V", "ppm"}};
+  layout.points = {
       {"P1", {10, 2, 40, 1}},     // inside both; 2 mm off the section line
       {"P2", {20, 3, 40, 1}},     // on the map; 3 mm off the section line
       {"P3", {100, 0, 80, 1}},    // on the right edge and the corner: drawn
       {"P4", {50, -2.5f, 10, 1}}, // below the map, on the band's edge
       {"P5", {101, 5, 10, 1}},    // right of both
   };
-  return spec;
+  return layout;
 }
 
 // A full 10 x 8 grid of classes 1..3 in diagonal stripes, conditions met
@@ -356,17 +356,17 @@ TEST(BlockMap, SectionPointsStandAtTheirDistanceAlongTheLineAndTheirDepth) {
   job.header.origin_y = 200;
   job.units_per_mm = 2;
   job.vert_units_per_mm = 1;
-  ModelFileSpec spec;
-  spec.coordinates = {{"X", 1, 0, 500}, {"Y", 1, 0, 500}, {"Z", 1, 0, 100}};
-  spec.variables = {{"V", "ppm"}};
-  spec.points = {
+  ModelFileLayout layout;
+  layout.coordinates = {{"X", 1, 0, 500}, {"Y", 1, 0, 500}, {"Z", 1, 0, 100}};
+  layout.variables = {{"V", "ppm"}};
+  layout.points = {
       {"A", {116.535898f, 236.641016f, 30, 1}},  // 40 along, 4 left (2 mm): at (20, 30)
       {"B", {114.803848f, 237.641016f, 30, 1}},  // 40 along, 6 left (3 mm): outside the band
       {"C", {95, 191.339746f, 30, 1}},           // 10 behind the start: left of the grid
       {"D", {143.464102f, 267.282032f, 75, 1}},  // 80 along, 4 right: at (40, 75)
       {"E", {110, 217.320508f, 90, 1}},          // on the line, above the grid
   };
-  job.model = spec;
+  job.model = layout;
   Drawing d = draw(job);
   ASSERT_EQ(d.outcome, 0);
   const std::vector<DxfEntity> symbols = select(d.entities, "INSERT", "FAC");
@@ -404,7 +404,7 @@ TEST(BlockMap, MissingModelDataFileIsOnlyAWarning) {
 
 TEST(BlockMap, ModelDataWithTooFewRealsPerPointGivesNoPoints) {
   Job job = small_grid(2, 2, {record_at(1, 1, 50)});
-  ModelFileSpec one;
+  ModelFileLayout one;
   one.coordinates = {{"X", 1, 0, 100}};
   one.points = {{"P1", {5}}};
   job.model = one;

@@ -134,7 +134,7 @@ struct Drawing {
 struct Job {
   ResultHeader header = point_header(10, 8);
   std::vector<ResultRecord> records;
-  std::optional<ModelFileSpec> model;
+  std::optional<ModelFileLayout> model;
   std::string result_path;  // a result file to draw instead of the records
   std::string model_path;
   MapFormAnswer answer{1, FixedText<60>("Test area. Map of V."), FixedText<60>(), 3};

@@ -96,12 +96,12 @@ TEST(DumpsetArguments, SourcesBeyondTheTablesAreRefused) {
 TEST(DumpsetFaults, FailuresKeepTheEarlierOutputAndLeaveNoFile) {
   ScratchDir dir;
   PosixFileSystem real;
-  ModelFileSpec many = simple_model(3, 2, 20000);  // several buffers of reading and writing
+  ModelFileLayout many = simple_model(3, 2, 20000);  // several buffers of reading and writing
   dir.write("many.mdl", model_file_bytes(many));
-  ModelFileSpec wrong = simple_model(3, 2, 1);
+  ModelFileLayout wrong = simple_model(3, 2, 1);
   wrong.magic = "V3KG";
   dir.write("wrong.mdl", model_file_bytes(wrong));
-  ModelFileSpec cut = simple_model(3, 2, 1);
+  ModelFileLayout cut = simple_model(3, 2, 1);
   cut.length = 100;
   dir.write("cut.mdl", model_file_bytes(cut));
   dir.write("empty.mdl", {});

@@ -73,9 +73,9 @@ struct TableExport : ::testing::Test {
   ScratchDir dir;
   PosixFileSystem files;
 
-  // Exports the spec with the given fifth argument; returns the table bytes.
-  std::vector<unsigned char> run(const ModelFileSpec& spec, const std::string& missing_code) {
-    dir.write("in.mdl", model_file_bytes(spec));
+  // Exports the layout with the given fifth argument; returns the table bytes.
+  std::vector<unsigned char> run(const ModelFileLayout& layout, const std::string& missing_code) {
+    dir.write("in.mdl", model_file_bytes(layout));
     DumpsetRun r = run_in_process(files, {"4", "1", dir.file("in.mdl"), dir.file("out.dbf"), missing_code});
     EXPECT_EQ(r.exit_code, 0) << r.console;
     return dir.read("out.dbf");
@@ -84,12 +84,12 @@ struct TableExport : ::testing::Test {
 
 // One coordinate with magnitudes below 1, one variable with a missing value
 // and a large value.
-ModelFileSpec small_and_large() {
-  ModelFileSpec spec;
-  spec.coordinates = {{"X", 1, 0, 1}};
-  spec.variables = {{"V", ""}};
-  spec.points = {{"O'NEIL", {0.5f, 1.0E-30f}}, {"P2", {-0.25f, 123456.0f}}};
-  return spec;
+ModelFileLayout small_and_large() {
+  ModelFileLayout layout;
+  layout.coordinates = {{"X", 1, 0, 1}};
+  layout.variables = {{"V", ""}};
+  layout.points = {{"O'NEIL", {0.5f, 1.0E-30f}}, {"P2", {-0.25f, 123456.0f}}};
+  return layout;
 }
 
 TEST_F(TableExport, HeaderDescriptorsAndRecordsByteForByte) {
@@ -126,11 +126,11 @@ TEST_F(TableExport, MissingCodeWidensTheColumnsThatItMustFit) {
 }
 
 TEST_F(TableExport, CyrillicAndDigitNamesAndLabelsReadBack) {
-  ModelFileSpec spec;
-  spec.coordinates = {{"X", 1, 0, 1}, {"1Y", 1, 0, 1}};
-  spec.variables = {{"\x97\x80\x91", ""}, {"\x98\x80\x91", ""}, {"ABCDEFGHIJ", ""}, {"abcdefghij", ""}};
-  spec.points = {{"\x8B\x93\x97 1", {1, 2, 3, 4, 5, 1e20f}}};
-  run(spec, "0");
+  ModelFileLayout layout;
+  layout.coordinates = {{"X", 1, 0, 1}, {"1Y", 1, 0, 1}};
+  layout.variables = {{"\x97\x80\x91", ""}, {"\x98\x80\x91", ""}, {"ABCDEFGHIJ", ""}, {"abcdefghij", ""}};
+  layout.points = {{"\x8B\x93\x97 1", {1, 2, 3, 4, 5, 1e20f}}};
+  run(layout, "0");
   EXPECT_EQ(read_table_back(dir.file("out.dbf")),
             "fields NAMES:C:8:0 X:N:8:5 _1Y:N:8:5 __AS:N:8:5 __AS_AA:N:8:5 ABCDEFGHIJ:N:8:5 ABCDEFGH_AB:N:15:0\n"
             "count 1\n"
@@ -138,9 +138,9 @@ TEST_F(TableExport, CyrillicAndDigitNamesAndLabelsReadBack) {
 }
 
 TEST_F(TableExport, EmptySourceHasACompleteHeaderAndNoRecords) {
-  ModelFileSpec spec = small_and_large();
-  spec.points.clear();
-  std::vector<unsigned char> t = run(spec, "");
+  ModelFileLayout layout = small_and_large();
+  layout.points.clear();
+  std::vector<unsigned char> t = run(layout, "");
   ASSERT_EQ(t.size(), 130u);
   EXPECT_EQ(t[4], 0);
   EXPECT_EQ(t[10], 1 + 8 + 15 + 15);

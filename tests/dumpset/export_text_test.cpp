@@ -30,23 +30,23 @@ std::string values(std::initializer_list<const char*> fields) {
 }
 
 // Two coordinates, one variable; the second point has no value.
-ModelFileSpec demo_model() {
-  ModelFileSpec spec;
-  spec.title = "Demo";
-  spec.coord_units = "m.";
-  spec.coordinates = {{"X", 5.0f, 0, 10}, {"Y", 2.5f, 0, 20}};
-  spec.variables = {{"AU", "g/t"}};
-  spec.points = {{"P1", {10, 11, 12}}, {"O'NEIL", {1, 12.5f, 1.0E-30f}}};
-  return spec;
+ModelFileLayout demo_model() {
+  ModelFileLayout layout;
+  layout.title = "Demo";
+  layout.coord_units = "m.";
+  layout.coordinates = {{"X", 5.0f, 0, 10}, {"Y", 2.5f, 0, 20}};
+  layout.variables = {{"AU", "g/t"}};
+  layout.points = {{"P1", {10, 11, 12}}, {"O'NEIL", {1, 12.5f, 1.0E-30f}}};
+  return layout;
 }
 
 struct TextExport : ::testing::Test {
   ScratchDir dir;
   PosixFileSystem files;
 
-  std::string run(const ModelFileSpec& spec, const std::string& operation, const std::string& option,
+  std::string run(const ModelFileLayout& layout, const std::string& operation, const std::string& option,
                   const std::string& blanks = {}) {
-    dir.write("in.mdl", model_file_bytes(spec));
+    dir.write("in.mdl", model_file_bytes(layout));
     std::vector<std::string> args{operation, option, dir.file("in.mdl"), dir.file("out.txt")};
     if (!blanks.empty()) args.push_back(blanks);
     DumpsetRun r = run_in_process(files, args);
@@ -64,8 +64,8 @@ TEST_F(TextExport, DataLinesAloneAreSixteenCharactersAValue) {
 }
 
 TEST_F(TextExport, LabelColumnsOfTheFourOptions) {
-  ModelFileSpec spec = demo_model();
-  spec.points.erase(spec.points.begin());
+  ModelFileLayout layout = demo_model();
+  layout.points.erase(layout.points.begin());
   const std::string line = values({"     1", "    12.5", "n/a"});
   struct Case {
     std::string option, line;
@@ -77,13 +77,13 @@ TEST_F(TextExport, LabelColumnsOfTheFourOptions) {
       {"4", line + " , 'O\"NEIL  '   "},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(run(spec, "3", c.option, "n/a"), c.line + "\r\n\x1A") << "option " << c.option;
+    EXPECT_EQ(run(layout, "3", c.option, "n/a"), c.line + "\r\n\x1A") << "option " << c.option;
 }
 
 TEST_F(TextExport, ReportWithCommentsAndLabelFirst) {
-  ModelFileSpec spec = demo_model();
-  spec.comments[1] = "second";
-  spec.points.resize(1);
+  ModelFileLayout layout = demo_model();
+  layout.comments[1] = "second";
+  layout.points.resize(1);
   std::string expected = "      Title : Demo                \r\n\r\n";
   expected += "   Comments : " + std::string(60, ' ') + "\r\n";
   expected += std::string(14, ' ') + pad("second", 60) + "\r\n";
@@ -92,45 +92,45 @@ TEST_F(TextExport, ReportWithCommentsAndLabelFirst) {
   expected += "    Names    " + name_column("X") + name_column("Y") + name_column("AU") + "\r\n";
   expected += std::string(13, ' ') + unit_column("m.") + unit_column("m.") + unit_column("g/t") + "\r\n";
   expected += "P1       , " + values({"    10", "    11", "    12"}) + "\r\n\x1A";
-  EXPECT_EQ(run(spec, "1", "2"), expected);
+  EXPECT_EQ(run(layout, "1", "2"), expected);
 }
 
 TEST_F(TextExport, ReportWithoutCommentsAndLabelLast) {
-  ModelFileSpec spec = demo_model();
-  spec.points.clear();
+  ModelFileLayout layout = demo_model();
+  layout.points.clear();
   std::string expected = "      Title : Demo                \r\n\r\n";
   expected += " Expl.steps :      5       ,      2.5    \r\n\r\n";
   expected += name_column("X") + name_column("Y") + name_column("AU") + "   Names     \r\n";
   expected += unit_column("m.") + unit_column("m.") + unit_column("g/t") + std::string(13, ' ') + "\r\n\x1A";
-  EXPECT_EQ(run(spec, "1", "4"), expected);
+  EXPECT_EQ(run(layout, "1", "4"), expected);
 }
 
 TEST_F(TextExport, ColumnListCountsTheLabelColumnUnlessOptionOne) {
-  ModelFileSpec spec = demo_model();
-  spec.variables.push_back({"T", ""});
-  spec.points = {{"A", {1, 2, 3, 4}}};
+  ModelFileLayout layout = demo_model();
+  layout.variables.push_back({"T", ""});
+  layout.points = {{"A", {1, 2, 3, 4}}};
   const std::string title = ";  Title : Demo                \r\n";
   const std::string names = "X         , m.  \r\nY         , m.  \r\nAU        , g/t \r\nT         \r\n";
   const std::string data = values({"     1", "     2", "     3", "     4"});
-  EXPECT_EQ(run(spec, "2", "1"), title + "     4      \r\n" + names + data + "\r\n\x1A");
-  EXPECT_EQ(run(spec, "2", "2"),
+  EXPECT_EQ(run(layout, "2", "1"), title + "     4      \r\n" + names + data + "\r\n\x1A");
+  EXPECT_EQ(run(layout, "2", "2"),
             title + "     5      \r\nNames\r\n" + names + "A        , " + data + "\r\n\x1A");
-  EXPECT_EQ(run(spec, "2", "4"),
+  EXPECT_EQ(run(layout, "2", "4"),
             title + "     5      \r\n" + names + "Names\r\n" + data + " , 'A       '   \r\n\x1A");
 }
 
 TEST_F(TextExport, BlankCoordinateUnitsAreLeftOutOfTheColumnList) {
-  ModelFileSpec spec = demo_model();
-  spec.coord_units = "";
-  spec.points.clear();
-  EXPECT_EQ(run(spec, "2", "1"),
+  ModelFileLayout layout = demo_model();
+  layout.coord_units = "";
+  layout.points.clear();
+  EXPECT_EQ(run(layout, "2", "1"),
             ";  Title : Demo                \r\n     3      \r\nX         \r\nY         \r\nAU        , g/t \r\n\x1A");
 }
 
 TEST_F(TextExport, ShortLastRecordEndsTheData) {
-  ModelFileSpec spec = demo_model();
-  spec.length = model_file_bytes(spec).size() - 1;
-  EXPECT_EQ(run(spec, "3", "1"), values({"    10", "    11", "    12"}) + "\r\n\x1A");
+  ModelFileLayout layout = demo_model();
+  layout.length = model_file_bytes(layout).size() - 1;
+  EXPECT_EQ(run(layout, "3", "1"), values({"    10", "    11", "    12"}) + "\r\n\x1A");
 }
 
 TEST_F(TextExport, WalkerLakeSampleReport) {

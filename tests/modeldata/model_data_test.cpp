@@ -15,11 +15,11 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// The file written by a spec, opened through a reader, for one test.
+// The file written by a layout, opened through a reader, for one test.
 class OpenModel {
  public:
-  OpenModel(const ModelFileSpec& spec, FileSystem& files) : files_(files) {
-    dir_.write("m.mdl", model_file_bytes(spec));
+  OpenModel(const ModelFileLayout& layout, FileSystem& files) : files_(files) {
+    dir_.write("m.mdl", model_file_bytes(layout));
     EXPECT_EQ(files_.open(dir_.file("m.mdl"), OpenMode::read, handle_), kOk);
     reader_.emplace(files_, handle_);
   }
@@ -36,9 +36,9 @@ class OpenModel {
   std::optional<ByteReader> reader_;
 };
 
-Status header_of(const ModelFileSpec& spec, int choice, std::string_view name, ModelHeaderInfo& info) {
+Status header_of(const ModelFileLayout& layout, int choice, std::string_view name, ModelHeaderInfo& info) {
   PosixFileSystem files;
-  OpenModel m(spec, files);
+  OpenModel m(layout, files);
   return read_model_header(m.reader(), choice, name, info);
 }
 
@@ -51,8 +51,8 @@ TEST(ModelDataLayout, WellFormedFileLengthFollowsTheCounts) {
 }
 
 TEST(ReadModelHeader, FindsTheChosenVariableByTheNameRule) {
-  ModelFileSpec spec = simple_model(3, 0, 1);
-  spec.variables = {{"AU", ""}, {"  CU", "%"}, {"AG", ""}, {"CU", ""}, {"\xA7\xAE\xAB\xAE\xE2\xAE", ""}};
+  ModelFileLayout layout = simple_model(3, 0, 1);
+  layout.variables = {{"AU", ""}, {"  CU", "%"}, {"AG", ""}, {"CU", ""}, {"\xA7\xAE\xAB\xAE\xE2\xAE", ""}};
   struct Case {
     int choice;
     std::string name;
@@ -72,7 +72,7 @@ TEST(ReadModelHeader, FindsTheChosenVariableByTheNameRule) {
   };
   for (const Case& c : cases) {
     ModelHeaderInfo info;
-    ASSERT_EQ(header_of(spec, c.choice, c.name, info), kOk) << c.name;
+    ASSERT_EQ(header_of(layout, c.choice, c.name, info), kOk) << c.name;
     EXPECT_EQ(info.variable_index, c.index) << "choice " << c.choice << " name '" << c.name << "'";
     EXPECT_EQ(info.ncoord, 3);
     EXPECT_EQ(info.nvar, 5);
@@ -93,27 +93,27 @@ TEST(ReadModelHeader, NoVariablesMatchNothing) {
 }
 
 TEST(ReadModelHeader, RefusesWrongMagicAndShortHeads) {
-  ModelFileSpec wrong = simple_model(3, 2, 1);
+  ModelFileLayout wrong = simple_model(3, 2, 1);
   wrong.magic = "V3KG";
   ModelHeaderInfo info;
   EXPECT_EQ(header_of(wrong, 1, "V1", info), kFailed);
   const std::size_t head = 214 + 22 * 3 + 14 * 2;
   for (std::size_t cut : {std::size_t{0}, std::size_t{33}, std::size_t{34 + 22 * 2 + 5}, std::size_t{34 + 66 + 14},
                           head - 1}) {
-    ModelFileSpec spec = simple_model(3, 2, 1);
-    spec.length = cut;
-    EXPECT_EQ(header_of(spec, 1, "V1", info), kFailed) << "cut at " << cut;
+    ModelFileLayout layout = simple_model(3, 2, 1);
+    layout.length = cut;
+    EXPECT_EQ(header_of(layout, 1, "V1", info), kFailed) << "cut at " << cut;
   }
 }
 
 TEST(ReadModelHeader, LeavesTheReaderAtTheFirstRecordAndPointsEndAtTheFileEnd) {
-  ModelFileSpec spec = simple_model(2, 1, 3);
-  spec.points[1].numbers = {-5.5f, 1.0e7f, kMissingValue};
-  spec.points[2].label = "O'NEIL";
+  ModelFileLayout layout = simple_model(2, 1, 3);
+  layout.points[1].numbers = {-5.5f, 1.0e7f, kMissingValue};
+  layout.points[2].label = "O'NEIL";
   // The last record is cut inside its values: it is no point.
-  spec.length = model_file_bytes(spec).size() - 3;
+  layout.length = model_file_bytes(layout).size() - 3;
   PosixFileSystem files;
-  OpenModel m(spec, files);
+  OpenModel m(layout, files);
   ModelHeaderInfo info;
   ASSERT_EQ(read_model_header(m.reader(), 1, "V1", info), kOk);
   EXPECT_EQ(info.variable_index, 1);
@@ -132,8 +132,8 @@ TEST(ReadModelHeader, LeavesTheReaderAtTheFirstRecordAndPointsEndAtTheFileEnd) {
 TEST(ReadModelPoint, ReadErrorIsToldApartFromTheEnd) {
   PosixFileSystem real;
   FaultyFileSystem files(real);
-  ModelFileSpec spec = simple_model(3, 1, 20000);  // more than one buffer of records
-  OpenModel m(spec, files);
+  ModelFileLayout layout = simple_model(3, 1, 20000);  // more than one buffer of records
+  OpenModel m(layout, files);
   ModelHeaderInfo info;
   ASSERT_EQ(read_model_header(m.reader(), 0, "", info), kOk);
   files.fail_call(FileOp::read, files.calls(FileOp::read) + 1);

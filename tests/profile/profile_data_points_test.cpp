@@ -24,12 +24,12 @@ namespace vrk::test {
 namespace {
 
 // A model of x, y, z and the variable "V" (a point: x, y, z, value).
-ModelFileSpec model_xyz(const std::vector<ModelFileSpec::Point>& points) {
-  ModelFileSpec spec;
-  spec.coordinates = {{"X", 1, 0, 0}, {"Y", 1, 0, 0}, {"Z", 1, 0, 0}};
-  spec.variables = {{"V", "ppm"}};
-  spec.points = points;
-  return spec;
+ModelFileLayout model_xyz(const std::vector<ModelFileLayout::Point>& points) {
+  ModelFileLayout layout;
+  layout.coordinates = {{"X", 1, 0, 0}, {"Y", 1, 0, 0}, {"Z", 1, 0, 0}};
+  layout.variables = {{"V", "ppm"}};
+  layout.points = points;
+  return layout;
 }
 
 struct Taken {
@@ -38,11 +38,11 @@ struct Taken {
   std::uint64_t bytes_read = 0;  // of the data records
 };
 
-// Runs the reader over the data records of `spec` for variable_choice 1
+// Runs the reader over the data records of `layout` for variable_choice 1
 // ("V").
-Taken read_points(const ModelFileSpec& spec, const ProfilePointPlacement& p) {
+Taken read_points(const ModelFileLayout& layout, const ProfilePointPlacement& p) {
   ScratchDir dir;
-  dir.write("m.mdl", model_file_bytes(spec));
+  dir.write("m.mdl", model_file_bytes(layout));
   PosixFileSystem files;
   FileHandle f;
   EXPECT_EQ(files.open(dir.file("m.mdl"), OpenMode::read, f), kOk);
@@ -84,7 +84,7 @@ TEST(ProfileDataPoints, EachKindTakesThePointsOnItsProfileLimitsIncluded) {
   const struct {
     const char* what;
     ProfilePointPlacement p;
-    std::vector<ModelFileSpec::Point> points;
+    std::vector<ModelFileLayout::Point> points;
     std::vector<std::string> taken;  // labels, by position
     std::vector<float> positions;
   } cases[] = {
@@ -125,7 +125,7 @@ TEST(ProfileDataPoints, ValuesAreOnTheVerticalScaleAndMissingOnesStayMissing) {
 }
 
 TEST(ProfileDataPoints, RecordsTooShortForTheKindGiveNoPoints) {
-  ModelFileSpec xy = simple_model(2, 0, 3);  // points at x = 10, 20, 30
+  ModelFileLayout xy = simple_model(2, 0, 3);  // points at x = 10, 20, 30
   ProfilePointPlacement along_x = placement(kProfileAlongX);
   along_x.units_per_mm = 1;
   EXPECT_EQ(read_points(xy, along_x).label.size(), 3u);
@@ -140,9 +140,9 @@ TEST(ProfileDataPoints, RecordsTooShortForTheKindGiveNoPoints) {
 }
 
 TEST(ProfileDataPoints, ReadingStopsAtTheTenThousandthTakenPoint) {
-  ModelFileSpec spec = model_xyz({});
-  for (int i = 0; i < 10005; ++i) spec.points.push_back({"p", {static_cast<float>(i % 1000), 0, 0, 1}});
-  const Taken t = read_points(spec, placement(kProfileAlongX));
+  ModelFileLayout layout = model_xyz({});
+  for (int i = 0; i < 10005; ++i) layout.points.push_back({"p", {static_cast<float>(i % 1000), 0, 0, 1}});
+  const Taken t = read_points(layout, placement(kProfileAlongX));
   EXPECT_EQ(t.label.size(), 10000u);
   EXPECT_EQ(t.bytes_read, 10000u * model_record_size(3, 1));
   EXPECT_TRUE(std::is_sorted(t.position.begin(), t.position.end()));
@@ -195,12 +195,12 @@ Overlay overlay(const std::vector<unsigned char>* model, const ProfilePointPlace
 
 // A model of x and the variable "V", at 1 unit per mm both ways.
 std::vector<unsigned char> line_model(const std::vector<std::pair<float, float>>& points) {
-  ModelFileSpec spec;
-  spec.coordinates = {{"X", 1, 0, 0}};
-  spec.variables = {{"V", "ppm"}};
+  ModelFileLayout layout;
+  layout.coordinates = {{"X", 1, 0, 0}};
+  layout.variables = {{"V", "ppm"}};
   int i = 0;
-  for (auto [x, v] : points) spec.points.push_back({"P" + std::to_string(++i), {x, v}});
-  return model_file_bytes(spec);
+  for (auto [x, v] : points) layout.points.push_back({"P" + std::to_string(++i), {x, v}});
+  return model_file_bytes(layout);
 }
 ProfilePointPlacement line_placement() {
   ProfilePointPlacement p = placement(kProfileAlongX);
@@ -247,10 +247,10 @@ TEST(ProfileDataPoints, MarkersAndLabelsInOrderOfPosition) {
 }
 
 TEST(ProfileDataPoints, WhatIsDrawnWhenTheFileIsMissingShortOrForeign) {
-  ModelFileSpec wrong = model_xyz({{"a", {10, 0, 0, 1}}, {"b", {20, 0, 0, 1}}});
+  ModelFileLayout wrong = model_xyz({{"a", {10, 0, 0, 1}}, {"b", {20, 0, 0, 1}}});
   wrong.magic = "V3MX";
   const std::vector<unsigned char> foreign = model_file_bytes(wrong);
-  ModelFileSpec cut = model_xyz({{"a", {10, 0, 0, 1}}, {"b", {20, 0, 0, 1}}});
+  ModelFileLayout cut = model_xyz({{"a", {10, 0, 0, 1}}, {"b", {20, 0, 0, 1}}});
   cut.length = 20;
   const std::vector<unsigned char> short_head = model_file_bytes(cut);
   const std::vector<unsigned char> one = line_model({{10, 50}});

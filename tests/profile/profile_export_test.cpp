@@ -235,15 +235,15 @@ TEST(PointProfile, NodesLieHalfAStepBeforeTheirInterval) {
 // A model of x, y, z and V with twelve points spread along the profile of
 // the kind (the profiles of the test start at the origin, azimuth 90).
 std::vector<unsigned char> spread_model(DrawingKind kind = kProfileAlongX) {
-  ModelFileSpec spec;
-  spec.coordinates = {{"X", 1, 0, 0}, {"Y", 1, 0, 0}, {"Z", 1, 0, 0}};
-  spec.variables = {{"V", "ppm"}};
+  ModelFileLayout layout;
+  layout.coordinates = {{"X", 1, 0, 0}, {"Y", 1, 0, 0}, {"Z", 1, 0, 0}};
+  layout.variables = {{"V", "ppm"}};
   for (int i = 0; i < 12; ++i) {
     const float t = static_cast<float>(i) * 12.5f;
     const float x = kind == kVerticalProfile ? 1 : t, z = kind == kProfileAtLevel ? -1 : t;
-    spec.points.push_back({"S" + std::to_string(i + 1), {x, 0.5f, z, 20 + 5.0f * static_cast<float>(i)}});
+    layout.points.push_back({"S" + std::to_string(i + 1), {x, 0.5f, z, 20 + 5.0f * static_cast<float>(i)}});
   }
-  return model_file_bytes(spec);
+  return model_file_bytes(layout);
 }
 
 TEST(ProfileExport, WholeDrawingsOfEveryKindInBothFormsLoadInEzdxf) {

@@ -18,35 +18,35 @@ void put_text(Bytes& out, std::size_t at, const std::string& s, std::size_t widt
   for (std::size_t i = 0; i < width; ++i) out.at(at + i) = i < s.size() ? static_cast<unsigned char>(s[i]) : ' ';
 }
 
-Bytes model20_bytes(const Model20Spec& spec) {
-  const int nvar = spec.nvar.value_or(static_cast<int>(spec.names.size()));
-  const int ncomment = spec.ncomment.value_or(static_cast<int>(spec.comments.size()));
-  const int npoints = spec.npoints.value_or(static_cast<int>(spec.points.size()));
-  const std::size_t numbers = static_cast<std::size_t>(spec.ncoord > 0 ? spec.ncoord : 0) + spec.names.size();
-  Bytes out(42 + 10 * spec.names.size() + 60 * spec.comments.size() + 4 * numbers * spec.points.size(), 0);
-  put16(out, 0, spec.version);
-  put16(out, 2, spec.ncoord);
+Bytes model20_bytes(const Model20Layout& layout) {
+  const int nvar = layout.nvar.value_or(static_cast<int>(layout.names.size()));
+  const int ncomment = layout.ncomment.value_or(static_cast<int>(layout.comments.size()));
+  const int npoints = layout.npoints.value_or(static_cast<int>(layout.points.size()));
+  const std::size_t numbers = static_cast<std::size_t>(layout.ncoord > 0 ? layout.ncoord : 0) + layout.names.size();
+  Bytes out(42 + 10 * layout.names.size() + 60 * layout.comments.size() + 4 * numbers * layout.points.size(), 0);
+  put16(out, 0, layout.version);
+  put16(out, 2, layout.ncoord);
   put16(out, 4, nvar);
   put16(out, 6, npoints);
   put16(out, 8, ncomment);
-  for (std::size_t c = 0; c < 3; ++c) put_real(out, 10 + 4 * c, spec.steps[c]);
-  put_text(out, 22, spec.title, 20);
+  for (std::size_t c = 0; c < 3; ++c) put_real(out, 10 + 4 * c, layout.steps[c]);
+  put_text(out, 22, layout.title, 20);
   std::size_t at = 42;
-  for (const auto& n : spec.names) put_text(out, (at += 10) - 10, n, 10);
-  for (const auto& c : spec.comments) put_text(out, (at += 60) - 60, c, 60);
-  for (const auto& p : spec.points) {
+  for (const auto& n : layout.names) put_text(out, (at += 10) - 10, n, 10);
+  for (const auto& c : layout.comments) put_text(out, (at += 60) - 60, c, 60);
+  for (const auto& p : layout.points) {
     for (std::size_t i = 0; i < numbers; ++i, at += 4) put_real(out, at, i < p.size() ? p[i] : 0.0f);
   }
-  if (spec.length) out.resize(*spec.length, 0);
+  if (layout.length) out.resize(*layout.length, 0);
   return out;
 }
 
-Bytes trend20_bytes(const Trend20Spec& spec) {
+Bytes trend20_bytes(const Trend20Layout& layout) {
   Bytes out(340, 0);
   for (std::size_t v = 0; v < 5; ++v) {
-    put32(out, 4 * v, spec.flags[v]);
-    put32(out, 20 + 4 * v, spec.types[v]);
-    for (std::size_t i = 0; i < 15; ++i) put_real(out, 40 + 60 * v + 4 * i, spec.coefficients[v][i]);
+    put32(out, 4 * v, layout.flags[v]);
+    put32(out, 20 + 4 * v, layout.types[v]);
+    for (std::size_t i = 0; i < 15; ++i) put_real(out, 40 + 60 * v + 4 * i, layout.coefficients[v][i]);
   }
   return out;
 }

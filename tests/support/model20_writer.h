@@ -15,7 +15,7 @@ namespace vrk::test {
 
 using Bytes = std::vector<unsigned char>;
 
-struct Model20Spec {
+struct Model20Layout {
   int version = 1;
   int ncoord = 2;
   std::array<float, 3> steps = {10.0f, 20.0f, 0.0f};
@@ -28,15 +28,15 @@ struct Model20Spec {
   // Cut the file to this many bytes, or pad it with zeros to them.
   std::optional<std::size_t> length;
 };
-Bytes model20_bytes(const Model20Spec& spec);
+Bytes model20_bytes(const Model20Layout& layout);
 
 // The trend file: five slots.
-struct Trend20Spec {
+struct Trend20Layout {
   std::array<std::int32_t, 5> flags{};
   std::array<std::int32_t, 5> types{};
   std::array<std::array<float, 15>, 5> coefficients{};
 };
-Bytes trend20_bytes(const Trend20Spec& spec);
+Bytes trend20_bytes(const Trend20Layout& layout);
 
 // One 2050-byte record of the variogram file.
 struct Variogram20Record {

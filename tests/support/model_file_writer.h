@@ -12,7 +12,7 @@
 
 namespace vrk::test {
 
-struct ModelFileSpec {
+struct ModelFileLayout {
   struct Coordinate {
     std::string name;
     float step = 0, min = 0, max = 0;
@@ -39,10 +39,10 @@ struct ModelFileSpec {
   std::optional<std::size_t> length;
 };
 
-std::vector<unsigned char> model_file_bytes(const ModelFileSpec& spec);
+std::vector<unsigned char> model_file_bytes(const ModelFileLayout& layout);
 
-// A spec of ncoord coordinates named X, Y, Z.., nvar variables V1.. and
+// A layout of ncoord coordinates named X, Y, Z.., nvar variables V1.. and
 // npoints points P1.. with numbers 10 * point + column.
-ModelFileSpec simple_model(int ncoord, int nvar, int npoints);
+ModelFileLayout simple_model(int ncoord, int nvar, int npoints);
 
 }  // namespace vrk::test

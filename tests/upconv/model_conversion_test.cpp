@@ -19,8 +19,8 @@ namespace {
 
 struct ConversionCase {
   const char* what;
-  Model20Spec old_model;
-  ModelFileSpec expected;
+  Model20Layout old_model;
+  ModelFileLayout expected;
 };
 
 std::vector<ConversionCase> conversion_cases() {
@@ -116,7 +116,7 @@ TEST(ConvertModelFile, TheConvertedFileReadsAsAModelDataFile) {
 TEST(ConvertModelFile, ChunksOfFiveHundredPointsAndTheirLabels) {
   for (int npoints : {500, 501, 10000}) {
     SCOPED_TRACE(npoints);
-    Model20Spec old_model;
+    Model20Layout old_model;
     old_model.ncoord = 1;
     for (int i = 1; i <= npoints; ++i) old_model.points.push_back({static_cast<float>(i)});
     ScratchDir dir;
@@ -149,7 +149,7 @@ TEST(ConvertModelFile, ChunksOfFiveHundredPointsAndTheirLabels) {
 
 TEST(ConvertModelFile, RefusedInputLeavesEverythingAsItWas) {
   auto model = [](auto change) {
-    Model20Spec s;
+    Model20Layout s;
     s.ncoord = 2;
     s.names = {"V1"};
     s.points = {{1, 2, 3}, {4, 5, 6}};
@@ -158,17 +158,17 @@ TEST(ConvertModelFile, RefusedInputLeavesEverythingAsItWas) {
   };
   struct Case { const char* what; Bytes file; };
   const std::vector<Case> cases = {
-      {"version 2", model([](Model20Spec& s) { s.version = 2; })},
-      {"version 0", model([](Model20Spec& s) { s.version = 0; })},
-      {"one byte too long", model([](Model20Spec& s) { s.length = 42 + 10 + 24 + 1; })},
-      {"one byte short", model([](Model20Spec& s) { s.length = 42 + 10 + 24 - 1; })},
-      {"npoints larger than the data", model([](Model20Spec& s) { s.npoints = 3; })},
-      {"negative npoints", model([](Model20Spec& s) { s.npoints = -1; })},
-      {"ncoord 0", model([](Model20Spec& s) { s.ncoord = 0; s.points = {{1, 2}, {3, 4}, {5, 6}}; })},
-      {"ncoord 4", model([](Model20Spec& s) { s.ncoord = 4; s.points = {{1, 2, 3, 4, 5}}; })},
+      {"version 2", model([](Model20Layout& s) { s.version = 2; })},
+      {"version 0", model([](Model20Layout& s) { s.version = 0; })},
+      {"one byte too long", model([](Model20Layout& s) { s.length = 42 + 10 + 24 + 1; })},
+      {"one byte short", model([](Model20Layout& s) { s.length = 42 + 10 + 24 - 1; })},
+      {"npoints larger than the data", model([](Model20Layout& s) { s.npoints = 3; })},
+      {"negative npoints", model([](Model20Layout& s) { s.npoints = -1; })},
+      {"ncoord 0", model([](Model20Layout& s) { s.ncoord = 0; s.points = {{1, 2}, {3, 4}, {5, 6}}; })},
+      {"ncoord 4", model([](Model20Layout& s) { s.ncoord = 4; s.points = {{1, 2, 3, 4, 5}}; })},
       {"names and comments beyond 300 bytes",
-       model([](Model20Spec& s) { s.names = {"A", "B"}; s.comments = {"1", "2", "3", "4"}; s.points = {}; })},
-      {"negative ncomment", model([](Model20Spec& s) { s.ncomment = -1; })},
+       model([](Model20Layout& s) { s.names = {"A", "B"}; s.comments = {"1", "2", "3", "4"}; s.points = {}; })},
+      {"negative ncomment", model([](Model20Layout& s) { s.ncomment = -1; })},
       {"shorter than the fixed header", Bytes{1, 0, 1, 0, 0, 0}},
       {"empty file", Bytes{}},
       {"a converted file", model_file_bytes(simple_model(2, 1, 2))},
@@ -190,7 +190,7 @@ TEST(ConvertModelFile, RefusedInputLeavesEverythingAsItWas) {
 TEST(ConvertModelFile, LimitOfNamesAndCommentsIsInclusive) {
   // 10 x 25 + 60 x 0 = 250 and 10 x 1 + 60 x 4 = 250 pass; 10 x 26 = 260 does not.
   for (int nvar : {25, 26}) {
-    Model20Spec s;
+    Model20Layout s;
     s.ncoord = 1;
     for (int v = 0; v < nvar; ++v) s.names.push_back("V" + std::to_string(v + 1));
     s.points = {std::vector<float>(static_cast<std::size_t>(1 + nvar), 1.0f)};
@@ -251,7 +251,7 @@ TEST(ConvertModelFile, ModelNamedLikeItsBackupOrASideFileIsRefused) {
 // refuses every link too, as a file system without hard links does, so that
 // the renames that stand in for it are failed one by one as well.
 TEST(ConvertModelFile, OriginalSurvivesEveryFailingFileOperation) {
-  Model20Spec old_model = conversion_cases()[0].old_model;
+  Model20Layout old_model = conversion_cases()[0].old_model;
   for (int i = 0; i < 600; ++i) old_model.points.push_back({static_cast<float>(i), 1, 2, 3});
   const Bytes original = model20_bytes(old_model);
   const FileOp ops[] = {FileOp::open,   FileOp::seek,  FileOp::read,   FileOp::create_unique, FileOp::write,

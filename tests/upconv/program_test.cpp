@@ -34,7 +34,7 @@ std::string bin_dir() {
 }
 
 Bytes sample_model() {
-  Model20Spec s;
+  Model20Layout s;
   s.ncoord = 2;
   s.title = "Old model";
   s.names = {" A  B", "CU"};

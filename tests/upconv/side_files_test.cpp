@@ -18,7 +18,7 @@ namespace {
 const float kPackagePi = std::bit_cast<float>(std::uint32_t{0x40490FDA});
 
 Bytes old_model(int ncoord, int nvar) {
-  Model20Spec s;
+  Model20Layout s;
   s.ncoord = ncoord;
   for (int v = 1; v <= nvar; ++v) s.names.push_back("V" + std::to_string(v));
   s.points = {std::vector<float>(static_cast<std::size_t>(ncoord + nvar), 1.0f)};
@@ -63,7 +63,7 @@ Bytes slice(const Bytes& b, std::size_t at, std::size_t n) {
 TEST(SideFiles, BlocksOfAOneCoordinateModel) {
   ScratchDir dir;
   dir.write("m.mdl", old_model(1, 2));
-  Trend20Spec trend;
+  Trend20Layout trend;
   trend.flags = {1, 2, 0, 0, 0};     // only an entry of 1 sets the flag
   trend.types = {0x0102, 3, 0, 0, 0};  // the low byte is the type
   for (std::size_t i = 0; i < 15; ++i) {
@@ -299,7 +299,7 @@ TEST(SideFiles, MissingSideFilesLeaveZeroBlocks) {
 TEST(SideFiles, FoundWhateverTheCaseOfTheirNames) {
   ScratchDir dir;
   dir.write("model.mdl", old_model(1, 1));
-  Trend20Spec trend;
+  Trend20Layout trend;
   trend.flags[0] = 1;
   dir.write("model.trd", trend20_bytes(trend));
   Variogram20Record vrg;
@@ -345,7 +345,7 @@ TEST(SideFiles, TvaFileThatCannotBeOpenedStopsTheLaterSteps) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     dir.write("m.mdl", old_model(1, 1));
-    Trend20Spec trend;
+    Trend20Layout trend;
     trend.flags[0] = 1;
     dir.write("m.TRD", trend20_bytes(trend));
     const Bytes vrg = variogram20_bytes({Variogram20Record{}});
@@ -417,7 +417,7 @@ TEST(SideFiles, VariogramRecordsThatGiveNothing) {
 TEST(SideFiles, SixthVariableOfTheTrendFileGetsAZeroBlock) {
   ScratchDir dir;
   dir.write("m.mdl", old_model(1, 6));
-  Trend20Spec trend;
+  Trend20Layout trend;
   trend.flags = {1, 1, 1, 1, 1};
   trend.types = {1, 2, 3, 4, 5};
   dir.write("m.TRD", trend20_bytes(trend));
