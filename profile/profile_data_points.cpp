@@ -101,6 +101,9 @@ std::size_t read_profile_data_points(ByteReader& reader, int ncoord, int nvar, i
     if (k != 0) {
       const float r = real(ncoord + k);
       if (r != kMissingValue) v = r / p.vert_units_per_mm;
+      // A value that has no place on the axis (not a number, or beyond the
+      // reals at this scale) breaks the source-data line as a missing one.
+      if (!std::isfinite(v)) v = kMissingValue;
     }
 
     float position = 0;

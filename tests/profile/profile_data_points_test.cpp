@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -122,6 +123,16 @@ TEST(ProfileDataPoints, ValuesAreOnTheVerticalScaleAndMissingOnesStayMissing) {
   ProfilePointPlacement variance = placement(kProfileAlongX);
   variance.variable_choice = 2;  // no variable is looked up: no values
   EXPECT_EQ(read_points(model_xyz({{"a", {100, 0, 0, 50}}}), variance).value, std::vector<float>{kMissingValue});
+  // Values with no place on the axis (not a number; beyond the reals once
+  // divided by the scale) are taken as missing, so they break the line.
+  ProfilePointPlacement fine = placement(kProfileAlongX);
+  fine.vert_units_per_mm = 0.5f;
+  EXPECT_EQ(read_points(model_xyz({{"a", {100, 0, 0, std::numeric_limits<float>::quiet_NaN()}},
+                                   {"b", {200, 0, 0, 3.0E38f}},
+                                   {"c", {300, 0, 0, 1}}}),
+                        fine)
+                .value,
+            (std::vector<float>{kMissingValue, kMissingValue, 2}));
 }
 
 TEST(ProfileDataPoints, RecordsTooShortForTheKindGiveNoPoints) {
