@@ -33,6 +33,10 @@ WriteFailed markers(DxfWriter& w, const ProfilePointPlacement& p, const ProfileD
   return 0;
 }
 
+// The cut of a piece whose values lie near the largest reals can leave the
+// reals (an overflow in the crossing); such a piece is left out.
+bool placeable(const DrawingPoint& q) { return std::isfinite(q.x) && std::isfinite(q.y); }
+
 WriteFailed source_data_line(DxfWriter& w, const ProfilePointPlacement& p, const ProfileDataPointArrays& a,
                              std::size_t n) {
   const float MB = p.map_bottom, MT = p.map_top;
@@ -43,9 +47,11 @@ WriteFailed source_data_line(DxfWriter& w, const ProfilePointPlacement& p, const
     if (vp == kMissingValue || vc == kMissingValue) continue;
     if (inside_band(vc, MB, MT)) {
       const DrawingPoint e = band_end(xp, vp, xp, vp, xc, vc, MB, MT);
+      if (!placeable(e)) continue;
       if (draw_styled_line(w, xc, vc, e.x, e.y, "FAC1", 1, "CONTINUOUS")) return 1;
     } else if (inside_band(vp, MB, MT)) {
       const DrawingPoint s = band_end(xc, vc, xp, vp, xc, vc, MB, MT);
+      if (!placeable(s)) continue;
       if (draw_styled_line(w, s.x, s.y, xp, vp, "FAC1", 1, "CONTINUOUS")) return 1;
     }
   }

@@ -233,6 +233,8 @@ TEST(ProfileDataPoints, SourceDataLineIsCutAtTheBand) {
       {"on the limits", {{10, 100}, {20, 0}}, {}},
       {"across the band", {{10, 150}, {20, -50}}, {}},
       {"missing value", {{10, 20}, {20, M}, {30, 40}}, {}},
+      // The crossing of this piece overflows the reals: it is left out.
+      {"value near the largest real", {{10, 3.0E38f}, {20, 50}}, {}},
   };
   for (const auto& c : cases) {
     const std::vector<unsigned char> model = line_model(c.points);
