@@ -1,13 +1,16 @@
 // Every drawing of vrkacad -- block map, cross-section, contour map and both
-// profiles -- under refused writes: group after group into memory, and
-// every write and close of the files in a full dispatch_export run.  Each
-// time the user sees "Write error !", no output file is left, no file stays
-// open ("isol.tmp" included) and dispatch_export returns to the file list.
-// And every drawing of a grid without rows or columns.
+// profiles -- under refused writes: group after group into memory, every
+// write and close of the files in a full dispatch_export run, and every
+// write and the output's close of the whole program from its first key.
+// Each time the user sees "Write error !", no output file is left (also
+// when one of its name was there before), no file stays open ("isol.tmp"
+// included) and the file list comes back.  And every drawing of a grid
+// without rows or columns.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,9 +26,11 @@
 #include "shell/export_loop.h"
 #include "tests/support/dxf_groups.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/forwarding_file_system.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/model_file_writer.h"
 #include "tests/support/result_file_writer.h"
+#include "tests/support/screen_cells.h"
 #include "tests/support/write_failure_sweep.h"
 
 namespace vrk::test {
@@ -67,13 +72,16 @@ struct Kind {
   ResultForm form;
   DrawingKind drawing;
   int ncols, nrows;
+  int size_warnings;  // the form's "Drawing less than ..." boxes at its defaults
 };
+// Steps of 10 units at 1 unit a millimetre: every map is less than 10 cm
+// wide and high, every profile less than 10 cm wide.
 const Kind kKinds[] = {
-    {"block map", ResultForm::block_result, kMapOfVariable, 3, 3},
-    {"cross-section", ResultForm::block_result, kCrossSection, 4, 2},
-    {"contour map", ResultForm::point_result, kMapOfVariable, 4, 4},
-    {"block profile", ResultForm::block_result, kProfileAlongX, 6, 1},
-    {"point profile", ResultForm::point_result, kProfileAlongX, 6, 1},
+    {"block map", ResultForm::block_result, kMapOfVariable, 3, 3, 2},
+    {"cross-section", ResultForm::block_result, kCrossSection, 4, 2, 2},
+    {"contour map", ResultForm::point_result, kMapOfVariable, 4, 4, 2},
+    {"block profile", ResultForm::block_result, kProfileAlongX, 6, 1, 1},
+    {"point profile", ResultForm::point_result, kProfileAlongX, 6, 1, 1},
 };
 
 // A small result whose values cross several class bounds, with the model
@@ -240,6 +248,177 @@ TEST(ExportSweep, EveryRefusedFileWriteOrCloseLeavesNoOutputAndNoOpenFile) {
             ASSERT_FALSE(kept) << "the output's own close";
           }
         }
+      }
+    }
+  }
+}
+
+
+// ------------------------------------------------- the whole program
+
+// Passes every call on and notes what the whole runs are judged by: the
+// handles of "isol.tmp" still open, which close was the output's, and for
+// each write whether the help window of the finished drawing had been
+// shown (without a help file it says so and waits for a key).
+class RunWatcher final : public ForwardingFileSystem {
+ public:
+  RunWatcher(FileSystem& inner, const ScriptedConsole& console) : ForwardingFileSystem(inner), console_(console) {}
+
+  std::vector<bool> write_after_help;
+  int closes = 0;
+  int output_close = 0;  // the number of the close that released the output
+  int scratch_opens = 0;
+  std::set<int> open_scratch;
+
+  Status open(std::string_view name, OpenMode mode, FileHandle& h) override {
+    const Status s = inner_.open(name, mode, h);
+    if (s == kOk && name == kContourPointFile) {
+      ++scratch_opens;
+      open_scratch.insert(h.id);
+    }
+    if (s == kOk && name == kOutput) output_ = h.id;
+    return s;
+  }
+  Status write(FileHandle h, const void* b, std::size_t n) override {
+    write_after_help.push_back(help_shown());
+    return inner_.write(h, b, n);
+  }
+  Status close(FileHandle h) override {
+    ++closes;
+    if (h.id == output_) output_close = closes;
+    open_scratch.erase(h.id);
+    return inner_.close(h);
+  }
+
+  static constexpr std::string_view kOutput = "SWEEP.DXF";
+
+ private:
+  bool help_shown() {
+    for (; !help_seen_ && scanned_ < console_.frames.size(); ++scanned_)
+      help_seen_ = cell_text(console_.frames[scanned_], 11, 26, 29) == "Read error on the help file !";
+    return help_seen_;
+  }
+
+  const ScriptedConsole& console_;
+  int output_ = -1;
+  std::size_t scanned_ = 0;
+  bool help_seen_ = false;
+};
+
+// The keys of one export from the title screen up to the drawing: the
+// list's only file, the proposed output name (and Enter to "Exists !"),
+// the file type and code page, the form's defaults and its size warnings.
+void push_keys_to_the_drawing(ScriptedConsole& console, const Kind& k, bool ascii, bool output_exists) {
+  console.push(kKeyEnter);
+  console.push(kKeyEnter);
+  if (output_exists) console.push(kKeyEnter);
+  if (ascii) console.push(kKeyRight);
+  console.push(kKeyEnter);
+  console.push(kKeyEnter);
+  console.push(kKeyEnter);
+  for (int i = 0; i < k.size_warnings; ++i) console.push(kKeyEnter);
+}
+
+int frames_showing(const ScriptedConsole& console, std::string_view text) {
+  int n = 0;
+  for (const CellArray& frame : console.frames) {
+    bool shown = false;
+    for (int r = 1; r <= kScreenRows && !shown; ++r) shown = cells_row_text(frame, r).find(text) != std::string::npos;
+    n += shown;
+  }
+  return n;
+}
+
+// vrkacad from its first key on the memory file system (no configuration,
+// no help file).
+void run_program(FileSystem& files, ScriptedConsole& console) {
+  console.record_frames = true;
+  Screen screen(console);
+  run_export_loop(screen, files, "bin");
+}
+
+TEST(ExportSweep, EveryRefusedWriteOrOutputCloseOfAWholeRunComesBackToTheFileList) {
+  std::vector<Kind> kinds(std::begin(kKinds), std::end(kKinds));
+  // 40 cm square, without size warnings: in ASCII a drawing of several
+  // pieces, the first of them written before the help window.
+  kinds.push_back({"larger block map", ResultForm::block_result, kMapOfVariable, 40, 40, 0});
+  for (const Kind& k : kinds) {
+    for (auto [ascii, output_existed] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
+      SCOPED_TRACE(testing::Message() << k.name << (ascii ? " ASCII" : " binary")
+                                      << (output_existed ? ", over an earlier output" : ""));
+      // The run that succeeds counts the writes and finds the output's close
+      // (the output window tries a new name by creating it, not one that
+      // exists).
+      MemoryFileSystem clean_inner;
+      put_inputs(clean_inner, k);
+      if (output_existed) clean_inner.put(RunWatcher::kOutput, {'o', 'l', 'd'});
+      ScriptedConsole clean;
+      RunWatcher counting(clean_inner, clean);
+      push_keys_to_the_drawing(clean, k, ascii, output_existed);
+      clean.push(kKeyEsc);  // the help window of the finished drawing
+      clean.push(kKeyEsc);  // the file list: the end
+      run_program(counting, clean);
+      ASSERT_TRUE(clean.keys.empty());
+      ASSERT_EQ(clean.fallback_reads, 0);
+      ASSERT_GT(clean_inner.contents(RunWatcher::kOutput).value_or(MemoryFileSystem::Bytes{}).size(), 3u);
+      ASSERT_EQ(frames_showing(clean, "Write error !"), 0);
+      const int writes = static_cast<int>(counting.write_after_help.size());
+      ASSERT_GT(writes, 0);
+      ASSERT_GT(counting.output_close, 0);
+      ASSERT_EQ(counting.scratch_opens > 0, k.form == ResultForm::point_result && !is_profile_kind(k.drawing));
+
+      struct Refusal {
+        FileOp op;
+        int call;
+      };
+      std::vector<Refusal> refusals;
+      for (int call = 1; call <= writes; ++call) refusals.push_back({FileOp::write, call});
+      refusals.push_back({FileOp::close, counting.output_close});
+
+      for (const Refusal& refused : refusals) {
+        SCOPED_TRACE(testing::Message() << "refused " << (refused.op == FileOp::write ? "write " : "close ")
+                                        << refused.call << " of "
+                                        << (refused.op == FileOp::write ? writes : counting.closes));
+        MemoryFileSystem inner;
+        put_inputs(inner, k);
+        if (output_existed) inner.put(RunWatcher::kOutput, {'o', 'l', 'd'});
+        FaultyFileSystem faulty(inner);
+        faulty.fail_call(refused.op, refused.call);
+        ScriptedConsole console;
+        RunWatcher files(faulty, console);
+        push_keys_to_the_drawing(console, k, ascii, output_existed);
+        // A refused close, or a write after the help window, comes after
+        // the help window's key; the write error box takes Enter.
+        if (refused.op == FileOp::close || counting.write_after_help[static_cast<std::size_t>(refused.call - 1)])
+          console.push(kKeyEsc);
+        console.push(kKeyEnter);
+        console.push(kKeyEsc);
+        run_program(files, console);
+
+        ASSERT_TRUE(faulty.refused_any());
+        ASSERT_EQ(frames_showing(console, "Write error !"), 1);
+        ASSERT_FALSE(inner.contents(RunWatcher::kOutput).has_value()) << "an output is left";
+        ASSERT_EQ(inner.open_handles(), 0u) << "a file stays open";
+        ASSERT_TRUE(files.open_scratch.empty()) << "isol.tmp stays open";
+        ASSERT_TRUE(console.keys.empty());
+        ASSERT_EQ(console.fallback_reads, 0);
+
+        // After the box: the title screen with the file list, then the
+        // end on the list's Esc.
+        std::size_t box = 0;
+        while (cell_text(console.frames[box], 9, 21, 44).find("Write error !") == std::string::npos) ++box;
+        ASSERT_EQ(console.frames.size(), box + 3);
+        const CellArray& list = console.frames[box + 1];
+        EXPECT_EQ(cell_text(list, 9, 21, 44).find("Write error !"), std::string::npos);
+        EXPECT_EQ(cell_text(list, 5, 5, 20), "   Select the file  ");
+        EXPECT_EQ(cell_text(list, 3, 3, 28), "\xC9\xCD\xCD F2-change drive/path \xCD\xCD\xBB");
+        EXPECT_EQ(cell_text(list, 22, 3, 4), "\xC8\xCD\xCD\xCD");
+        EXPECT_EQ(cell_text(list, 8, 10, 12), "SWEEP.KRG   ");
+        EXPECT_EQ(cell_text(list, 9, 10, 12), std::string(12, ' '));
+        for (const Cell& c : console.frames.back()) ASSERT_EQ(c, (Cell{' ', 0x07}));
+        EXPECT_EQ(console.cursor_row, 1);
+        EXPECT_EQ(console.cursor_col, 1);
+        EXPECT_EQ(console.cursor_shape, kCursorUnderline);
       }
     }
   }
