@@ -10,10 +10,9 @@ seconds=${1:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
 build=build-fuzz
 
-# Warnings are the gcc build's business; clang may see others.
 mkdir -p "$build"
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVRK_FUZZ=ON -DVRK_BENCH=OFF -DVRK_WERROR=OFF > "$build/configure.log" 2>&1 ||
+  -DVRK_FUZZ=ON -DVRK_BENCH=OFF -DVRK_WERROR=ON > "$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$jobs" --target vrk_fuzz_all
 
