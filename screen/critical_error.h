@@ -2,10 +2,24 @@
 // The programs never end on a failing device: a full disk or a file size
 // limit must come back as a failed write that the caller reports.  Installed
 // once at start-up by each program.
+//
+// A program ended by a signal (a closed window, a kill) leaves no partial
+// file behind: the files an operation is writing are noted here while it
+// writes them, and the signal handler removes them before the program ends.
 
 namespace vrk {
 
 // Ignores SIGPIPE and SIGXFSZ.
 void install_critical_error_handler();
+
+// Notes up to two files (the drawing being written, "isol.tmp") to remove
+// if the program is ended by a signal; a null or empty name clears a place.
+// Names are copied (at most 4095 bytes; a longer one is not noted).  Not
+// to be called from a signal handler.
+void note_unfinished_file(int place, const char* name);
+void forget_unfinished_files();
+
+// Removes the noted files.  Async-signal-safe: for signal handlers.
+void remove_unfinished_files();
 
 }  // namespace vrk

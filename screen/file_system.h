@@ -19,6 +19,9 @@ struct FileHandle {
   bool is_open() const { return id >= 0; }
 };
 
+// Every mode opens regular files only: a FIFO, a device or a directory is
+// refused at once (opened without blocking and checked), so that no name in
+// a directory can make a program wait or write into a device.
 enum class OpenMode {
   read,        // an existing file, for reading
   read_write,  // an existing file, for reading and writing
@@ -44,6 +47,10 @@ enum class FileOp {
   change_directory,
   link,
   replace,
+  sync,
+  sync_directory,
+  resolve,
+  copy_mode,
 };
 
 class FileSystem {
@@ -81,6 +88,27 @@ class FileSystem {
   [[nodiscard]] virtual Status list_files(std::string_view directory, std::vector<std::string>& names) = 0;
   [[nodiscard]] virtual Status change_directory(std::string_view path) = 0;
   [[nodiscard]] virtual Status current_directory(std::string& path) = 0;
+
+  // Writes what the system holds of the file to the disk, so that a rename
+  // that follows never gives the name to a short or empty file after a
+  // power loss.
+  [[nodiscard]] virtual Status sync(FileHandle handle) = 0;
+  // The same for the names in `directory` ("" = the current one): a rename
+  // is on the disk once its directory is synced.
+  [[nodiscard]] virtual Status sync_directory(std::string_view directory) = 0;
+  // The file a write to `name` reaches: `name` itself, or the file its
+  // symbolic links lead to (a relative link read from the link's own
+  // directory).  Fails for a dangling link or a loop of links, so that no
+  // file is created where a link points.
+  [[nodiscard]] virtual Status resolve(std::string_view name, std::string& path) = 0;
+  // Whether both names lead to one file (the same device and file number).
+  virtual bool same_file(std::string_view a, std::string_view b) = 0;
+  // Gives the file `to` the permissions of the file `from`, so that a file
+  // written anew in place of another keeps who may read and write it.
+  [[nodiscard]] virtual Status copy_mode(std::string_view from, std::string_view to) = 0;
+  // The cause of the last failed operation in plain words ("No such file or
+  // directory", "Not a regular file"); empty when nothing is known.
+  virtual std::string error_text() const { return {}; }
 };
 
 class PosixFileSystem final : public FileSystem {
@@ -101,6 +129,19 @@ class PosixFileSystem final : public FileSystem {
   Status list_files(std::string_view directory, std::vector<std::string>& names) override;
   Status change_directory(std::string_view path) override;
   Status current_directory(std::string& path) override;
+  Status sync(FileHandle handle) override;
+  Status sync_directory(std::string_view directory) override;
+  Status resolve(std::string_view name, std::string& path) override;
+  bool same_file(std::string_view a, std::string_view b) override;
+  Status copy_mode(std::string_view from, std::string_view to) override;
+  std::string error_text() const override;
+
+ private:
+  // Notes errno (or a cause of our own) and answers kFailed.
+  Status failed();
+  Status failed(const char* cause);
+  const char* cause_ = nullptr;
+  int error_ = 0;
 };
 
 // Reads exactly n bytes or fails (a short read at the end is a failure).

@@ -1,6 +1,8 @@
 // The only file that includes curses.
 #include "screen/terminal_console.h"
 
+#include "screen/critical_error.h"
+
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
@@ -46,9 +48,11 @@ void end_curses() {
   }
 }
 
-// The terminal is given back before the program ends on a signal; then the
-// signal does what it would have done.
+// The files of an unfinished export are removed and the terminal is given
+// back before the program ends on a signal; then the signal does what it
+// would have done.
 void on_fatal_signal(int sig) {
+  remove_unfinished_files();
   end_curses();
   std::signal(sig, SIG_DFL);
   std::raise(sig);

@@ -1,6 +1,7 @@
 #include "screen/file_system.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch_dir.h"
@@ -66,6 +67,61 @@ TEST(PosixFileSystem, CreateNewRefusesExistingAndScratchRefusesLinks) {
   ASSERT_EQ(symlink(dir.file("x").c_str(), dir.file("isol.tmp").c_str()), 0);
   EXPECT_EQ(fs.open(dir.file("isol.tmp"), OpenMode::scratch, h), kFailed);
   EXPECT_EQ(dir.read("x"), std::vector<unsigned char>{1});
+}
+
+TEST(PosixFileSystem, EveryModeRefusesAFifoAtOnceAndSaysWhy) {
+  test::ScratchDir dir;
+  ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  PosixFileSystem fs;
+  for (OpenMode mode : {OpenMode::read, OpenMode::read_write, OpenMode::create, OpenMode::scratch}) {
+    FileHandle h;
+    EXPECT_EQ(fs.open(dir.file("pipe"), mode, h), kFailed) << static_cast<int>(mode);
+    EXPECT_FALSE(h.is_open());
+  }
+  EXPECT_EQ(fs.error_text(), "Not a regular file");
+  FileHandle h;
+  EXPECT_EQ(fs.open(dir.file("none"), OpenMode::read, h), kFailed);
+  EXPECT_EQ(fs.error_text(), "No such file or directory");
+  EXPECT_EQ(fs.open(dir.path().string(), OpenMode::read, h), kFailed);
+  EXPECT_EQ(fs.error_text(), "Is a directory");
+}
+
+TEST(PosixFileSystem, ResolveFollowsLinksAndRefusesDanglingOnes) {
+  test::ScratchDir dir;
+  dir.write("target", {1});
+  std::filesystem::create_directory(dir.path() / "sub");
+  ASSERT_EQ(symlink("../target", dir.file("sub/rel").c_str()), 0);
+  ASSERT_EQ(symlink("rel", dir.file("sub/chain").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", dir.file("dangling").c_str()), 0);
+  ASSERT_EQ(symlink("loop", dir.file("loop").c_str()), 0);
+  PosixFileSystem fs;
+  std::string path;
+  ASSERT_EQ(fs.resolve(dir.file("sub/chain"), path), kOk);
+  EXPECT_EQ(path, dir.file("sub/../target"));
+  EXPECT_TRUE(fs.same_file(path, dir.file("target")));
+  ASSERT_EQ(fs.resolve(dir.file("new"), path), kOk);  // a new file goes under its own name
+  EXPECT_EQ(path, dir.file("new"));
+  EXPECT_EQ(fs.resolve(dir.file("dangling"), path), kFailed);
+  EXPECT_EQ(fs.resolve(dir.file("loop"), path), kFailed);
+  EXPECT_FALSE(fs.same_file(dir.file("target"), dir.file("new")));
+}
+
+TEST(PosixFileSystem, CopyModeAndSync) {
+  test::ScratchDir dir;
+  dir.write("a", {1});
+  dir.write("b", {2});
+  ASSERT_EQ(chmod(dir.file("a").c_str(), 0640), 0);
+  PosixFileSystem fs;
+  ASSERT_EQ(fs.copy_mode(dir.file("a"), dir.file("b")), kOk);
+  EXPECT_EQ(std::filesystem::status(dir.file("b")).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+  FileHandle h;
+  ASSERT_EQ(fs.open(dir.file("b"), OpenMode::read_write, h), kOk);
+  EXPECT_EQ(fs.sync(h), kOk);
+  EXPECT_EQ(fs.close(h), kOk);
+  EXPECT_EQ(fs.sync_directory(dir.path().string()), kOk);
+  EXPECT_EQ(fs.sync_directory(dir.file("none")), kFailed);
 }
 
 TEST(PosixFileSystem, ListsRegularVisibleFilesSorted) {

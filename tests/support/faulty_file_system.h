@@ -53,6 +53,7 @@ class FaultyFileSystem final : public FileSystem {
     if (refuse(FileOp::write)) return kFailed;
     if (write_budget_ != UINT64_MAX && written_ + n > write_budget_) {
       ++refused_;
+      last_refused_ = true;
       return kFailed;
     }
     Status s = inner_.write(h, buffer, n);
@@ -101,9 +102,22 @@ class FaultyFileSystem final : public FileSystem {
     return refuse(FileOp::change_directory) ? kFailed : inner_.change_directory(path);
   }
   Status current_directory(std::string& path) override { return inner_.current_directory(path); }
+  Status sync(FileHandle h) override { return refuse(FileOp::sync) ? kFailed : inner_.sync(h); }
+  Status sync_directory(std::string_view dir) override {
+    return refuse(FileOp::sync_directory) ? kFailed : inner_.sync_directory(dir);
+  }
+  Status resolve(std::string_view name, std::string& path) override {
+    return refuse(FileOp::resolve) ? kFailed : inner_.resolve(name, path);
+  }
+  bool same_file(std::string_view a, std::string_view b) override { return inner_.same_file(a, b); }
+  Status copy_mode(std::string_view from, std::string_view to) override {
+    return refuse(FileOp::copy_mode) ? kFailed : inner_.copy_mode(from, to);
+  }
+  // A refused operation reads as an I/O error, as a failing disk gives.
+  std::string error_text() const override { return last_refused_ ? "Input/output error" : inner_.error_text(); }
 
  private:
-  static constexpr std::size_t kOps = static_cast<std::size_t>(FileOp::replace) + 1;
+  static constexpr std::size_t kOps = static_cast<std::size_t>(FileOp::copy_mode) + 1;
   static std::size_t index(FileOp op) { return static_cast<std::size_t>(op); }
 
   bool refuse(FileOp op) {
@@ -111,8 +125,10 @@ class FaultyFileSystem final : public FileSystem {
     int at = fail_at_[index(op)];
     if (at > 0 && (k == at || (fail_after_[index(op)] && k > at))) {
       ++refused_;
+      last_refused_ = true;
       return true;
     }
+    last_refused_ = false;
     return false;
   }
 
@@ -123,6 +139,7 @@ class FaultyFileSystem final : public FileSystem {
   std::uint64_t write_budget_ = UINT64_MAX;
   std::uint64_t written_ = 0;
   int refused_ = 0;
+  bool last_refused_ = false;
   std::set<int> open_;
 };
 

@@ -34,6 +34,12 @@ class ForwardingFileSystem : public FileSystem {
   }
   Status change_directory(std::string_view path) override { return inner_.change_directory(path); }
   Status current_directory(std::string& path) override { return inner_.current_directory(path); }
+  Status sync(FileHandle h) override { return inner_.sync(h); }
+  Status sync_directory(std::string_view dir) override { return inner_.sync_directory(dir); }
+  Status resolve(std::string_view name, std::string& path) override { return inner_.resolve(name, path); }
+  bool same_file(std::string_view a, std::string_view b) override { return inner_.same_file(a, b); }
+  Status copy_mode(std::string_view from, std::string_view to) override { return inner_.copy_mode(from, to); }
+  std::string error_text() const override { return inner_.error_text(); }
 
  protected:
   FileSystem& inner_;

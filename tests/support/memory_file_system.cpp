@@ -228,4 +228,26 @@ Status MemoryFileSystem::current_directory(std::string& path) {
   return kOk;
 }
 
+Status MemoryFileSystem::sync(FileHandle handle) { return find(handle) ? kOk : kFailed; }
+
+Status MemoryFileSystem::sync_directory(std::string_view directory) {
+  return is_directory(key(directory.empty() ? std::string_view(".") : directory)) ? kOk : kFailed;
+}
+
+Status MemoryFileSystem::resolve(std::string_view name, std::string& path) {
+  if (name.empty()) return kFailed;
+  path = std::string(name);
+  return kOk;
+}
+
+bool MemoryFileSystem::same_file(std::string_view a, std::string_view b) {
+  auto x = files_.find(key(a));
+  auto y = files_.find(key(b));
+  return x != files_.end() && y != files_.end() && x->second == y->second;
+}
+
+Status MemoryFileSystem::copy_mode(std::string_view from, std::string_view to) {
+  return files_.count(key(from)) > 0 && files_.count(key(to)) > 0 ? kOk : kFailed;
+}
+
 }  // namespace vrk::test

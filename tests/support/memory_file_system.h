@@ -52,6 +52,13 @@ class MemoryFileSystem final : public FileSystem {
   Status list_files(std::string_view directory, std::vector<std::string>& names) override;
   Status change_directory(std::string_view path) override;
   Status current_directory(std::string& path) override;
+  Status sync(FileHandle handle) override;
+  Status sync_directory(std::string_view directory) override;
+  // No symbolic links here: every name leads to itself.
+  Status resolve(std::string_view name, std::string& path) override;
+  bool same_file(std::string_view a, std::string_view b) override;
+  // No permissions here: succeeds when both files exist.
+  Status copy_mode(std::string_view from, std::string_view to) override;
 
  private:
   struct OpenFile {
