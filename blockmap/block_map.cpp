@@ -164,9 +164,18 @@ int draw_block_map(DxfWriter& w, FileSystem& files, Screen& screen, const Result
     const std::int16_t k = classify_value(cell.value, set);
     grid.set(cell.col, cell.row, static_cast<std::int8_t>(cell.flag == 1 ? k : -k));
   };
-  // A read error ends the records like the end of the file: the cells read
-  // so far are drawn.
-  (void)read_block_cells(files, result, header, choice.variable_choice, classify);
+  // Only the end of the file ends the records: a read error in the middle
+  // would give a drawing of part of the data, and a value that is not a
+  // number one of a damaged file.
+  CellReadSummary read;
+  if (read_block_cells(files, result, header, choice.variable_choice, classify, &read) != kOk) {
+    io_error_box(screen);
+    return 1;
+  }
+  if (read.non_finite > 0) {
+    damaged_result_box(screen);
+    return 1;
+  }
 
   const WriteFailed cells_failed = hatch_cells(w, grid, g) || draw_cell_borders(w, grid, g);
   grid.release();
@@ -176,11 +185,11 @@ int draw_block_map(DxfWriter& w, FileSystem& files, Screen& screen, const Result
       data_point_placement(header, settings, g.grid_left, g.grid_right, g.grid_bottom, g.grid_top);
   if (draw_data_points(w, files, screen, points)) return write_error(screen);
 
+  if (write_drawing_end(w)) return write_error(screen);
+  // The help page of the finished drawing is shown once the file is
+  // complete, by whoever closes it.
   set_help_topic(screen, kBlockMapHelpTopic);
   sound_signal(screen, 1);
-  if (screen.on_help != nullptr) screen.on_help(screen, screen.help_context);
-
-  if (write_drawing_end(w)) return write_error(screen);
   return 0;
 }
 

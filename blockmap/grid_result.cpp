@@ -1,5 +1,7 @@
 #include "blockmap/grid_result.h"
 
+#include <cmath>
+
 #include "screen/byte_reader.h"
 
 namespace vrk {
@@ -65,6 +67,7 @@ Status read_cell_records(FileSystem& files, FileHandle handle, const ResultHeade
       continue;
     }
     ++counts.handed;
+    if (!std::isfinite(cell.value)) ++counts.non_finite;
     sink(cell);
   }
   if (summary != nullptr) *summary = counts;

@@ -45,6 +45,7 @@ struct CellReadSummary {
   std::uint64_t handed = 0;    // records handed to the callback
   std::uint64_t rejected = 0;  // complete records outside the grid, dropped
   bool cut_record = false;     // the file ended inside a record, which was dropped
+  std::uint64_t non_finite = 0;  // handed records whose value is not a number or infinite
 };
 
 // A callback that costs no allocation: a function and its context.

@@ -1,6 +1,7 @@
 #include "contour/contour_map.h"
 
 #include <cmath>
+#include <string>
 
 #include "blockmap/data_points.h"
 #include "blockmap/grid_result.h"
@@ -8,6 +9,7 @@
 #include "contour/contour_tracing.h"
 #include "dxf/primitives.h"
 #include "dxf/profile_prologue.h"
+#include "screen/code_page_866.h"
 #include "screen/number_text.h"
 #include "screen/screen.h"
 #include "screen/status.h"
@@ -182,6 +184,17 @@ int write_error(Screen& screen) {
   return kDeleteDrawing;
 }
 
+// "isol.tmp" cannot be made in the current directory (write-protected,
+// full): say so, and where, instead of blaming the drawing.
+void point_file_box(Screen& screen, FileSystem& files) {
+  std::string where;
+  if (files.current_directory(where) != kOk) where.clear();
+  where = utf8_to_cp866(where);
+  // The end of a long path tells most.
+  if (where.size() > 40) where = "..." + where.substr(where.size() - 37);
+  error_box(screen, std::string("Cannot create ") + kContourPointFile + " in", where);
+}
+
 void show_progress(Screen& screen) {
   set_colors(screen, 14, 2);
   draw_window(screen, 9, 25, 14, 45, "Export :");
@@ -232,9 +245,18 @@ ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
       if (cell.col >= 1 && cell.col <= grid.ncols() && cell.row >= 1 && cell.row <= grid.nrows())
         grid.z(cell.col, cell.row) = cell.value;
     };
-    // A read error ends the records like the end of the file: the nodes
-    // read so far are contoured.
-    (void)read_point_cells(c.files, c.result, header, answer.variable_choice, keep);
+    // Only the end of the file ends the records: a read error in the
+    // middle would give contours of part of the data, and a value that is
+    // not a number one of a damaged file.
+    CellReadSummary read;
+    if (read_point_cells(c.files, c.result, header, answer.variable_choice, keep, &read) != kOk) {
+      io_error_box(screen);
+      return kDeleteDrawing;
+    }
+    if (read.non_finite > 0) {
+      damaged_result_box(screen);
+      return kDeleteDrawing;
+    }
     place_nodes_on_frame(grid, g);
     const ContourLevelList levels = build_contour_levels(breaks, answer.contour_density);
     nudge_nodes_off_levels(grid, levels);
@@ -245,6 +267,10 @@ ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
     const WriteFailed traced = trace_contours(out, cg, marks, levels);
     grid.release();
     marks.release();
+    if (traced && out.point_file_refused) {
+      point_file_box(screen, c.files);
+      return kDeleteDrawing;
+    }
     if (traced) return write_error(screen);
   }
 
@@ -253,11 +279,11 @@ ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
       data_point_placement(header, settings, g.grid_left, g.grid_right, g.grid_bottom, g.grid_top);
   if (draw_data_points(w, c.files, screen, points)) return write_error(screen);
 
+  if (write_drawing_end(w)) return write_error(screen);
+  // The help page of the finished drawing is shown once the file is
+  // complete, by whoever closes it.
   set_help_topic(screen, kContourMapHelpTopic);
   sound_signal(screen, 1);
-  if (screen.on_help != nullptr) screen.on_help(screen, screen.help_context);
-
-  if (write_drawing_end(w)) return write_error(screen);
   return kKeepDrawing;
 }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <string>
 #include <cstring>
 
+#include "screen/critical_error.h"
 #include "screen/number_text.h"
 #include "screen/screen.h"
 #include "screen/status.h"
@@ -99,6 +101,8 @@ Status ContourPointFile::open() {
     handle_ = FileHandle{};
     return kFailed;
   }
+  // A program ended by a signal while it traces leaves no "isol.tmp".
+  note_unfinished_file(1, kContourPointFile);
   file_length_ = 0;
   rewind();
   return kOk;
@@ -115,6 +119,7 @@ void ContourPointFile::close_and_remove() {
   (void)files_.close(handle_);
   handle_ = FileHandle{};
   (void)files_.remove(kContourPointFile);
+  note_unfinished_file(1, nullptr);
 }
 
 void ContourPointFile::rewind() {
@@ -645,7 +650,10 @@ WriteFailed trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMark
   // Too small a grid for the cells and the label window: no contours.
   if (grid.ncols < 3 || grid.nrows < 3) return 0;
   ContourPointFile points(out.files);
-  if (points.open() != kOk) return 1;
+  if (points.open() != kOk) {
+    out.point_file_refused = true;
+    return 1;
+  }
   LabelPlacer labels;
   // Without memory for the block ranges every block is scanned.
   StartEdgeBlocks blocks;

@@ -133,6 +133,9 @@ struct ContourOutput {
   DxfWriter& dxf;
   FileSystem& files;
   Screen* progress = nullptr;
+  // Set when "isol.tmp" could not be created: the tracing then fails
+  // before it writes anything, for a reason of its own.
+  bool point_file_refused = false;
 };
 
 struct Crossing {

@@ -120,14 +120,25 @@ ExportOutcome draw_profile(ExportContext& c, const ProfileParameters& p, Drawing
   show_writing_file(c.screen);
 
   // Everything the drawing needs in memory is had before anything is
-  // written, so that a lack of it leaves no partial drawing behind.  A read
-  // error ends the records like the end of the file: what was read is drawn.
+  // written, so that a lack of it leaves no partial drawing behind.  Only
+  // the end of the file ends the records: a read error in the middle would
+  // give a drawing of part of the data, and a value that is not a number
+  // one of a damaged file.
   ProfileResult r;
-  (void)read_profile_result(c.files, c.result, h, p.variable_choice, p.units_per_mm, p.vert_units_per_mm, r);
+  const Status read =
+      read_profile_result(c.files, c.result, h, p.variable_choice, p.units_per_mm, p.vert_units_per_mm, r);
   const bool point = h.form == ResultForm::point_result;
   ProfileDataPointArrays points;
   if (!r.station_value || !r.station_flag || (point && !r.station_x) || points.allocate() != kOk) {
     error_box(c.screen, "Not enough memory", "for the profile");
+    return kDeleteDrawing;
+  }
+  if (read != kOk) {
+    io_error_box(c.screen);
+    return kDeleteDrawing;
+  }
+  if (r.non_finite_values > 0) {
+    damaged_result_box(c.screen);
     return kDeleteDrawing;
   }
   s.grid_left = r.profile_start;
@@ -157,11 +168,11 @@ ExportOutcome draw_profile(ExportContext& c, const ProfileParameters& p, Drawing
   place.vert_units_per_mm = s.vert_units_per_mm;
   if (draw_profile_data_points(c.dxf, c.files, c.screen, place, points)) return write_error(c.screen);
 
+  if (write_drawing_end(c.dxf)) return write_error(c.screen);
+  // The help page of the finished drawing is shown once the file is
+  // complete, by whoever closes it.
   set_help_topic(c.screen, help_topic);
   sound_signal(c.screen, 1);
-  if (c.screen.on_help != nullptr) c.screen.on_help(c.screen, c.screen.help_context);
-
-  if (write_drawing_end(c.dxf)) return write_error(c.screen);
   return kKeepDrawing;
 }
 

@@ -80,8 +80,10 @@ Status read_profile_result(FileSystem& files, FileHandle handle, const ResultHea
     }
     p.station_value[i] = v;
   };
+  CellReadSummary read;
   Status status =
-      read_cell_records(files, handle, header, header.form, variable_choice, CellRange{n, 0}, store);
+      read_cell_records(files, handle, header, header.form, variable_choice, CellRange{n, 0}, store, &read);
+  p.non_finite_values = read.non_finite;
   profile = std::move(p);
   return status;
 }

@@ -30,6 +30,8 @@ struct ProfileResult {
   std::unique_ptr<float[]> station_value;
   std::unique_ptr<std::int8_t[]> station_flag;
   std::unique_ptr<float[]> station_x;
+  // Records whose value is not a number or infinite: a damaged file.
+  std::uint64_t non_finite_values = 0;
 };
 
 // x on the drawing where the profile starts: origin_x (drawing_kind 0) or

@@ -45,9 +45,13 @@ Status PosixFileSystem::open(std::string_view name, OpenMode mode, FileHandle& h
     case OpenMode::read_write: flags |= O_RDWR; break;
     case OpenMode::create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case OpenMode::create_new: flags |= O_RDWR | O_CREAT | O_EXCL; break;
-    case OpenMode::scratch: flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
+    case OpenMode::scratch: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
   }
   std::string path(name);
+  if (mode == OpenMode::scratch) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(path.c_str()) != 0) return failed();
+  }
   int fd;
   do {
     fd = ::open(path.c_str(), flags, 0666);

@@ -27,7 +27,11 @@ enum class OpenMode {
   read_write,  // an existing file, for reading and writing
   create,      // created or emptied, for reading and writing
   create_new,  // created; fails when the name exists
-  scratch,     // created or emptied, never through a symbolic link ("isol.tmp")
+  // A file of the program's own ("isol.tmp"), made anew: a file of that
+  // name is removed first, and the new one is created exclusively, so that
+  // neither a symbolic link nor a second (hard) name of another file can
+  // make it write into that other file.
+  scratch,
 };
 
 // The operations a file system performs, for fault injection.  New ones go

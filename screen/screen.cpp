@@ -183,6 +183,8 @@ void io_error_box(Screen& s) {
 
 void write_error_box(Screen& s) { error_box(s, "Write error !", "Maybe, disk full"); }
 
+void damaged_result_box(Screen& s) { error_box(s, "Damaged result file !", "A value is not a number"); }
+
 void show_writing_file(Screen& s) {
   set_colors(s, 2, 14);
   draw_window(s, 9, 25, 13, 45, "Export :");

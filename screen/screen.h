@@ -121,6 +121,9 @@ void io_error_box(Screen& s);
 // "Write error !" / "Maybe, disk full": a drawing could not be written
 // whole, and is not kept.
 void write_error_box(Screen& s);
+// "Damaged result file !": a value of a result is not a number or is
+// infinite, so no drawing of it is made.
+void damaged_result_box(Screen& s);
 // The "Export :" window with a blinking "WRITING FILE" that the block map
 // and profile exports show while they write, shown at once; it stays until
 // the screen is redrawn.  Leaves the colours (29, 2) current.

@@ -1,5 +1,7 @@
 #include "shell/export_loop.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "dxf/byte_sink.h"
@@ -17,6 +19,65 @@ ExportFunction find_export(std::span<const ExportRow> table, ResultForm form, Dr
   return nullptr;
 }
 
+namespace {
+
+// The directory part of a path, "" for a name in the current directory.
+std::string directory_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The drawing is written under a unique name beside the file it is to
+// become and takes that file's name in one rename only when it is
+// complete: a cancel, a failure or a signal never leaves half a drawing
+// under the output's name, and never removes an earlier file of that name.
+struct DrawingFile {
+  std::string target;     // the file the drawing becomes (a link followed)
+  std::string directory;  // where both names stand
+  std::string temporary;
+  FileHandle handle;
+};
+
+// A drawing that is not kept: its temporary file goes.
+void discard(FileSystem& files, DrawingFile& d) {
+  if (d.handle.is_open()) (void)files.close(d.handle);
+  d.handle = FileHandle{};
+  (void)files.remove(d.temporary);
+  forget_unfinished_files();
+}
+
+// The complete drawing on the disk under its name: flushed to the disk
+// before the rename, the rename itself after it, so that a power loss
+// leaves the earlier file or the new drawing, never an empty name.  An
+// earlier file keeps who may read and write it.
+[[nodiscard]] Status keep(FileSystem& files, DrawingFile& d) {
+  Status s = files.sync(d.handle);
+  if (files.close(d.handle) != kOk) s = kFailed;
+  d.handle = FileHandle{};
+  if (s != kOk) return kFailed;
+  if (files.exists(d.target)) (void)files.copy_mode(d.target, d.temporary);
+  if (files.replace(d.temporary, d.target) != kOk) return kFailed;
+  forget_unfinished_files();
+  (void)files.sync_directory(d.directory);
+  return kOk;
+}
+
+// A result whose geometry or class bounds are not numbers cannot be drawn.
+bool header_is_sound(const ResultHeader& h) {
+  for (float v : {h.col_step, h.row_step, h.azimuth, h.data_band, h.origin_x, h.origin_y, h.origin_z, h.grid_width,
+                  h.grid_height})
+    if (!std::isfinite(v)) return false;
+  for (const ClassBreaks& set : h.class_sets) {
+    const int n = std::clamp<int>(set.count, 0, static_cast<int>(set.bounds.size()));
+    for (int i = 0; i < n; ++i)
+      if (!std::isfinite(set.bounds[static_cast<std::size_t>(i)])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void dispatch_export(ExportShell& shell, const ExportChoice& choice) {
   Screen& s = shell.screen;
   FileSystem& files = shell.files;
@@ -27,31 +88,44 @@ void dispatch_export(ExportShell& shell, const ExportChoice& choice) {
     io_error_box(s);
     return;
   }
-  FileHandle dxf;
-  if (files.open(output, OpenMode::create, dxf) != kOk) {
+  DrawingFile drawing;
+  if (files.resolve(output, drawing.target) != kOk) {
+    // A link that leads nowhere: no file is made where it points.
+    (void)files.close(result);
+    error_box(s, "The output is a link", "to a file that does not exist");
+    return;
+  }
+  drawing.directory = directory_of(drawing.target);
+  if (files.create_unique(drawing.directory, drawing.temporary, drawing.handle) != kOk) {
     (void)files.close(result);
     io_error_box(s);
     return;
   }
+  note_unfinished_file(0, drawing.temporary.c_str());
+
   ResultHeader header;
   if (read_result_header(files, result, choice.result_form, header) != kOk) {
-    (void)files.close(dxf);
-    (void)files.remove(output);
+    discard(files, drawing);
     (void)files.close(result);
     io_error_box(s);
     return;
   }
   const ExportFunction run = find_export(shell.exports, choice.result_form, header.drawing_kind);
-  if (run == nullptr) {
+  if (run == nullptr || !header_is_sound(header)) {
+    discard(files, drawing);
     (void)files.close(result);
-    (void)files.close(dxf);
+    if (run == nullptr) {
+      error_box(s, "Drawing kind " + std::to_string(header.drawing_kind), "cannot be drawn");
+    } else {
+      damaged_result_box(s);
+    }
     return;
   }
 
   ExportOutcome outcome = kDeleteDrawing;
   bool written = false;
   {
-    FileSink sink(files, dxf);
+    FileSink sink(files, drawing.handle);
     DxfWriter writer{sink, shell.target};
     ExportContext context{s, files, writer, shell.settings, header, result};
     outcome = run(context);
@@ -60,11 +134,14 @@ void dispatch_export(ExportShell& shell, const ExportChoice& choice) {
     written = outcome != kDeleteDrawing && sink.flush() == kOk;
   }
   (void)files.close(result);
-  if (files.close(dxf) != kOk) written = false;
-  if (!written) {
-    if (outcome != kDeleteDrawing) write_error_box(s);
-    (void)files.remove(output);
+  if (written && keep(files, drawing) == kOk) {
+    // The help page of the finished drawing comes only now, when the file
+    // is complete under its name.
+    if (s.on_help != nullptr) s.on_help(s, s.help_context);
+    return;
   }
+  discard(files, drawing);
+  if (outcome != kDeleteDrawing) write_error_box(s);
 }
 
 void run_export_loop(Screen& s, FileSystem& files, std::string_view program_directory,

@@ -39,11 +39,16 @@ struct ExportShell {
   std::span<const ExportRow> exports = export_table();
 };
 
-// One export: opens the result (read-only) and the output (created or
-// emptied), reads the header, runs the export and closes both.  The output
-// is deleted when the header cannot be read, when the export returns 1, and
-// when the drawing's last bytes cannot be written or the file cannot be
-// closed ("Write error !").  A kind outside 0..6 leaves the output empty.
+// One export: opens the result (read-only), creates the drawing under a
+// unique name beside the output (a symbolic link as the output leads to
+// its target), reads the header, runs the export and closes both.  The
+// complete drawing takes the output's name in one rename, and only then is
+// the export's help page shown.  Nothing is written under the output's name,
+// and an earlier file of that name stays as it was, when the header cannot
+// be read, the result's kind cannot be drawn or its header holds a value
+// that is not a number (each with its message box), when the export returns
+// 1, and when the drawing's last bytes cannot be written, the file cannot
+// be closed or renamed ("Write error !").
 void dispatch_export(ExportShell& shell, const ExportChoice& choice);
 
 // The main program on a console: critical-error handler, configuration

@@ -58,28 +58,43 @@ TEST(PosixFileSystem, LinkAddsANameAndReplaceTakesAnExistingOne) {
   EXPECT_EQ(fs.replace(dir.file("c"), dir.file("e")), kFailed);
 }
 
-TEST(PosixFileSystem, CreateNewRefusesExistingAndScratchRefusesLinks) {
+TEST(PosixFileSystem, CreateNewRefusesExistingAndScratchNeverWritesIntoAnotherFile) {
   test::ScratchDir dir;
   dir.write("x", {1});
+  dir.write("y", {2});
   PosixFileSystem fs;
   FileHandle h;
   EXPECT_EQ(fs.open(dir.file("x"), OpenMode::create_new, h), kFailed);
+  // "isol.tmp" as a symbolic link to x, then as a second name of y: each
+  // time a new file takes the name, and x and y keep their bytes.
   ASSERT_EQ(symlink(dir.file("x").c_str(), dir.file("isol.tmp").c_str()), 0);
-  EXPECT_EQ(fs.open(dir.file("isol.tmp"), OpenMode::scratch, h), kFailed);
+  ASSERT_EQ(fs.open(dir.file("isol.tmp"), OpenMode::scratch, h), kOk);
+  ASSERT_EQ(fs.write(h, "new", 3), kOk);
+  ASSERT_EQ(fs.close(h), kOk);
+  ASSERT_EQ(std::filesystem::remove(dir.file("isol.tmp")), true);
+  ASSERT_EQ(::link(dir.file("y").c_str(), dir.file("isol.tmp").c_str()), 0);
+  ASSERT_EQ(fs.open(dir.file("isol.tmp"), OpenMode::scratch, h), kOk);
+  ASSERT_EQ(fs.write(h, "new", 3), kOk);
+  ASSERT_EQ(fs.close(h), kOk);
   EXPECT_EQ(dir.read("x"), std::vector<unsigned char>{1});
+  EXPECT_EQ(dir.read("y"), std::vector<unsigned char>{2});
+  EXPECT_EQ(dir.read("isol.tmp"), (std::vector<unsigned char>{'n', 'e', 'w'}));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.file("isol.tmp")));
 }
 
 TEST(PosixFileSystem, EveryModeRefusesAFifoAtOnceAndSaysWhy) {
   test::ScratchDir dir;
   ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
   PosixFileSystem fs;
-  for (OpenMode mode : {OpenMode::read, OpenMode::read_write, OpenMode::create, OpenMode::scratch}) {
+  // (scratch replaces whatever has its name)
+  for (OpenMode mode : {OpenMode::read, OpenMode::read_write, OpenMode::create, OpenMode::create_new}) {
     FileHandle h;
     EXPECT_EQ(fs.open(dir.file("pipe"), mode, h), kFailed) << static_cast<int>(mode);
     EXPECT_FALSE(h.is_open());
   }
-  EXPECT_EQ(fs.error_text(), "Not a regular file");
   FileHandle h;
+  EXPECT_EQ(fs.open(dir.file("pipe"), OpenMode::read, h), kFailed);
+  EXPECT_EQ(fs.error_text(), "Not a regular file");
   EXPECT_EQ(fs.open(dir.file("none"), OpenMode::read, h), kFailed);
   EXPECT_EQ(fs.error_text(), "No such file or directory");
   EXPECT_EQ(fs.open(dir.path().string(), OpenMode::read, h), kFailed);

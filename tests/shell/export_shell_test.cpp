@@ -466,15 +466,15 @@ TEST_F(DispatchTest, FailureRows) {
     const char* what;
     std::size_t keep;      // bytes of the result file kept; 0: all
     DrawingKind kind;
-    int failing_open;      // 1 result, 2 output
+    int failing_open;      // 1 result, 2 output (made under a unique name)
     bool io_box, output_left, exported;
   } cases[] = {
       {"511 header bytes", 511, kMapOfVariable, 0, true, false, false},
       {"exactly 512 bytes", 512, kMapOfVariable, 0, false, true, true},
       {"result cannot be opened", 0, kMapOfVariable, 1, true, false, false},
       {"output cannot be opened", 0, kMapOfVariable, 2, true, false, false},
-      {"drawing kind 7", 0, 7, 0, false, true, false},
-      {"drawing kind -1", 0, -1, 0, false, true, false},
+      {"drawing kind 7", 0, 7, 0, false, false, false},
+      {"drawing kind -1", 0, -1, 0, false, false, false},
       {"profile kind 5", 0, kVerticalProfile, 0, false, true, true},
   };
   for (const Case& c : cases) {
@@ -485,14 +485,14 @@ TEST_F(DispatchTest, FailureRows) {
     const std::size_t size = dir.read("A.KRG").size();
     if (c.keep > 0) write_block_map("A.KRG", c.kind, size - c.keep);
     FaultyFileSystem faulty(posix);
-    if (c.failing_open > 0) faulty.fail_call(FileOp::open, c.failing_open);
+    // The output is made under a unique name beside its own.
+    if (c.failing_open == 1) faulty.fail_call(FileOp::open, 1);
+    if (c.failing_open == 2) faulty.fail_call(FileOp::create_unique, 1);
     dispatch(faulty, kKeeping);
     EXPECT_EQ(box_shown(console.frames, "SORRY,  I/O ERROR"), c.io_box) << c.what;
+    EXPECT_EQ(box_shown(console.frames, "Drawing kind " + std::to_string(c.kind)), c.kind < 0 || c.kind > 6) << c.what;
     EXPECT_EQ(dir.exists("OUT.DXF"), c.output_left) << c.what;
     EXPECT_EQ(handed.calls, c.exported ? 1 : 0) << c.what;
-    if (c.output_left && !c.exported) {
-      EXPECT_EQ(dir.read("OUT.DXF").size(), 0u) << c.what;
-    }
     if (c.exported) {
       EXPECT_EQ(handed.position, 512u) << c.what;
     }
@@ -500,12 +500,15 @@ TEST_F(DispatchTest, FailureRows) {
   }
 }
 
-TEST_F(DispatchTest, OutcomeOneDeletesTheOutputAlsoOneThatExistedBefore) {
-  dir.write("OUT.DXF", {'o', 'l', 'd'});
+TEST_F(DispatchTest, OutcomeOneKeepsNothingAndLeavesAnEarlierFileAsItWas) {
   write_block_map("A.KRG");
   dispatch(posix, kDeleting);
   EXPECT_EQ(handed.calls, 1);
   EXPECT_FALSE(dir.exists("OUT.DXF"));
+  dir.write("OUT.DXF", {'o', 'l', 'd'});
+  dispatch(posix, kDeleting);
+  EXPECT_EQ(dir.read("OUT.DXF"), (std::vector<unsigned char>{'o', 'l', 'd'}));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"A.KRG", "OUT.DXF", "TEST.MDL"}));  // no temporary file
   EXPECT_TRUE(console.frames.empty());
 }
 
@@ -580,14 +583,15 @@ TEST_F(ShellTest, BlockMapExportFromTheFirstKeyInEveryFlavour) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"MAP1.DXF", "MAP1.KRG", "TEST.MDL"}));
 }
 
-TEST_F(ShellTest, CancelledFormLeavesNoFileAlsoWhenOneExistedBefore) {
+TEST_F(ShellTest, CancelledFormLeavesAnEarlierDrawingAsItWas) {
   write_block_map("MAP1.KRG");
   dir.write("MAP1.DXF", {'o', 'l', 'd'});
   // Exists: Enter replaces; the form is left with Esc; the list: Esc.
   push({kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEsc, kKeyEsc});
   run();
   EXPECT_EQ(console.fallback_reads, 0);
-  EXPECT_FALSE(dir.exists("MAP1.DXF"));
+  EXPECT_EQ(dir.read("MAP1.DXF"), (std::vector<unsigned char>{'o', 'l', 'd'}));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"MAP1.DXF", "MAP1.KRG", "TEST.MDL"}));  // no temporary file
   EXPECT_TRUE(shown(console.frames, 16, 39, "Exists ! Enter - replace"));
 }
 

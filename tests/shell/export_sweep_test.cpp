@@ -276,7 +276,12 @@ class RunWatcher final : public ForwardingFileSystem {
       ++scratch_opens;
       open_scratch.insert(h.id);
     }
-    if (s == kOk && name == kOutput) output_ = h.id;
+    return s;
+  }
+  // The drawing is written under a unique name and renamed when complete.
+  Status create_unique(std::string_view dir, std::string& name, FileHandle& h) override {
+    const Status s = inner_.create_unique(dir, name, h);
+    if (s == kOk) output_ = h.id;
     return s;
   }
   Status write(FileHandle h, const void* b, std::size_t n) override {
@@ -364,6 +369,8 @@ TEST(ExportSweep, EveryRefusedWriteOrOutputCloseOfAWholeRunComesBackToTheFileLis
       ASSERT_EQ(frames_showing(clean, "Write error !"), 0);
       const int writes = static_cast<int>(counting.write_after_help.size());
       ASSERT_GT(writes, 0);
+      // The drawing is complete, and closed, before its help page shows.
+      ASSERT_EQ(std::count(counting.write_after_help.begin(), counting.write_after_help.end(), true), 0);
       ASSERT_GT(counting.output_close, 0);
       ASSERT_EQ(counting.scratch_opens > 0, k.form == ResultForm::point_result && !is_profile_kind(k.drawing));
 
@@ -387,17 +394,21 @@ TEST(ExportSweep, EveryRefusedWriteOrOutputCloseOfAWholeRunComesBackToTheFileLis
         ScriptedConsole console;
         RunWatcher files(faulty, console);
         push_keys_to_the_drawing(console, k, ascii, output_existed);
-        // A refused close, or a write after the help window, comes after
-        // the help window's key; the write error box takes Enter.
-        if (refused.op == FileOp::close || counting.write_after_help[static_cast<std::size_t>(refused.call - 1)])
-          console.push(kKeyEsc);
+        // The write error box takes Enter; no help window comes before it.
         console.push(kKeyEnter);
         console.push(kKeyEsc);
         run_program(files, console);
 
         ASSERT_TRUE(faulty.refused_any());
         ASSERT_EQ(frames_showing(console, "Write error !"), 1);
-        ASSERT_FALSE(inner.contents(RunWatcher::kOutput).has_value()) << "an output is left";
+        ASSERT_EQ(inner.contents(RunWatcher::kOutput).has_value(), output_existed) << "an output is left";
+        if (output_existed) {
+          ASSERT_EQ(*inner.contents(RunWatcher::kOutput), (MemoryFileSystem::Bytes{'o', 'l', 'd'}))
+              << "the earlier output is lost";
+        }
+        for (const std::string& name : inner.names()) {
+          ASSERT_EQ(name.find("/vrk"), std::string::npos) << "a temporary file is left: " << name;
+        }
         ASSERT_EQ(inner.open_handles(), 0u) << "a file stays open";
         ASSERT_TRUE(files.open_scratch.empty()) << "isol.tmp stays open";
         ASSERT_TRUE(console.keys.empty());

@@ -87,8 +87,12 @@ Status MemoryFileSystem::open(std::string_view name, OpenMode mode, FileHandle& 
     case OpenMode::create_new:
       if (it != files_.end()) return kFailed;
       [[fallthrough]];
-    case OpenMode::create:
     case OpenMode::scratch:
+      // Made anew: another name of the earlier file keeps its bytes.
+      if (it != files_.end()) files_.erase(it);
+      it = files_.end();
+      [[fallthrough]];
+    case OpenMode::create:
       if (it == files_.end()) {
         it = files_.emplace(k, std::make_shared<Bytes>()).first;
       } else {
