@@ -2,6 +2,7 @@
 // file list, the output target window, the dispatcher's file handling and
 // whole runs from the first key to the file list again.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -593,6 +594,42 @@ TEST_F(ShellTest, CancelledFormLeavesAnEarlierDrawingAsItWas) {
   EXPECT_EQ(dir.read("MAP1.DXF"), (std::vector<unsigned char>{'o', 'l', 'd'}));
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"MAP1.DXF", "MAP1.KRG", "TEST.MDL"}));  // no temporary file
   EXPECT_TRUE(shown(console.frames, 16, 39, "Exists ! Enter - replace"));
+}
+
+TEST_F(ShellTest, OutputThatIsASymbolicLinkGetsTheDrawingAtItsTarget) {
+  ASSERT_FALSE(bin_dir.empty());
+  write_block_map("MAP1.KRG");
+  fs::create_directory(dir.path() / "keep");
+  dir.write("keep/real.dxf", {'o', 'l', 'd'});
+  ASSERT_EQ(::chmod(dir.file("keep/real.dxf").c_str(), 0640), 0);
+  fs::create_symlink("keep/real.dxf", dir.path() / "MAP1.DXF");
+  push_block_map_export(console, Export{true, false}, true);
+  run();
+  EXPECT_EQ(console.fallback_reads, 0);
+  // The link stays a link; its target holds the whole drawing, with the
+  // permissions it had; the temporary file was made beside the target.
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "MAP1.DXF"));
+  EzdxfReport r = ezdxf_read_file(dir.file("keep/real.dxf"));
+  EXPECT_TRUE(r.ok) << r.output;
+  EXPECT_EQ(fs::status(dir.file("keep/real.dxf")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"MAP1.DXF", "MAP1.KRG", "TEST.MDL", "keep"}));
+  std::vector<std::string> kept;
+  for (const auto& e : fs::directory_iterator(dir.path() / "keep")) kept.push_back(e.path().filename().string());
+  EXPECT_EQ(kept, (std::vector<std::string>{"real.dxf"}));
+}
+
+TEST_F(ShellTest, OutputThatIsADanglingLinkIsRefusedAndNothingIsMadeWhereItPoints) {
+  write_block_map("MAP1.KRG");
+  fs::create_symlink("nowhere.dxf", dir.path() / "MAP1.DXF");
+  // The list, the name, "Exists !", file type, code page, the box, Esc.
+  push({kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEsc});
+  run();
+  EXPECT_EQ(console.fallback_reads, 0);
+  EXPECT_TRUE(box_shown(console.frames, "The output is a link"));
+  EXPECT_FALSE(fs::exists(dir.path() / "nowhere.dxf"));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "MAP1.DXF"));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"MAP1.DXF", "MAP1.KRG", "TEST.MDL"}));
 }
 
 TEST_F(ShellTest, EscInTheOutputWindowBringsBackAFreshList) {

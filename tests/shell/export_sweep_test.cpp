@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -86,7 +88,10 @@ const Kind kKinds[] = {
 
 // A small result whose values cross several class bounds, with the model
 // data points of TEST.MDL on the drawing.
-void put_inputs(MemoryFileSystem& files, const Kind& k) {
+// `damage`, when set, changes the header or the second record after they
+// are made.
+using Damage = void (*)(ResultHeader&, std::vector<ResultRecord>&);
+void put_inputs(MemoryFileSystem& files, const Kind& k, Damage damage = nullptr) {
   ResultHeader h = sample_result_header(k.form);
   h.drawing_kind = k.drawing;
   h.ncols = static_cast<std::int16_t>(k.ncols);
@@ -100,6 +105,7 @@ void put_inputs(MemoryFileSystem& files, const Kind& k) {
   for (int i = 1; i <= k.ncols; ++i)
     for (int j = 1; j <= k.nrows; ++j)
       records.push_back(record_at(i, j, static_cast<float>(90 * i + 170 * j), (i + j) % 3 == 0 ? 0 : 1));
+  if (damage != nullptr) damage(h, records);
   files.put("SWEEP.KRG", result_file_bytes(h, records));
   const auto model = model_file_bytes(simple_model(3, 1, 6));
   files.put("TEST.MDL", {model.begin(), model.end()});
@@ -253,6 +259,139 @@ TEST(ExportSweep, EveryRefusedFileWriteOrCloseLeavesNoOutputAndNoOpenFile) {
   }
 }
 
+
+// The entities of a drawing on the data-point layers (FAC, FAC1, FAC2) and
+// on all others.
+std::pair<std::size_t, std::size_t> point_and_other_entities(const MemoryFileSystem::Bytes& bytes) {
+  const DxfDecoded d = decode_dxf(bytes);
+  std::size_t points = 0, others = 0;
+  for (const DxfEntity& e : dxf_entities(d.groups)) {
+    const std::string layer = e.layer();
+    (layer == "FAC" || layer == "FAC1" || layer == "FAC2" ? points : others) += 1;
+  }
+  return {points, others};
+}
+
+TEST(ExportSweep, EveryRefusedFileOperationLeavesTheEarlierFileOrTheCompleteDrawing) {
+  // Each call of each file operation of a dispatch_export run refused in
+  // turn, over an earlier file of the output's name: afterwards the name
+  // holds that earlier file or the whole drawing, never a part of one, no
+  // file stays open and no temporary file is left.  A result that cannot be
+  // read whole is no drawing at all.
+  const FileOp kOps[] = {FileOp::open,  FileOp::read,   FileOp::write,          FileOp::seek,
+                         FileOp::length, FileOp::truncate, FileOp::close,       FileOp::remove,
+                         FileOp::rename, FileOp::create_unique, FileOp::link,   FileOp::replace,
+                         FileOp::sync,  FileOp::sync_directory, FileOp::resolve, FileOp::copy_mode};
+  const MemoryFileSystem::Bytes earlier{'o', 'l', 'd'};
+  for (const Kind& k : kKinds) {
+    for (bool binary : {false, true}) {
+      MemoryFileSystem counting_inner;
+      put_inputs(counting_inner, k);
+      counting_inner.put("OUT.DXF", earlier);
+      FaultyFileSystem counting(counting_inner);
+      ScriptedConsole clean;
+      dispatch(k, counting, clean, binary);
+      const auto whole = counting_inner.contents("OUT.DXF");
+      ASSERT_TRUE(whole.has_value() && *whole != earlier) << k.name;
+      int refused = 0;
+      for (FileOp op : kOps) {
+        for (int call = 1; call <= counting.calls(op); ++call) {
+          SCOPED_TRACE(testing::Message() << k.name << (binary ? " binary" : " ASCII") << ", refused operation "
+                                          << static_cast<int>(op) << " call " << call);
+          MemoryFileSystem inner;
+          put_inputs(inner, k);
+          inner.put("OUT.DXF", earlier);
+          FaultyFileSystem files(inner);
+          files.fail_call(op, call);
+          ScriptedConsole console;
+          dispatch(k, files, console, binary);
+          ++refused;
+          const auto left = inner.contents("OUT.DXF");
+          ASSERT_TRUE(left.has_value());
+          if (*left != earlier && *left != *whole) {
+            // The model data file that cannot be opened or read gives a
+            // drawing without (some of) its data points: complete all the
+            // same, only the points are missing.
+            const DxfDecoded d = decode_dxf(*left);
+            ASSERT_TRUE(d.ok) << d.error;
+            ASSERT_TRUE(!d.groups.empty() && d.groups.back().text == "EOF") << "a partial drawing";
+            const auto got = point_and_other_entities(*left), all = point_and_other_entities(*whole);
+            ASSERT_LT(got.first, all.first) << "a drawing that differs in more than its points";
+            ASSERT_EQ(got.second, all.second) << "a drawing that differs in more than its points";
+          }
+          // What was not kept was said.
+          if (*left == earlier) {
+            ASSERT_FALSE(console.frames.empty()) << "a drawing lost without a message";
+          }
+          ASSERT_EQ(inner.open_handles(), 0u) << "a file stays open";
+          for (const std::string& name : inner.names()) {
+            ASSERT_EQ(name.find("/vrk"), std::string::npos) << "a temporary file is left: " << name;
+          }
+        }
+      }
+      ASSERT_GT(refused, 10) << k.name;
+    }
+  }
+}
+
+// Refuses to open "isol.tmp", as a write-protected directory would.
+class NoPointFile final : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  Status open(std::string_view name, OpenMode mode, FileHandle& h) override {
+    if (name == kContourPointFile) return kFailed;
+    return inner_.open(name, mode, h);
+  }
+};
+
+TEST(ExportSweep, DamagedResultsAndAMissingPointFileGetTheirOwnMessageAndKeepTheEarlierFile) {
+  const struct Case {
+    const char* what;
+    Damage damage;
+    const char* message;
+  } cases[] = {
+      {"a value not a number", [](ResultHeader&, std::vector<ResultRecord>& r) { r[1] = record_at(r[1].col, r[1].row, std::nanf("")); },
+       "Damaged result file !"},
+      {"an infinite value",
+       [](ResultHeader&, std::vector<ResultRecord>& r) {
+         r[1] = record_at(r[1].col, r[1].row, -std::numeric_limits<float>::infinity());
+       },
+       "Damaged result file !"},
+      {"a step not a number", [](ResultHeader& h, std::vector<ResultRecord>&) { h.col_step = std::nanf(""); },
+       "Damaged result file !"},
+      {"a class bound infinite",
+       [](ResultHeader& h, std::vector<ResultRecord>&) { h.class_sets[0].bounds[0] = std::numeric_limits<float>::infinity(); },
+       "Damaged result file !"},
+  };
+  const MemoryFileSystem::Bytes earlier{'o', 'l', 'd'};
+  for (const Kind& k : kKinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << k.name << ", " << c.what);
+      MemoryFileSystem files;
+      put_inputs(files, k, c.damage);
+      files.put("OUT.DXF", earlier);
+      ScriptedConsole console;
+      dispatch(k, files, console, false);
+      EXPECT_TRUE(shows(console, c.message));
+      EXPECT_FALSE(shows(console, "Write error !"));
+      EXPECT_EQ(files.contents("OUT.DXF"), earlier);
+      EXPECT_EQ(files.open_handles(), 0u);
+      for (const std::string& name : files.names()) EXPECT_EQ(name.find("/vrk"), std::string::npos) << name;
+    }
+  }
+  // The contour map in a directory where "isol.tmp" cannot be made.
+  MemoryFileSystem inner;
+  put_inputs(inner, kKinds[2]);
+  inner.put("OUT.DXF", earlier);
+  NoPointFile files(inner);
+  ScriptedConsole console;
+  dispatch(kKinds[2], files, console, true);
+  EXPECT_TRUE(shows(console, "Cannot create isol.tmp in"));
+  EXPECT_TRUE(shows(console, "/mem"));  // the directory it could not be made in
+  EXPECT_FALSE(shows(console, "Write error !"));
+  EXPECT_EQ(inner.contents("OUT.DXF"), earlier);
+  EXPECT_EQ(inner.open_handles(), 0u);
+}
 
 // ------------------------------------------------- the whole program
 
