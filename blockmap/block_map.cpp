@@ -145,6 +145,10 @@ int draw_block_map(DxfWriter& w, FileSystem& files, Screen& screen, const Result
   const MapSheetInputs sheet = map_sheet_inputs(header, choice.variable_choice, choice.title, choice.subtitle);
   const ClassBreaks& set = header.class_sets[static_cast<std::size_t>(drawn_quantity(header, choice.variable_choice).class_set)];
   show_writing_file(screen);
+  if (grid_beyond_reason(g.grid_left, g.grid_right, g.grid_bottom, g.grid_top, 100, 100)) {
+    too_large_box(screen);
+    return 1;
+  }
 
   // The class grid is had before anything is written, so that a grid too
   // large for the memory leaves no partial drawing behind.

@@ -1,6 +1,7 @@
 #include "blockmap/map_sheet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -162,6 +163,14 @@ FixedText<kCaptionWidth> quantity_caption(const MapSheetInputs& in) {
   while (!caption.empty() && caption.back() == ' ') caption.pop_back();
   caption += " :";
   return FixedText<kCaptionWidth>(caption);
+}
+
+bool grid_beyond_reason(float left, float right, float bottom, float top, float x_step, float y_step) {
+  for (float v : {left, right, bottom, top})
+    if (!std::isfinite(v)) return true;
+  const double across = std::max(0.0, (static_cast<double>(right) - left) / x_step);
+  const double up = std::max(0.0, (static_cast<double>(top) - bottom) / y_step);
+  return across + up > kMaxGridLines;
 }
 
 WriteFailed draw_sheet_frame(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {

@@ -6,6 +6,7 @@
 #include "blockmap/data_points.h"
 #include "blockmap/grid_result.h"
 #include "blockmap/map_prologue.h"
+#include "blockmap/map_sheet.h"
 #include "contour/contour_tracing.h"
 #include "dxf/primitives.h"
 #include "dxf/profile_prologue.h"
@@ -220,6 +221,10 @@ ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   const ClassBreaks& breaks =
       header.class_sets[static_cast<std::size_t>(drawn_quantity(header, answer.variable_choice).class_set)];
   show_progress(screen);
+  if (grid_beyond_reason(g.grid_left, g.grid_right, g.grid_bottom, g.grid_top, 100, 100)) {
+    too_large_box(screen);
+    return kDeleteDrawing;
+  }
 
   // Fewer than three working columns or rows make no cell pair for the
   // label window and no inner node for the frame: the sheet is drawn

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "blockmap/map_sheet.h"
 #include "dxf/primitives.h"
 #include "dxf/profile_prologue.h"
 #include "profile/profile_data_points.h"
@@ -139,6 +140,11 @@ ExportOutcome draw_profile(ExportContext& c, const ProfileParameters& p, Drawing
   }
   if (r.non_finite_values > 0) {
     damaged_result_box(c.screen);
+    return kDeleteDrawing;
+  }
+  // The profile sheet: a line every 50 mm along it, every 25 mm up.
+  if (grid_beyond_reason(r.profile_start, r.profile_end, r.axis_bottom, r.axis_top, 50, 25)) {
+    too_large_box(c.screen);
     return kDeleteDrawing;
   }
   s.grid_left = r.profile_start;

@@ -185,6 +185,8 @@ void write_error_box(Screen& s) { error_box(s, "Write error !", "Maybe, disk ful
 
 void damaged_result_box(Screen& s) { error_box(s, "Damaged result file !", "A value is not a number"); }
 
+void too_large_box(Screen& s) { error_box(s, "Drawing too large !", "Too many grid lines for any sheet"); }
+
 void show_writing_file(Screen& s) {
   set_colors(s, 2, 14);
   draw_window(s, 9, 25, 13, 45, "Export :");

@@ -124,6 +124,9 @@ void write_error_box(Screen& s);
 // "Damaged result file !": a value of a result is not a number or is
 // infinite, so no drawing of it is made.
 void damaged_result_box(Screen& s);
+// "Drawing too large !": the steps or extent of a result would need more
+// grid lines than any drawing can hold, so none is written.
+void too_large_box(Screen& s);
 // The "Export :" window with a blinking "WRITING FILE" that the block map
 // and profile exports show while they write, shown at once; it stays until
 // the screen is redrawn.  Leaves the colours (29, 2) current.

@@ -362,6 +362,13 @@ TEST(ExportSweep, DamagedResultsAndAMissingPointFileGetTheirOwnMessageAndKeepThe
       {"a class bound infinite",
        [](ResultHeader& h, std::vector<ResultRecord>&) { h.class_sets[0].bounds[0] = std::numeric_limits<float>::infinity(); },
        "Damaged result file !"},
+      {"a step (and grid width) of 1e20", [](ResultHeader& h, std::vector<ResultRecord>&) { h.col_step = h.grid_width = 1e20f; },
+       "Drawing too large !"},
+      {"steps and grid of 3.4e38",
+       [](ResultHeader& h, std::vector<ResultRecord>&) {
+         h.col_step = h.row_step = h.grid_width = h.grid_height = 3.4e38f;
+       },
+       "Drawing too large !"},
   };
   const MemoryFileSystem::Bytes earlier{'o', 'l', 'd'};
   for (const Kind& k : kKinds) {
