@@ -10,3 +10,7 @@ add_dependencies(export_shell_test vrkacad_help)
 add_test(NAME shell_vrkacad_tmux
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/vrkacad_tmux.sh $<TARGET_FILE:vrkacad> ${PROJECT_SOURCE_DIR}/samples/demo)
 set_tests_properties(shell_vrkacad_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+# The real program ended by signals in a real (tmux) terminal.
+add_test(NAME shell_vrkacad_signals_tmux
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/vrkacad_signals_tmux.sh $<TARGET_FILE:vrkacad> ${PROJECT_SOURCE_DIR}/samples/demo)
+set_tests_properties(shell_vrkacad_signals_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
