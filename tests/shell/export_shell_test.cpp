@@ -17,6 +17,7 @@
 #include "shell/result_selection.h"
 #include "tests/support/ezdxf_reader.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/forwarding_file_system.h"
 #include "tests/support/model_file_writer.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
@@ -230,6 +231,72 @@ TEST_F(ShellTest, AListedFileThatCannotBeOpenedIsRefused) {
   EXPECT_EQ(choice.stop_request, 1);
   EXPECT_EQ(faulty.open_handles(), 0u);
 }
+
+// Lists a name that is, by the time it is opened, a FIFO, a device or a
+// directory, as happens when a listed file is replaced.
+class ListsMore final : public ForwardingFileSystem {
+ public:
+  ListsMore(FileSystem& inner, std::string extra) : ForwardingFileSystem(inner), extra_(std::move(extra)) {}
+  Status list_files(std::string_view dir, std::vector<std::string>& names) override {
+    if (inner_.list_files(dir, names) != kOk) return kFailed;
+    names.insert(names.begin(), extra_);
+    return kOk;
+  }
+
+ private:
+  std::string extra_;
+};
+
+TEST_F(ShellTest, AListedNameThatBecameAFifoDeviceOrDirectoryIsRefusedAtOnce) {
+  write_block_map("B.KRG");
+  ASSERT_EQ(mkfifo(dir.file("A.KRG").c_str(), 0600), 0);
+  fs::create_directory(dir.path() / "A1.KRG");
+  ASSERT_EQ(::symlink("/dev/zero", dir.file("A2.KRG").c_str()), 0);
+  for (const char* name : {"A.KRG", "A1.KRG", "A2.KRG"}) {
+    console.frames.clear();
+    console.keys.clear();
+    ListsMore files(posix, name);
+    ExportChoice choice;
+    OutputTarget target;
+    // The first name in the list, the box, Esc.
+    push({kKeyEnter, kKeyEnter, kKeyEsc});
+    select_result_file(screen, files, target, choice);
+    EXPECT_TRUE(box_shown(console.frames, "Not a VRK 3.0 map file")) << name;
+    EXPECT_EQ(choice.stop_request, 1) << name;
+  }
+}
+
+// The order of what dispatch_export asks of the file system for the drawing.
+class SyncOrder final : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  std::vector<std::string> steps;
+  Status create_unique(std::string_view d, std::string& name, FileHandle& h) override {
+    const Status s = inner_.create_unique(d, name, h);
+    drawing_ = h.id;
+    steps.push_back("create");
+    return s;
+  }
+  Status sync(FileHandle h) override {
+    steps.push_back(h.id == drawing_ ? "sync drawing" : "sync other");
+    return inner_.sync(h);
+  }
+  Status close(FileHandle h) override {
+    if (h.id == drawing_) steps.push_back("close drawing");
+    return inner_.close(h);
+  }
+  Status replace(std::string_view from, std::string_view to) override {
+    steps.push_back("replace " + std::string(to));
+    return inner_.replace(from, to);
+  }
+  Status sync_directory(std::string_view d) override {
+    steps.push_back("sync directory '" + std::string(d) + "'");
+    return inner_.sync_directory(d);
+  }
+
+ private:
+  int drawing_ = -1;
+};
 
 // ------------------------------------------------------- output target
 
@@ -499,6 +566,17 @@ TEST_F(DispatchTest, FailureRows) {
     }
     EXPECT_EQ(faulty.open_handles(), 0u) << c.what;
   }
+}
+
+TEST_F(DispatchTest, TheDrawingReachesTheDiskBeforeItTakesItsNameAndTheNameAfter) {
+  write_block_map("A.KRG");
+  fs::create_directory(dir.path() / "out");
+  choice.output_path.assign("out/OUT.DXF");
+  SyncOrder files(posix);
+  dispatch(files, kKeeping);
+  EXPECT_EQ(files.steps, (std::vector<std::string>{"create", "sync drawing", "close drawing", "replace out/OUT.DXF",
+                                                   "sync directory 'out'"}));
+  EXPECT_TRUE(dir.exists("out/OUT.DXF"));
 }
 
 TEST_F(DispatchTest, OutcomeOneKeepsNothingAndLeavesAnEarlierFileAsItWas) {
