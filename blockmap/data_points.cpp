@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "dxf/primitives.h"
+#include "screen/code_page_866.h"
+#include "screen/file_name_case.h"
 
 namespace vrk {
 namespace {
@@ -46,6 +48,14 @@ WriteFailed draw_points(DxfWriter& w, ByteReader& reader, const DataPointPlaceme
 }
 
 }  // namespace
+
+std::string model_file_on_disk(FileSystem& files, const FixedText<13>& name) {
+  const std::string wanted = file_name_on_disk(name.trimmed());
+  std::string found;
+  // A directory that cannot be listed may still open the name itself.
+  if (find_file_any_case(files, wanted, found, AnyCaseMatches::only) != kOk) return wanted;
+  return found;
+}
 
 FixedText<kModelLabelSize> printable_label(const FixedText<kModelLabelSize>& label) {
   FixedText<kModelLabelSize> out = label;

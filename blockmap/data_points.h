@@ -7,6 +7,7 @@
 // it and their z.  Block maps and contour maps both end with it.
 
 #include <cstdint>
+#include <string>
 
 #include "dxf/drawing_settings.h"
 #include "dxf/group_writer.h"
@@ -52,15 +53,25 @@ DataPointPlacement data_point_placement(const ResultHeader& header, const Drawin
 // file or break the line structure of an ASCII one, so they show as blanks.
 FixedText<kModelLabelSize> printable_label(const FixedText<kModelLabelSize>& label);
 
-// Opens the model data file `name` for reading, hands a reader over it to
-// `draw` (WriteFailed draw(ByteReader&)) and closes the file again.  A file
-// that cannot be opened shows the warning "File not found :" with its name
-// and draws nothing: 0, the drawing goes on.
+// The model data file that a result header names (code page 866), as it
+// is found in the current directory, the result's own: the name on the
+// disk (UTF-8) when a file bears exactly that name, else the only file
+// whose name differs from it in the case of letters alone (copies of the
+// package's files often come in small letters).  Empty when there is none.
+std::string model_file_on_disk(FileSystem& files, const FixedText<13>& name);
+
+// Opens the model data file `name` for reading (found as model_file_on_disk
+// finds it), hands a reader over it to `draw` (WriteFailed
+// draw(ByteReader&)) and closes the file again.  A file that cannot be
+// found or opened (a FIFO or a device is refused at once) shows the warning
+// "File not found :" with its name and draws nothing: 0, the drawing goes
+// on.
 template <class Draw>
 [[nodiscard]] WriteFailed draw_from_model_file(FileSystem& files, Screen& screen, const FixedText<13>& name,
                                                Draw&& draw) {
   FileHandle handle;
-  if (files.open(name.trimmed(), OpenMode::read, handle) != kOk) {
+  const std::string on_disk = model_file_on_disk(files, name);
+  if (on_disk.empty() || files.open(on_disk, OpenMode::read, handle) != kOk) {
     warning_box(screen, "File not found :", name.trimmed());
     return 0;
   }

@@ -114,4 +114,40 @@ std::string utf8_to_cp866(std::string_view utf8) {
   return out;
 }
 
+std::string file_name_on_disk(std::string_view cp866) {
+  std::string out;
+  out.reserve(cp866.size() * 2);
+  for (char ch : cp866) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    if (byte < 0x80) out += ch;
+    else append_utf8(out, cp866_to_unicode(byte));
+  }
+  return out;
+}
+
+bool file_name_in_866(std::string_view disk, std::string& cp866) {
+  cp866.clear();
+  std::size_t pos = 0;
+  std::string again;
+  while (pos < disk.size()) {
+    const std::size_t start = pos;
+    const char32_t c = next_utf8(disk, pos);
+    std::uint8_t byte = 0;
+    if (pos - start == 1) {
+      // A lone byte from 0x80 on is a broken sequence.
+      if (static_cast<std::uint8_t>(disk[start]) >= 0x80) return false;
+      byte = static_cast<std::uint8_t>(c);
+    } else {
+      // An overlong form would not come back from the code page form as
+      // the same name; a control glyph would come back as its byte.
+      again.clear();
+      append_utf8(again, c);
+      if (again != disk.substr(start, pos - start)) return false;
+      if (!unicode_to_cp866(c, byte) || byte < 0x80) return false;
+    }
+    cp866 += static_cast<char>(byte);
+  }
+  return true;
+}
+
 }  // namespace vrk

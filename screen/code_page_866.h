@@ -31,4 +31,19 @@ void append_utf8(std::string& out, char32_t c);
 // sequence gives U+FFFD and skips one byte.
 char32_t next_utf8(std::string_view text, std::size_t& pos);
 
+// File names: the programs hold them in code page 866, the disk holds them
+// in UTF-8.
+//
+// The real name of a name held in code page 866: ASCII bytes (the control
+// range 0x01-0x1F and 0x7F among them) stay as they are, every byte from
+// 0x80 on becomes the UTF-8 form of its glyph.  "\x8A\x80\x90\x92\x80.KRG"
+// is the name "КАРТА.KRG" on the disk.
+std::string file_name_on_disk(std::string_view cp866);
+// The code page 866 form of a name on the disk, the one file_name_on_disk
+// turns back into it.  False (cp866 then undefined) when the name is not
+// valid UTF-8 or holds a character that code page 866 lacks, or one that
+// the code page has only as a screen glyph of a control byte ("☺", "⌂"):
+// such a name cannot be shown and opened again.
+bool file_name_in_866(std::string_view disk, std::string& cp866);
+
 }  // namespace vrk

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/code_page_866.h"
 #include "screen/keyboard.h"
 #include "screen/number_text.h"
 #include "screen/wildcard.h"
@@ -108,26 +109,39 @@ struct ListView {
 
 }  // namespace
 
-void list_directory(Screen& s, FileSystem& files, std::string_view mask, std::span<FileName> names, int& count) {
+int list_directory(Screen& s, FileSystem& files, std::string_view mask, std::span<FileName> names, int& count) {
   count = 0;
-  if (names.empty()) return;
+  if (names.empty()) return 0;
   while (!mask.empty() && mask.back() == ' ') mask.remove_suffix(1);
   const int capacity = std::min(kMaxListedFiles, static_cast<int>(names.size()) - 1);
 
   std::vector<std::string> found;
-  if (files.list_files("", found) != kOk) return;
+  if (files.list_files("", found) != kOk) return 0;
   bool overflow = false;
+  int left_out = 0;
+  std::string shown;
   for (const std::string& n : found) {
-    if (n.size() > FileName::width - 1 || !wildcard_match(mask, n)) continue;
+    if (!file_name_in_866(n, shown)) {
+      // Matched as far as its bytes tell.
+      if (wildcard_match(mask, n)) ++left_out;
+      continue;
+    }
+    if (!wildcard_match(mask, shown)) continue;
+    if (shown.size() > FileName::width - 1) {
+      ++left_out;
+      continue;
+    }
     if (count >= capacity) {
       overflow = true;
       continue;
     }
-    names[static_cast<std::size_t>(count++)].assign(n);
+    names[static_cast<std::size_t>(count++)].assign(shown);
   }
-  if (count == 1) return;
-  if (overflow) warning_box(s, "Too much files in directory !", "First 199 are accessable");
-  sort_names(names, count);
+  // Exactly one name is offered as it is: no sort, no overflow warning.
+  if (count != 1 && overflow) warning_box(s, "Too much files in directory !", "First 199 are accessable");
+  if (left_out > 0) warning_box(s, "Some names not shown !", "Not in code page 866 or too long");
+  if (count > 1) sort_names(names, count);
+  return left_out;
 }
 
 int choose_from_list(Screen& s, std::span<const FileName> names, int count, DirectoryChange on_f2) {

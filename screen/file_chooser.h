@@ -14,7 +14,7 @@
 
 namespace vrk {
 
-// A DOS 8.3 name, blank-padded.
+// A DOS 8.3 name in code page 866, blank-padded.
 using FileName = FixedText<13>;
 
 // At most this many names are listed; a name list holds one entry more,
@@ -25,10 +25,14 @@ inline constexpr int kFileListEntries = kMaxListedFiles + 1;
 // Fills names[0 .. count-1] with the regular, visible files of the current
 // directory whose names match `mask` (DOS wildcards, letters of either
 // case; blanks after the mask are ignored) and are at most 12 characters
-// long, sorted by bytes.  Past the capacity (199 names, or one less than the
-// entries given) a warning box says that only the first ones are offered.
-// A directory that cannot be read gives count 0.
-void list_directory(Screen& s, FileSystem& files, std::string_view mask, std::span<FileName> names, int& count);
+// long, sorted by bytes.  The names are held in code page 866 (the disk's
+// UTF-8 names turned into it; file_name_on_disk gives them back): a name
+// that the code page cannot hold, or that is longer than 12 characters in
+// it, is left out.  Past the capacity (199 names, or one less than the
+// entries given) a warning box says that only the first ones are offered;
+// when matching names were left out, another one says so.  Returns the
+// number of names left out.  A directory that cannot be read gives count 0.
+int list_directory(Screen& s, FileSystem& files, std::string_view mask, std::span<FileName> names, int& count);
 
 // What F2 in the list offers: the change drive/path window of the shell.
 // Its result does not matter to the list, which the caller builds afresh.

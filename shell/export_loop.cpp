@@ -81,10 +81,10 @@ bool header_is_sound(const ResultHeader& h) {
 void dispatch_export(ExportShell& shell, const ExportChoice& choice) {
   Screen& s = shell.screen;
   FileSystem& files = shell.files;
-  const std::string output(choice.output_path.trimmed());
+  const std::string output(file_name_on_disk(choice.output_path.trimmed()));
 
   FileHandle result;
-  if (files.open(choice.result_name.trimmed(), OpenMode::read, result) != kOk) {
+  if (files.open(file_name_on_disk(choice.result_name.trimmed()), OpenMode::read, result) != kOk) {
     io_error_box(s);
     return;
   }

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "screen/code_page_866.h"
 #include "screen/form_field.h"
 #include "screen/keyboard.h"
 
@@ -44,7 +45,9 @@ bool ask_output_file(Screen& s, FileSystem& files, FixedText<30>& output_path) {
     std::string path(typed.trimmed());
     path += ".DXF";
     output_path.assign(path);
-    if (files.exists(path)) {
+    // The name is typed in code page 866; the disk holds it in UTF-8.
+    const std::string on_disk = file_name_on_disk(path);
+    if (files.exists(on_disk)) {
       sound_signal(s, 3);
       const CursorPosition at = get_cursor(s);
       put_text_at(s, 30, 2, 16, 39, "Exists ! Enter - replace");
@@ -60,14 +63,14 @@ bool ask_output_file(Screen& s, FileSystem& files, FixedText<30>& output_path) {
       continue;  // the key is a key of the field
     }
     FileHandle probe;
-    if (files.open(path, OpenMode::create_new, probe) != kOk) {
+    if (files.open(on_disk, OpenMode::create_new, probe) != kOk) {
       key = error_popup(s, 16, 41, "Error !");
       field_colors(s);
       continue;
     }
     // The test leaves nothing on the disk; dispatch_export creates the file.
     (void)files.close(probe);
-    (void)files.remove(path);
+    (void)files.remove(on_disk);
     return true;
   }
 }

@@ -23,7 +23,8 @@ inline constexpr std::int32_t kCodePageHelpTopic = 22;
 // both choices; 1 after Esc (output_path and target then hold whatever
 // the dialog had reached).  The window stays on the screen.  The only file
 // accesses are the test whether the output exists and, when it does not,
-// whether it can be created; a file so created is deleted at once.
+// whether it can be created; a file so created is deleted at once.  Both
+// test the typed name (code page 866) under its UTF-8 name on the disk.
 std::int32_t ask_output_target(Screen& s, FileSystem& files, const FileName& result_name, FixedText<30>& output_path,
                                OutputTarget& target);
 

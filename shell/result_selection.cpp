@@ -21,12 +21,12 @@ std::string repeated(char c, int n) { return std::string(static_cast<std::size_t
 
 bool is_g_or_p(std::uint8_t c) { return c == 'G' || c == 'g' || c == 'P' || c == 'p'; }
 
-// The form of the named file from its first four bytes; nothing when the
+// The form of the listed file from its first four bytes; nothing when the
 // file cannot be opened or read, is shorter than four bytes, or does not
 // begin with the magic of a result file.
 std::optional<ResultForm> form_of_file(FileSystem& files, const FileName& name) {
   FileHandle h;
-  if (files.open(name.trimmed(), OpenMode::read, h) != kOk) return std::nullopt;
+  if (files.open(file_name_on_disk(name.trimmed()), OpenMode::read, h) != kOk) return std::nullopt;
   std::optional<ResultForm> form;
   const Status read = read_result_form(files, h, form);
   (void)files.close(h);
@@ -86,10 +86,12 @@ void select_result_file(Screen& s, FileSystem& files, OutputTarget& target, Expo
     draw_title_screen(s);
     names.fill(FileName());
     int count = 0;
-    list_directory(s, files, kResultMask, names, count);
+    const int left_out = list_directory(s, files, kResultMask, names, count);
     count = keep_result_names(names, count);
     if (count == 0) {
-      warning_box(s, "No map files in current directory", " ");
+      // When names were left out the list has said so: the directory may
+      // well hold map files, only none that can be shown.
+      if (left_out == 0) warning_box(s, "No map files in current directory", " ");
       if (change_directory_dialog(s, files) == 0) continue;
       choice.stop_request = 1;
       return;

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "dxf/group_writer.h"
+#include "screen/code_page_866.h"
 #include "screen/file_chooser.h"
 #include "screen/file_system.h"
 #include "screen/fixed_text.h"
@@ -20,6 +21,8 @@ inline constexpr std::int32_t kFileListHelpTopic = 1;
 
 // What the file selection hands to dispatch_export.
 struct ExportChoice {
+  // Both names are held in code page 866, as listed and typed;
+  // file_name_on_disk gives the names the disk knows them by.
   FileName result_name;        // in the current directory
   FixedText<30> output_path;   // the DXF file to write
   ResultForm result_form = ResultForm::block_result;
@@ -37,7 +40,8 @@ int keep_result_names(std::span<FileName> names, int count);
 // (stop_request 0, `target` set) or has left the file list (stop_request
 // 1).  A listed file that is not a result file, cannot be read or is
 // shorter than its magic is refused with "Not a VRK 3.0 map file" and the
-// list comes back.
+// list comes back.  A directory without result files says "No map files in
+// current directory" unless the list has said that names were left out.
 void select_result_file(Screen& s, FileSystem& files, OutputTarget& target, ExportChoice& choice);
 
 }  // namespace vrk

@@ -1,23 +1,11 @@
 #include "upconv/file_names.h"
 
-#include <vector>
-
 namespace vrk {
 namespace {
 
 std::size_t name_start(std::string_view file_name) {
   std::size_t slash = file_name.rfind('/');
   return slash == std::string_view::npos ? 0 : slash + 1;
-}
-
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool same_name_any_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -52,25 +40,6 @@ bool names_a_side_file(std::string_view model_name) {
     if (same_name_any_case(side_file_name(model_name, extension), model_name)) return true;
   }
   return false;
-}
-
-Status find_file_any_case(FileSystem& files, std::string_view wanted, std::string& found) {
-  found.clear();
-  std::string directory = directory_part(wanted);
-  std::string_view own = wanted.substr(directory.size());
-  std::vector<std::string> names;
-  if (own.empty()) return kOk;
-  if (files.list_files(directory, names) != kOk) return kFailed;
-  const std::string* any_case = nullptr;
-  for (const std::string& n : names) {
-    if (n == own) {
-      any_case = &n;
-      break;
-    }
-    if (!any_case && same_name_any_case(n, own)) any_case = &n;
-  }
-  if (any_case) found = directory + *any_case;
-  return kOk;
 }
 
 }  // namespace vrk

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "screen/file_name_case.h"
 #include "screen/file_system.h"
 
 namespace vrk {
@@ -29,12 +30,5 @@ std::string backup_file_name(std::string_view model_name);
 // ("TVA", "TRD", "VRG", "APR"), whatever the case of the letters: the side
 // files are found in any case and deleted once read.
 bool names_a_side_file(std::string_view model_name);
-
-// Finds the existing file that `wanted` names, whatever the case of the
-// letters of its own name: the 2.0 package ran where "model.trd" and
-// "MODEL.TRD" were one file.  A file of exactly that name is preferred.
-// `found` is left empty when the directory holds no such regular file; a
-// directory that cannot be listed is a failure.
-[[nodiscard]] Status find_file_any_case(FileSystem& files, std::string_view wanted, std::string& found);
 
 }  // namespace vrk

@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "blockmap/data_points.h"
+#include "screen/code_page_866.h"
 #include "screen/scripted_console.h"
 #include "tests/support/dxf_drawing.h"
 #include "tests/support/ezdxf_reader.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/model_file_writer.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/screen_cells.h"
@@ -64,6 +68,10 @@ struct Job {
   ResultHeader header = sample_result_header(ResultForm::block_result);
   std::vector<ResultRecord> records;
   std::optional<ModelFileLayout> model;
+  // The names the model data file is written under (none: the header's).
+  std::vector<std::string> model_names_on_disk;
+  bool model_is_fifo = false;  // a FIFO under the header's name instead
+  bool listing_refused = false;
   MapChoice choice{1, FixedText<60>("Test area. Map of V."), FixedText<60>()};
   float units_per_mm = 1;
   float vert_units_per_mm = 1;
@@ -76,9 +84,18 @@ Drawing draw(const Job& job) {
   Drawing d;
   ScratchDir dir;
   write_result_file(dir.file("MAP.KRG"), job.header, job.records);
-  if (job.model) dir.write(job.header.model_file.str(), model_file_bytes(*job.model));
+  if (job.model) {
+    std::vector<std::string> names = job.model_names_on_disk;
+    if (names.empty()) names.push_back(job.header.model_file.str());
+    for (const std::string& n : names) dir.write(n, model_file_bytes(*job.model));
+  }
+  if (job.model_is_fifo) {
+    EXPECT_EQ(mkfifo(dir.file(job.header.model_file.str()).c_str(), 0600), 0);
+  }
 
-  PosixFileSystem files;
+  PosixFileSystem posix;
+  FaultyFileSystem files(posix);
+  if (job.listing_refused) files.fail_call(FileOp::list, 1, true);
   const std::string home = enter_directory(files, dir.path());
   FileHandle result;
   EXPECT_EQ(files.open("MAP.KRG", OpenMode::read, result), kOk);
@@ -400,6 +417,70 @@ TEST(BlockMap, MissingModelDataFileIsOnlyAWarning) {
   EXPECT_EQ(count(d.entities, "INSERT", "FAC"), 1u);  // the legend's symbol only
   EXPECT_EQ(d.groups.back(), text(0, "EOF"));
   EXPECT_NE(std::find(d.sounds.begin(), d.sounds.end(), 1), d.sounds.end());
+}
+
+// The model data file is looked for in the result's directory: by its
+// name on the disk (UTF-8), else the only name that differs from it in the
+// case of letters alone.
+TEST(BlockMap, ModelDataFileIsFoundInAnyCaseUnlessSeveralNamesMatch) {
+  Job job;
+  job.records = striped_records();
+  job.model = overlay_model();
+  const std::vector<std::string> all = labels_on_fac2(draw(job));
+  ASSERT_FALSE(all.empty());
+  const char* const model = "\x8C\x8E\x84\x85\x8B\x9C.MDL";  // МОДЕЛЬ.MDL
+  const struct {
+    const char* header_name;
+    std::vector<std::string> on_disk;
+    bool listing_refused;
+    bool drawn;
+  } cases[] = {
+      {"TEST.MDL", {"test.mdl"}, false, true},
+      {"TEST.MDL", {"Test.Mdl"}, false, true},
+      {"test.mdl", {"TEST.MDL"}, false, true},
+      {"TEST.MDL", {"TEST.MDL", "test.mdl", "Test.mdl"}, false, true},  // the exact name first
+      {"TEST.MDL", {"test.mdl", "Test.mdl"}, false, false},             // which one is meant?
+      {"TEST.MDL", {"TEST.MDL"}, true, true},   // a directory that cannot be listed: the name itself
+      {"TEST.MDL", {"test.mdl"}, true, false},
+      {"TEST.MDL", {"TEST.MDLX"}, false, false},
+      {model, {"МОДЕЛЬ.MDL"}, false, true},
+      {model, {"модель.mdl"}, false, true},
+      {model, {"\x8C\x8E\x84\x85\x8B\x9C.MDL"}, false, false},  // code page 866 bytes on the disk
+  };
+  for (const auto& c : cases) {
+    std::string what = std::string(c.header_name) + " as";
+    for (const std::string& n : c.on_disk) what += " " + n;
+    if (c.listing_refused) what += ", not listed";
+    job.header.model_file.assign(c.header_name);
+    job.model_names_on_disk = c.on_disk;
+    job.listing_refused = c.listing_refused;
+    Drawing d = draw(job);
+    ASSERT_EQ(d.outcome, 0) << what;
+    EXPECT_EQ(labels_on_fac2(d), c.drawn ? all : std::vector<std::string>{}) << what;
+    // The warning names the file as the header holds it.
+    EXPECT_EQ(d.screen.find("File not found :") == std::string::npos, c.drawn) << what;
+    if (!c.drawn) {
+      EXPECT_NE(d.screen.find(cp866_to_utf8(c.header_name)), std::string::npos) << what;
+    }
+  }
+}
+
+// A FIFO (or a device) is no model data file: the drawing goes on at once
+// without data points, also when the directory cannot be listed and the
+// name itself is opened.
+TEST(BlockMap, ModelDataFileThatIsAFifoIsOnlyAWarning) {
+  for (bool listing_refused : {false, true}) {
+    Job job;
+    job.records = striped_records();
+    job.model_is_fifo = true;
+    job.listing_refused = listing_refused;
+    Drawing d = draw(job);
+    ASSERT_EQ(d.outcome, 0) << listing_refused;
+    EXPECT_NE(d.screen.find("File not found :"), std::string::npos) << listing_refused;
+    EXPECT_TRUE(labels_on_fac2(d).empty()) << listing_refused;
+    EXPECT_EQ(count(d.entities, "INSERT", "FAC"), 1u) << listing_refused;  // the legend's symbol only
+    EXPECT_EQ(d.groups.back(), text(0, "EOF")) << listing_refused;
+  }
 }
 
 TEST(BlockMap, ModelDataWithTooFewRealsPerPointGivesNoPoints) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "dxf/byte_sink.h"
 #include "modeldata/model_data.h"
 #include "screen/number_text.h"
@@ -159,7 +161,8 @@ TEST(ProfileDataPoints, ReadingStopsAtTheTenThousandthTakenPoint) {
   EXPECT_TRUE(std::is_sorted(t.position.begin(), t.position.end()));
 }
 
-// Draws the overlay of a model file "m.mdl" in a scratch directory.
+// Draws the overlay of a model file "m.mdl" in a scratch directory (a FIFO
+// of that name with `fifo`), named "m.mdl" unless the placement names it.
 struct Overlay {
   WriteFailed failed = 0;
   std::vector<DxfEntity> entities;
@@ -168,14 +171,18 @@ struct Overlay {
   bool arrays_kept = true;
 };
 
-Overlay overlay(const std::vector<unsigned char>* model, const ProfilePointPlacement& p0, std::uint64_t write_budget = UINT64_MAX) {
+Overlay overlay(const std::vector<unsigned char>* model, const ProfilePointPlacement& p0,
+                std::uint64_t write_budget = UINT64_MAX, bool fifo = false) {
   ScratchDir dir;
   if (model != nullptr) dir.write("m.mdl", *model);
+  if (fifo) {
+    EXPECT_EQ(mkfifo(dir.file("m.mdl").c_str(), 0600), 0);
+  }
   PosixFileSystem posix;
   FaultyFileSystem files(posix);
   const std::string home = enter_directory(files, dir.path());
   ProfilePointPlacement p = p0;
-  p.model_file.assign("m.mdl");
+  if (p.model_file.is_blank()) p.model_file.assign("m.mdl");
   ScriptedConsole console;
   console.record_frames = true;
   Screen screen(console);
@@ -297,6 +304,25 @@ TEST(ProfileDataPoints, WhatIsDrawnWhenTheFileIsMissingShortOrForeign) {
     EXPECT_EQ(o.open_handles, 0u) << c.what;
     EXPECT_FALSE(o.arrays_kept) << c.what;
   }
+}
+
+// Profiles find the model data file as maps do: in any letter case; a
+// FIFO is refused at once.
+TEST(ProfileDataPoints, ModelDataFileInAnotherCaseIsDrawnAndAFifoOnlyWarned) {
+  const std::vector<unsigned char> two = line_model({{10, 50}, {20, 60}});
+  ProfilePointPlacement p = line_placement();
+  p.model_file.assign("M.MDL");
+  const Overlay found = overlay(&two, p);
+  EXPECT_EQ(found.failed, 0);
+  EXPECT_EQ(count(found.entities, "LINE", "FAC"), 2u);
+  EXPECT_EQ(found.screen.find("File not found :"), std::string::npos);
+
+  const Overlay fifo = overlay(nullptr, line_placement(), UINT64_MAX, true);
+  EXPECT_EQ(fifo.failed, 0);
+  EXPECT_EQ(count(fifo.entities, "LINE", "FAC"), 0u);
+  EXPECT_NE(fifo.screen.find("File not found :"), std::string::npos);
+  EXPECT_EQ(fifo.open_handles, 0u);
+  EXPECT_FALSE(fifo.arrays_kept);
 }
 
 TEST(ProfileDataPoints, FailedWriteClosesTheFileAndReleasesTheArrays) {

@@ -45,21 +45,61 @@ TEST_F(ListDirectoryTest, OrdinaryMatchingFilesOfAtMostTwelveCharactersSortedByB
   std::filesystem::create_directory(dir.path() / "SUB.KRG");
   std::filesystem::create_symlink("MAP1.KRG", dir.path() / "LINK.KRG");
 
-  list_directory(screen, files, "*.kr*                      ", names, count);
+  console.push(kKeyEnter);
+  EXPECT_EQ(list_directory(screen, files, "*.kr*                      ", names, count), 1);
   // A link to a regular file is listed as the file it names.
   EXPECT_EQ(listed(names, count),
             (std::vector<std::string>{"ABCDEFGH.KRX", "LINK.KRG", "MAP1.KRG", "a.kr", "map2.krp"}));
   EXPECT_EQ(names[0].view(), "ABCDEFGH.KRX ");  // blank-padded to 13
-  EXPECT_EQ(console.presents, 0);                // no warning
+  // LONGNAME1.KRG is too long: the list says that a name was left out.
+  EXPECT_EQ(console.presents, 1);
+  EXPECT_NE(console.text_at(9, 20, 46).find("Some names not shown !"), std::string::npos);
 }
 
 TEST_F(ListDirectoryTest, EmptyAndSingleResults) {
   list_directory(screen, files, "*.kr*", names, count);
   EXPECT_EQ(count, 0);
   dir.write("ONLY.KRG", {1});
-  list_directory(screen, files, "*.kr*", names, count);
+  EXPECT_EQ(list_directory(screen, files, "*.kr*", names, count), 0);
   EXPECT_EQ(listed(names, count), std::vector<std::string>{"ONLY.KRG"});
   EXPECT_EQ(console.presents, 0);
+}
+
+// Names on the disk are UTF-8: those whose characters are all in code page
+// 866 are listed as those characters and counted by them; the others, and
+// those longer than 12 characters, are left out, and one box says so.
+TEST_F(ListDirectoryTest, Utf8NamesAreListedInCodePage866AndTheOthersLeftOutWithOneBox) {
+  for (const char* n : {"КАРТА.KRG", "ДЛИНА.krp", "ДЛИННОЕИ.KRG", "MAP1.KRG",
+                        "ДЛИННОЕИМ.KRG",   // 13 characters
+                        "a€.krg",           // no euro sign in the code page
+                        "\x8A\x80.KRG",     // code page 866 bytes: not UTF-8
+                        "b€.txt", "ДЛИННОЕИМЯ.TXT"})  // not matching: not counted
+    dir.write(n, {1});
+  console.push(kKeyEnter);
+  EXPECT_EQ(list_directory(screen, files, "*.kr*", names, count), 3);
+  // Sorted by their code page 866 bytes: ДЛИНА (0x84...) before КАРТА (0x8A...).
+  EXPECT_EQ(listed(names, count), (std::vector<std::string>{"MAP1.KRG", "\x84\x8B\x88\x8D\x80.krp",
+                                                            "\x84\x8B\x88\x8D\x8D\x8E\x85\x88.KRG",
+                                                            "\x8A\x80\x90\x92\x80.KRG"}));
+  ASSERT_EQ(console.presents, 1);
+  EXPECT_NE(console.text_at(7, 20, 46).find("WARNING :"), std::string::npos);
+  EXPECT_EQ(console.text_at(9, 23, 40), "         Some names not shown !         ");
+  EXPECT_EQ(console.text_at(10, 23, 40), "    Not in code page 866 or too long    ");
+  EXPECT_TRUE(console.keys.empty());
+}
+
+TEST_F(ListDirectoryTest, LeftOutNamesAreToldAlsoWhenNoneOrOneIsListed) {
+  dir.write("ДЛИННОЕИМЯ.KRG", {1});
+  console.push(kKeyEnter);
+  EXPECT_EQ(list_directory(screen, files, "*.kr*", names, count), 1);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(console.presents, 1);
+  dir.write("КАРТА.KRG", {1});
+  console.push(kKeyEnter);
+  EXPECT_EQ(list_directory(screen, files, "*.kr*", names, count), 1);
+  EXPECT_EQ(listed(names, count), std::vector<std::string>{"\x8A\x80\x90\x92\x80.KRG"});
+  EXPECT_EQ(console.presents, 2);
+  EXPECT_TRUE(console.keys.empty());
 }
 
 TEST_F(ListDirectoryTest, MoreThan199NamesWarnAndKeepTheFirst199) {
@@ -73,6 +113,21 @@ TEST_F(ListDirectoryTest, MoreThan199NamesWarnAndKeepTheFirst199) {
   ASSERT_EQ(console.presents, 1);
   EXPECT_NE(console.text_at(9, 20, 46).find("Too much files in directory !"), std::string::npos);
   EXPECT_NE(console.text_at(10, 20, 46).find("First 199 are accessable"), std::string::npos);
+  EXPECT_TRUE(console.keys.empty());
+}
+
+// Each box once, the overflow first: 202 names of which one cannot be shown.
+TEST_F(ListDirectoryTest, OverflowAndLeftOutNamesEachGetTheirBoxOnce) {
+  for (int i = 0; i < 201; ++i) dir.write("F" + std::to_string(1000 + i) + ".KRG", {1});
+  dir.write("ДЛИННОЕИМЯ.KRG", {1});
+  console.record_frames = true;
+  console.push(kKeyEnter);
+  console.push(kKeyEnter);
+  EXPECT_EQ(list_directory(screen, files, "*.KRG", names, count), 1);
+  EXPECT_EQ(count, 199);
+  ASSERT_EQ(console.frames.size(), 2u);
+  EXPECT_NE(cell_text(console.frames[0], 9, 23, 40).find("Too much files in directory !"), std::string::npos);
+  EXPECT_NE(cell_text(console.frames[1], 9, 23, 40).find("Some names not shown !"), std::string::npos);
   EXPECT_TRUE(console.keys.empty());
 }
 

@@ -46,6 +46,58 @@ TEST(CodePage866, TextsBothWays) {
   EXPECT_EQ(utf8_to_cp866("\xD0" "a"), "?a");
 }
 
+// A name of one byte b (and one with b between ASCII letters): the disk
+// form of every byte comes back from the disk as that byte, except for
+// the bytes that are no character of a name.
+TEST(CodePage866, EveryByteOfAFileNameRoundTripsThroughTheDisk) {
+  for (int b = 1; b < 256; ++b) {
+    const std::string name = "A" + std::string(1, static_cast<char>(b)) + ".KRG";
+    const std::string disk = file_name_on_disk(name);
+    if (b < 0x80) {
+      EXPECT_EQ(disk, name) << b;  // ASCII, the control bytes among them, as it is
+    } else {
+      std::string glyph;
+      append_utf8(glyph, cp866_to_unicode(static_cast<std::uint8_t>(b)));
+      EXPECT_EQ(disk, "A" + glyph + ".KRG") << b;
+    }
+    std::string back;
+    ASSERT_TRUE(file_name_in_866(disk, back)) << b;
+    EXPECT_EQ(back, name) << b;
+  }
+}
+
+TEST(CodePage866, FileNamesFromTheDisk) {
+  const struct {
+    std::string disk;
+    bool shown;
+    std::string cp866;
+  } cases[] = {
+      {"MAP1.KRG", true, "MAP1.KRG"},
+      {"КАРТА.KRG", true, "\x8A\x80\x90\x92\x80.KRG"},
+      {"длина.krg", true, "\xA4\xAB\xA8\xAD\xA0.krg"},
+      {"Ёж№.KRP", true, "\xF0\xA6\xFC.KRP"},
+      {"", true, ""},
+      {"a€.KRG", false, ""},        // no euro sign in the code page
+      {"日本.KRG", false, ""},       // nor CJK
+      {"☺.KRG", false, ""},          // the screen glyph of byte 0x01, not a character of names
+      {"a⌂.KRG", false, ""},         // the glyph of 0x7F
+      {"\xD0.KRG", false, ""},       // a sequence cut short
+      {"\x8A\x80.KRG", false, ""},   // code page 866 bytes, not UTF-8
+      {"\xC1\x81.KRG", false, ""},   // "A" in an overlong form
+      {"\xE0\x81\x81.KRG", false, ""},
+      {"\xED\xA0\x80.KRG", false, ""},  // a surrogate
+      {"КАРТА.KR\xD0", false, ""},    // cut at the very end
+  };
+  for (const auto& c : cases) {
+    std::string cp866 = "?";
+    EXPECT_EQ(file_name_in_866(c.disk, cp866), c.shown) << c.disk;
+    if (c.shown) {
+      EXPECT_EQ(cp866, c.cp866) << c.disk;
+      EXPECT_EQ(file_name_on_disk(cp866), c.disk) << c.disk;
+    }
+  }
+}
+
 TEST(KeyMapping, TerminalKeysArePcPairs) {
   struct Case {
     TerminalKey key;

@@ -298,6 +298,24 @@ class SyncOrder final : public ForwardingFileSystem {
   int drawing_ = -1;
 };
 
+// A directory whose result files all have names the list cannot show: the
+// list says that names were left out, and does not claim there are no map
+// files; Esc in the directory window ends.
+TEST_F(ShellTest, OnlyNamesThatCannotBeShownSaySoInsteadOfNoMapFiles) {
+  dir.write("ДЛИННОЕИМЯ.KRG", {'V', '3', 'K', 'G'});  // 14 characters
+  dir.write("MAP.KR", {'V', '3', 'K', 'G'});
+  push({kKeyEnter, kKeyEsc});
+  run();
+  EXPECT_TRUE(box_shown(console.frames, "Some names not shown !"));
+  EXPECT_FALSE(box_shown(console.frames, "No map files in current directory"));
+  bool asked = false;  // the directory window came next
+  for (const CellArray& f : console.frames)
+    asked = asked || cell_text(f, 13, 1, 80).find("Change current drive/path to :") != std::string::npos;
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(console.keys.empty());
+  EXPECT_EQ(console.fallback_reads, 0);
+}
+
 // ------------------------------------------------------- output target
 
 struct OutputTargetTest : ShellTest {
@@ -455,6 +473,25 @@ TEST_F(OutputTargetTest, ExistingFileAsksAndAnotherKeyGoesBackToTheField) {
   EXPECT_EQ(path, "MAP2.DXF");
   EXPECT_EQ(dir.read("MAP2.DXF").size(), 3u);
   EXPECT_EQ(cell_text(screen.cells, 16, 39, 28).substr(16), std::string(12, ' '));
+}
+
+// The proposed name of a Cyrillic result is code page 866 on the screen
+// and in the path; the disk is asked for its UTF-8 name.
+TEST_F(OutputTargetTest, CyrillicNameIsTestedUnderItsNameOnTheDisk) {
+  const char* karta = "\x8A\x80\x90\x92\x80.KRG";  // КАРТА.KRG
+  push({kKeyEnter, kKeyEnter, kKeyEnter});
+  EXPECT_EQ(ask(karta), 0);
+  EXPECT_EQ(path, "\x8A\x80\x90\x92\x80.DXF");
+  EXPECT_EQ(cell_text(console.frames[0], 14, 41, 13), std::string(karta) + "    ");
+  EXPECT_TRUE(dir.names().empty());  // the creation test under the real name left nothing
+
+  dir.write("КАРТА.DXF", {'o', 'l', 'd'});
+  console.keys.clear();
+  console.frames.clear();
+  push({kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter});
+  EXPECT_EQ(ask(karta), 0);
+  EXPECT_TRUE(shown(console.frames, 16, 39, "Exists ! Enter - replace"));
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"КАРТА.DXF"});
 }
 
 TEST_F(OutputTargetTest, NameThatCannotBeCreatedShowsErrorUnderTheField) {
@@ -660,6 +697,26 @@ TEST_F(ShellTest, BlockMapExportFromTheFirstKeyInEveryFlavour) {
   }
   // The second export to the same name wrote over the first ones.
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"MAP1.DXF", "MAP1.KRG", "TEST.MDL"}));
+}
+
+// A result file with a Cyrillic name, listed in code page 866, is drawn
+// into the DXF file of the proposed name, on the disk in UTF-8; the model
+// data file of the header is found in small letters.
+TEST_F(ShellTest, CyrillicResultNameFromTheListToTheDrawing) {
+  ASSERT_FALSE(bin_dir.empty());
+  write_block_map("КАРТА.KRG");
+  fs::rename(dir.path() / "TEST.MDL", dir.path() / "test.mdl");
+  push_block_map_export(console, Export{false, false}, false);
+  run();
+  EXPECT_TRUE(console.keys.empty());
+  EXPECT_EQ(console.fallback_reads, 0);
+  EXPECT_TRUE(shown(console.frames, 8, 10, "\x8A\x80\x90\x92\x80.KRG"));
+  EXPECT_TRUE(shown(console.frames, 14, 41, "\x8A\x80\x90\x92\x80.KRG"));
+  EXPECT_FALSE(box_shown(console.frames, "File not found :"));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"test.mdl", "КАРТА.DXF", "КАРТА.KRG"}));
+  EzdxfReport r = ezdxf_read_file(dir.file("КАРТА.DXF"));
+  EXPECT_TRUE(r.ok) << r.output;
+  EXPECT_GT(r.on_layer("FAC2"), 0) << r.output;  // the labels of the data points
 }
 
 TEST_F(ShellTest, CancelledFormLeavesAnEarlierDrawingAsItWas) {
