@@ -51,6 +51,11 @@ const KeyCapability kKeyCapabilities[] = {
 // Esc is taken as the key.
 constexpr int kEscapeWaitMs = 25;
 
+// The colour pairs a terminal needs for the 8-colour look: as many as the
+// colour combinations of the busiest screen (the title screen with the
+// file list and a message box over it).
+constexpr int kFewestPairs = 16;
+
 // A string capability of the current terminal, or null.
 const char* capability(const char* name) {
   const char* s = tigetstr(name);
@@ -127,10 +132,12 @@ struct TerminalConsole::State {
         for (int fore = 0; fore < 16; ++fore)
           init_pair(static_cast<short>(1 + back * 16 + fore), static_cast<short>(terminal_color(fore)),
                     static_cast<short>(terminal_color(back)));
-    } else {
+    } else if (COLOR_PAIRS > kFewestPairs) {
       depth = ColorDepth::eight;
       pairs = ColorPairs(COLOR_PAIRS > 32767 ? 32766 : COLOR_PAIRS - 1);
     }
+    // With fewer pairs than one screen's colours some marks would lose
+    // theirs: such a terminal is drawn as one without colour.
   }
 
   void attributes_of(std::uint8_t a, attr_t& attrs, short& pair) {
