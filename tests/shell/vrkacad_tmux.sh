@@ -116,14 +116,23 @@ if not at: sys.exit(print(what + ": not on the screen: " + text) or 1)
 r, c = at[0][0] + r0, at[0][1] + c0
 def look(r, c):
     if r >= len(rows) or c >= len(rows[r]):
-        return ()
-    ch, l = rows[r][c]
-    # A blank shows no foreground unless in reverse video.
-    if ch == " " and (7, True) not in l:
-        l = tuple(x for x in l if x[0] not in ("fg", 1))
-    return l
-a, b = look(r, c), look(r + dr, c + dc)
-print("%s: %r at (%d,%d) %s, neighbour %s" % (what, rows[r][c][0], r + 1, c + 1, dict(a), dict(b)))
+        return " ", {}
+    return rows[r][c][0], dict(rows[r][c][1])
+def seen(cell, text_too):
+    # What the eye sees of a cell: the colour behind it (the foreground's
+    # in reverse video), and for a character also its own colour and
+    # weight.  A blank shows only what is behind it.
+    ch, l = cell
+    rev = l.get(7, False)
+    behind = l.get("fg", "default fg") if rev else l.get("bg", "default bg")
+    if not text_too:
+        return behind, l.get(4, False)
+    front = l.get("bg", "default bg") if rev else l.get("fg", "default fg")
+    return behind, l.get(4, False), front, l.get(1, False), l.get(5, False)
+ca, cb = look(r, c), look(r + dr, c + dc)
+text_too = ca[0] != " " and cb[0] != " "
+a, b = seen(ca, text_too), seen(cb, text_too)
+print("%s: %r at (%d,%d) %s, neighbour %r %s" % (what, ca[0], r + 1, c + 1, ca[1], cb[0], cb[1]))
 sys.exit(0 if a != b else 1)
 PY
 }
