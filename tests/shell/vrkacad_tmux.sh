@@ -164,6 +164,8 @@ case_export() {
   done
   wait_for "HELP"
   tm send-keys Escape
+  # The file list throws away keys typed ahead: the next one waits for it.
+  wait_gone "HELP"
   wait_for "Select the file"
   tm send-keys Escape
   i=0
