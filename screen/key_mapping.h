@@ -3,7 +3,12 @@
 // from the PC's colours to the terminal's: constant tables and pure
 // functions, so that the terminal console is only a thin adapter.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "screen/console.h"
 
@@ -48,6 +53,61 @@ constexpr Key pc_key(TerminalKey k) {
 bool pc_key_for_character(char32_t c, Key& key);
 // The scan code of the key that types code page 866 byte b (0 if none).
 std::uint8_t scan_code_of(std::uint8_t b);
+
+// The bytes a terminal sends, as PC keys: UTF-8 text and the escape
+// sequences of the keys the programs use.  The sequences of the common
+// terminals (xterm and its kin, screen and tmux, the Linux console, rxvt,
+// vt100, in both cursor key modes) are built in; a terminal's own, as its
+// description names them, can be added.  An escape sequence that names no
+// key the programs use (F11, a key with a modifier) is swallowed whole, so
+// that it never types its tail into a field; Esc followed by some other
+// byte is Esc and then that byte.  A lone Esc cannot be told from the start
+// of a sequence until the terminal has been quiet for a moment: the reader
+// then calls finish().
+class KeyDecoder {
+ public:
+  KeyDecoder();
+
+  // Another sequence for a key; the first one added for a byte string wins
+  // over a later one, the built-in ones over every added one.
+  void add_sequence(std::string_view bytes, TerminalKey key);
+
+  // One byte more from the terminal; the keys it completes can be taken
+  // with next().
+  void feed(std::uint8_t byte);
+  // The terminal has said nothing more: a lone Esc is read as the key; a
+  // sequence that broke off and a character begun in UTF-8 and never ended
+  // are dropped.
+  void finish();
+  // True while the bytes so far may be the start of an escape sequence
+  // (then the reader waits a moment for more before it calls finish).
+  bool waiting_for_sequence() const { return !sequence_.empty(); }
+  // The oldest decoded key not yet taken; false when there is none.
+  bool next(Key& key);
+  // Forgets the keys not yet taken and whatever was begun.
+  void clear();
+
+  // The longest escape sequence kept; longer ones are swallowed.
+  static constexpr std::size_t kMaxSequence = 32;
+
+ private:
+  struct Sequence {
+    std::string bytes;
+    TerminalKey key;
+  };
+  enum class Match { none, prefix, whole };
+  Match match(TerminalKey& key) const;
+  void feed_sequence(std::uint8_t byte);
+  void feed_text(std::uint8_t byte);
+  void character(char32_t c);
+
+  std::vector<Sequence> table_;
+  std::string sequence_;  // from its Esc on
+  char32_t code_point_ = 0;
+  int continuation_bytes_ = 0;  // of the UTF-8 character begun
+  char32_t smallest_ = 0;       // the least code point its length may carry
+  std::deque<Key> keys_;
+};
 
 // A terminal has only its bell: the four sound signals become 1 to 4
 // bells, the longest signal (1, four falling tones) the most, then the ten

@@ -10,33 +10,81 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <langinfo.h>
+#include <string>
 
 #include "screen/code_page_866.h"
 #include "screen/key_mapping.h"
+#include "screen/terminal_display.h"
+
+// After every other header: its capability names are macros, and the one
+// that is also a key's name here goes.
+#include <term.h>
+#undef back_tab
 
 namespace vrk {
 namespace {
 
-// The curses names of the keys the programs use.
-struct CursesKey {
-  int code;
+// The key capabilities of the terminal's description: its own sequences
+// join the built-in ones of the key decoder.
+struct KeyCapability {
+  const char* name;
   TerminalKey key;
 };
-const CursesKey kCursesKeys[] = {
-    {KEY_F(1), TerminalKey::f1},   {KEY_F(2), TerminalKey::f2},     {KEY_F(3), TerminalKey::f3},
-    {KEY_F(4), TerminalKey::f4},   {KEY_F(5), TerminalKey::f5},     {KEY_F(6), TerminalKey::f6},
-    {KEY_F(7), TerminalKey::f7},   {KEY_F(8), TerminalKey::f8},     {KEY_F(9), TerminalKey::f9},
-    {KEY_F(10), TerminalKey::f10}, {KEY_UP, TerminalKey::up},       {KEY_DOWN, TerminalKey::down},
-    {KEY_LEFT, TerminalKey::left}, {KEY_RIGHT, TerminalKey::right}, {KEY_HOME, TerminalKey::home},
-    {KEY_END, TerminalKey::end},   {KEY_PPAGE, TerminalKey::page_up}, {KEY_NPAGE, TerminalKey::page_down},
-    {KEY_IC, TerminalKey::insert}, {KEY_DC, TerminalKey::del},      {KEY_ENTER, TerminalKey::enter},
-    {KEY_BACKSPACE, TerminalKey::backspace}, {KEY_BTAB, TerminalKey::back_tab},
+const KeyCapability kKeyCapabilities[] = {
+    {"kf1", TerminalKey::f1},     {"kf2", TerminalKey::f2},    {"kf3", TerminalKey::f3},
+    {"kf4", TerminalKey::f4},     {"kf5", TerminalKey::f5},    {"kf6", TerminalKey::f6},
+    {"kf7", TerminalKey::f7},     {"kf8", TerminalKey::f8},    {"kf9", TerminalKey::f9},
+    {"kf10", TerminalKey::f10},   {"kcuu1", TerminalKey::up},  {"kcud1", TerminalKey::down},
+    {"kcub1", TerminalKey::left}, {"kcuf1", TerminalKey::right}, {"khome", TerminalKey::home},
+    {"kend", TerminalKey::end},   {"kpp", TerminalKey::page_up}, {"knp", TerminalKey::page_down},
+    {"kich1", TerminalKey::insert}, {"kdch1", TerminalKey::del}, {"kent", TerminalKey::enter},
+    {"kcbt", TerminalKey::back_tab},
     // The keypad's corners, as some terminals name Home, PgUp, End, PgDn.
-    {KEY_A1, TerminalKey::home},   {KEY_A3, TerminalKey::page_up},  {KEY_C1, TerminalKey::end},
-    {KEY_C3, TerminalKey::page_down},
+    {"ka1", TerminalKey::home},   {"ka3", TerminalKey::page_up}, {"kc1", TerminalKey::end},
+    {"kc3", TerminalKey::page_down},
 };
+
+// How long the rest of an escape sequence may take to come before a lone
+// Esc is taken as the key.
+constexpr int kEscapeWaitMs = 25;
+
+// The colour pairs a terminal needs for the 8-colour look: as many as the
+// colour combinations of the busiest screen (the title screen with the
+// file list and a message box over it).
+constexpr int kFewestPairs = 16;
+
+// A string capability of the current terminal, or null.
+const char* capability(const char* name) {
+  const char* s = tigetstr(name);
+  return s == nullptr || s == reinterpret_cast<const char*>(-1) ? nullptr : s;
+}
+
+// The program can only draw where the terminal can place the cursor; a
+// terminal without a description, or one that cannot (dumb, a printing
+// terminal), is refused before anything is sent to it.
+bool terminal_can_address() {
+  int error = 0;
+  if (setupterm(nullptr, fileno(stdout), &error) != OK) return false;
+  const bool ok = capability("cup") != nullptr && tigetflag("hc") <= 0;
+  del_curterm(cur_term);
+  return ok;
+}
+
+void refuse_terminal() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == 0) {
+    std::fputs("The terminal type is not set (TERM): start the program in a terminal such as xterm, screen or linux.\n",
+               stderr);
+    return;
+  }
+  std::fprintf(stderr,
+               "The terminal type \"%s\" is unknown here or cannot place the cursor: start the program in a terminal "
+               "such as xterm, screen or linux.\n",
+               term);
+}
 
 bool g_curses_active = false;
 struct sigaction g_old_term, g_old_hup, g_old_int;
@@ -62,7 +110,12 @@ void on_fatal_signal(int sig) {
 
 struct TerminalConsole::State {
   SCREEN* term = nullptr;
-  bool many_colors = false;  // 16 colours and 128 pairs, or 8 colours and bold
+  // 16 colours and 128 pairs: every pair is defined once, back * 16 + fore
+  // + 1.  Fewer: 8 colours, bright as bold, the pairs given out on demand.
+  // None: reverse video and bold.
+  ColorDepth depth = ColorDepth::none;
+  ColorPairs pairs{0};
+  KeyDecoder keys;
   CellArray cells{};
   int cursor_row = 1, cursor_col = 1;
   std::uint16_t cursor_shape = kCursorUnderline;
@@ -73,36 +126,33 @@ struct TerminalConsole::State {
   void define_colors() {
     if (!has_colors()) return;
     start_color();
-    many_colors = COLORS >= 16 && COLOR_PAIRS > 128;
-    for (int back = 0; back < 8; ++back) {
-      if (many_colors) {
+    if (COLORS >= 16 && COLOR_PAIRS > 128) {
+      depth = ColorDepth::sixteen;
+      for (int back = 0; back < 8; ++back)
         for (int fore = 0; fore < 16; ++fore)
           init_pair(static_cast<short>(1 + back * 16 + fore), static_cast<short>(terminal_color(fore)),
                     static_cast<short>(terminal_color(back)));
-      } else if (COLOR_PAIRS > 64) {
-        for (int fore = 0; fore < 8; ++fore)
-          init_pair(static_cast<short>(1 + back * 8 + fore), static_cast<short>(terminal_color(fore)),
-                    static_cast<short>(terminal_color(back)));
-      }
+    } else if (COLOR_PAIRS > kFewestPairs) {
+      depth = ColorDepth::eight;
+      pairs = ColorPairs(COLOR_PAIRS > 32767 ? 32766 : COLOR_PAIRS - 1);
     }
+    // With fewer pairs than one screen's colours some marks would lose
+    // theirs: such a terminal is drawn as one without colour.
   }
 
-  void attributes_of(std::uint8_t a, attr_t& attrs, short& pair) const {
-    int fore = a & 0x0F, back = (a >> 4) & 0x07;
+  void attributes_of(std::uint8_t a, attr_t& attrs, short& pair) {
+    const CellLook look = cell_look(a, depth);
     attrs = A_NORMAL;
-    if (a & 0x80) attrs |= A_BLINK;
-    if (!has_colors()) {
-      pair = 0;
-      if (back != 0) attrs |= A_REVERSE;
-      return;
-    }
-    if (many_colors) {
-      pair = static_cast<short>(1 + back * 16 + fore);
-    } else if (COLOR_PAIRS > 64) {
-      pair = static_cast<short>(1 + back * 8 + (fore & 7));
-      if (fore & 8) attrs |= A_BOLD;
-    } else {
-      pair = 0;
+    if (look.blink) attrs |= A_BLINK;
+    if (look.bold) attrs |= A_BOLD;
+    if (look.reverse) attrs |= A_REVERSE;
+    pair = 0;
+    if (depth == ColorDepth::sixteen) {
+      pair = static_cast<short>(1 + ((a >> 4) & 7) * 16 + (a & 15));
+    } else if (depth == ColorDepth::eight) {
+      bool define = false;
+      pair = static_cast<short>(pairs.pair_of(look.fore, look.back, define));
+      if (define) init_pair(pair, static_cast<short>(look.fore), static_cast<short>(look.back));
     }
   }
 
@@ -110,11 +160,15 @@ struct TerminalConsole::State {
     erase();
     if (too_small()) {
       curs_set(0);
-      mvaddstr(0, 0, "This program needs a terminal of at least 80 x 25 characters.");
-      mvaddstr(1, 0, "Please enlarge the window.");
+      int row = 0;
+      for (const std::string& line : too_small_message(COLS)) {
+        if (row >= LINES) break;
+        mvaddnstr(row++, 0, line.c_str(), COLS);
+      }
       refresh();
       return;
     }
+    pairs.new_frame();
     for (int r = 0; r < kScreenRows; ++r) {
       for (int c = 0; c < kScreenColumns; ++c) {
         const Cell& cell = cells[static_cast<std::size_t>(r * kScreenColumns + c)];
@@ -134,14 +188,43 @@ struct TerminalConsole::State {
     curs_set(cursor_hidden(cursor_shape) ? 0 : 1);
     refresh();
   }
+
+  void learn_key_sequences() {
+    for (const KeyCapability& k : kKeyCapabilities)
+      if (const char* s = capability(k.name)) keys.add_sequence(s, k.key);
+  }
 };
+
+namespace {
+
+// Esc, Ctrl-C and q end the program on the too small screen: nothing is
+// left unsaved while it waits there, except an export being written, whose
+// unfinished files go first.
+[[noreturn]] void leave_too_small_terminal() {
+  remove_unfinished_files();
+  end_curses();
+  std::exit(0);
+}
+
+bool ends_program_when_too_small(Key k) {
+  return k == kKeyEsc || k.character == 3 || k.character == 'q' || k.character == 'Q';
+}
+
+}  // namespace
 
 TerminalConsole::TerminalConsole() : state_(std::make_unique<State>()) {
   // UTF-8 in and out; numbers never go through the locale.
   if (std::setlocale(LC_CTYPE, "") == nullptr || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
     std::setlocale(LC_CTYPE, "C.UTF-8");
+  if (!terminal_can_address()) {
+    refuse_terminal();
+    return;
+  }
   state_->term = newterm(nullptr, stdout, stdin);
-  if (state_->term == nullptr) return;
+  if (state_->term == nullptr) {
+    refuse_terminal();
+    return;
+  }
   g_curses_active = true;
   std::atexit(end_curses);
   struct sigaction sa {};
@@ -150,14 +233,13 @@ TerminalConsole::TerminalConsole() : state_(std::make_unique<State>()) {
   sigaction(SIGTERM, &sa, &g_old_term);
   sigaction(SIGHUP, &sa, &g_old_hup);
   sigaction(SIGINT, &sa, &g_old_int);
-  // A lone Esc is a key of its own: wait only briefly for the rest of a
-  // function key's sequence.
-  set_escdelay(25);
+  // The bytes of the keys come as they are, to the key decoder.
   raw();
   noecho();
   nonl();
-  keypad(stdscr, TRUE);
+  keypad(stdscr, FALSE);
   meta(stdscr, TRUE);
+  state_->learn_key_sequences();
   state_->define_colors();
   state_->draw();
 }
@@ -186,42 +268,43 @@ void TerminalConsole::present(const CellArray& cells, int cursor_row, int cursor
 
 Key TerminalConsole::read_key() {
   if (!ok()) return kKeyEsc;
+  State& s = *state_;
   for (;;) {
-    wint_t ch = 0;
+    Key key;
+    if (s.keys.next(key)) {
+      if (!s.too_small()) return key;
+      if (ends_program_when_too_small(key)) leave_too_small_terminal();
+      continue;
+    }
+    // A lone Esc is a key of its own: wait only briefly for the rest of a
+    // function key's sequence.
+    const bool waiting = s.keys.waiting_for_sequence();
+    wtimeout(stdscr, waiting ? kEscapeWaitMs : -1);
     errno = 0;
-    int kind = get_wch(&ch);
-    if (kind == ERR) {
+    int ch = wgetch(stdscr);
+    if (ch == ERR) {
+      if (waiting) {
+        s.keys.finish();
+        continue;
+      }
       // A signal interrupted the wait: wait on.  Anything else means the
       // terminal has gone (hang-up, end of input): answer Esc so every
       // dialog ends and the program comes to its end instead of spinning.
       if (errno == EINTR && !isendwin()) continue;
       return kKeyEsc;
     }
-    if (kind == KEY_CODE_YES) {
-      if (ch == KEY_RESIZE) {
-        state_->draw();
-        continue;
-      }
-      if (state_->too_small()) continue;
-      for (const CursesKey& k : kCursesKeys)
-        if (static_cast<int>(ch) == k.code) return pc_key(k.key);
+    if (ch == KEY_RESIZE) {
+      s.draw();
       continue;
     }
-    if (state_->too_small()) continue;
-    switch (ch) {
-      case 27: return kKeyEsc;
-      case 13: case 10: return kKeyEnter;
-      case 127: case 8: return kKeyBackspace;
-      case 9: return kKeyTab;
-      default: break;
-    }
-    Key key;
-    if (pc_key_for_character(static_cast<char32_t>(ch), key)) return key;
+    if (ch >= 0 && ch <= 0xFF) s.keys.feed(static_cast<std::uint8_t>(ch));
   }
 }
 
 void TerminalConsole::flush_keyboard() {
-  if (ok()) flushinp();
+  if (!ok()) return;
+  flushinp();
+  state_->keys.clear();
 }
 
 void TerminalConsole::sound(int n) {

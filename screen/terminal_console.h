@@ -1,9 +1,17 @@
 #pragma once
 // The console of a real terminal (ncursesw): the 80 x 25 cells at the top
-// left, code page 866 shown as Unicode, the 16 PC colours as colour pairs,
-// terminal keys as PC (character, scan code) pairs, sound signals as bells.
-// The terminal is restored when the console ends, and also when the program
-// is ended by SIGTERM, SIGHUP or SIGINT.
+// left, code page 866 shown as Unicode, the 16 PC colours as colour pairs
+// (on 8 colours with bright as bold, without colour as reverse video and
+// bold: screen/terminal_display.h), the bytes of the keys decoded to PC
+// (character, scan code) pairs (screen/key_mapping.h), sound signals as
+// bells.  The terminal is restored when the console ends, and also when the
+// program is ended by SIGTERM, SIGHUP or SIGINT.
+//
+// A terminal smaller than 80 x 25 shows a message until it is enlarged,
+// and then the screen the program was on.  Esc, Ctrl-C or q pressed there
+// end the program from inside read_key: the unfinished files of an export
+// being written are removed, the terminal is restored and the process exits
+// with status 0.  Nothing else is unsaved while the program waits for a key.
 
 #include <cstdint>
 #include <memory>
@@ -19,7 +27,10 @@ class TerminalConsole : public Console {
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
-  // False when the terminal could not be set up (no terminal).
+  // False when the terminal could not be set up: no terminal, a terminal
+  // type without a description, or one that cannot place the cursor (dumb).
+  // The constructor has then told why on the standard error, and nothing
+  // was sent to the terminal.
   bool ok() const;
 
   void present(const CellArray& cells, int cursor_row, int cursor_col, std::uint16_t cursor_shape) override;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "screen/code_page_866.h"
 #include "screen/key_mapping.h"
@@ -139,6 +142,134 @@ TEST(KeyMapping, TypedCharactersCarryTheirKeysScanCode) {
     EXPECT_NE(scan_code_of(capital), 0) << i;
     EXPECT_EQ(scan_code_of(capital), scan_code_of(small)) << i;
   }
+}
+
+// Bytes through the decoder, then finish() as the terminal falls quiet.
+std::vector<Key> decode(std::string_view bytes, KeyDecoder decoder = KeyDecoder()) {
+  for (char c : bytes) decoder.feed(static_cast<std::uint8_t>(c));
+  decoder.finish();
+  std::vector<Key> keys;
+  Key k;
+  while (decoder.next(k)) keys.push_back(k);
+  return keys;
+}
+
+std::string printable(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    if (c == 0x1B) out += "ESC";
+    else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) out += "\\x" + std::to_string(static_cast<unsigned char>(c));
+    else out += c;
+  }
+  return out;
+}
+
+TEST(KeyDecoder, SequencesOfTheCommonTerminals) {
+  const Key f1 = function_key(1), f5 = function_key(5), f10 = function_key(10);
+  struct Case {
+    std::string_view bytes;
+    std::vector<Key> keys;
+  } cases[] = {
+      // xterm, normal and application cursor mode; screen and tmux.
+      {"\x1b[A\x1b[B\x1b[C\x1b[D", {kKeyUp, kKeyDown, kKeyRight, kKeyLeft}},
+      {"\x1bOA\x1bOB\x1bOC\x1bOD", {kKeyUp, kKeyDown, kKeyRight, kKeyLeft}},
+      {"\x1b[H\x1b[F\x1bOH\x1bOF", {kKeyHome, kKeyEnd, kKeyHome, kKeyEnd}},
+      {"\x1b[1~\x1b[4~\x1b[7~\x1b[8~", {kKeyHome, kKeyEnd, kKeyHome, kKeyEnd}},
+      {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {kKeyIns, kKeyDel, kKeyPgUp, kKeyPgDn}},
+      {"\x1bOP\x1bOS\x1b[11~\x1b[15~\x1b[21~", {f1, function_key(4), f1, f5, f10}},
+      {"\x1b[17~\x1b[18~\x1b[19~\x1b[20~", {function_key(6), function_key(7), function_key(8), function_key(9)}},
+      // The Linux console's F1 to F5.
+      {"\x1b[[A\x1b[[E", {f1, f5}},
+      {"\x1b[Z\t", {kKeyShiftTab, kKeyTab}},
+      {"\r\n\x1bOM", {kKeyEnter, kKeyEnter, kKeyEnter}},
+      {"\x7f\b", {kKeyBackspace, kKeyBackspace}},
+      // A lone Esc, two in a row, Esc before a letter.
+      {"\x1b", {kKeyEsc}},
+      {"\x1b\x1b", {kKeyEsc, kKeyEsc}},
+      {"\x1b" "a", {kKeyEsc, {'a', 0x1E}}},
+      // Sequences of keys the programs do not use are swallowed whole:
+      // F11, Ctrl-Up, F12 of the Linux console, an SS3 key.
+      {"\x1b[23~x", {{'x', 0x2D}}},
+      {"\x1b[1;5Ax", {{'x', 0x2D}}},
+      {"\x1b[[Jx", {{'x', 0x2D}}},
+      {"\x1bOxy", {{'y', 0x15}}},
+      // A control byte breaks a sequence off and counts itself.
+      {"\x1b[1\r", {kKeyEnter}},
+      {"\x1b[1\x1b[A", {kKeyUp}},
+      // Broken off by the quiet terminal: nothing.
+      {"\x1b[1", {}},
+      {"\x1bO", {}},
+      // Ctrl-C, Ctrl-A; Ctrl-Space is no key.
+      {"\x03\x01", {{3, 0x2E}, {1, 0x1E}}},
+      {std::string_view("\0", 1), {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << printable(c.bytes);
+}
+
+TEST(KeyDecoder, Utf8TextToCodePage866) {
+  struct Case {
+    std::string_view bytes;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"a\xD1\x80\xD0\x95:", {{'a', 0x1E}, {0xE0, 0x23}, {0x85, 0x14}, {':', 0x27}}},
+      {"\xE2\x96\x91", {{0xB0, 0}}},  // a block character: no key types it
+      // No byte in code page 866; an overlong form; a surrogate; a
+      // character past Unicode; stray continuation bytes.
+      {"\xE2\x82\xAC" "b", {{'b', 0x30}}},
+      {"\xC0\xAF" "b", {{'b', 0x30}}},
+      {"\xED\xA0\x80" "b", {{'b', 0x30}}},
+      {"\xF4\x90\x80\x80" "b", {{'b', 0x30}}},
+      {"\x80\xBF\xFF" "b", {{'b', 0x30}}},
+      // A character broken off: the byte that broke it counts.
+      {"\xD1" "b", {{'b', 0x30}}},
+      {"\xD1\x1b[A", {kKeyUp}},
+      {"\xD1", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << printable(c.bytes);
+}
+
+TEST(KeyDecoder, TheTerminalsOwnSequences) {
+  KeyDecoder decoder;
+  decoder.add_sequence("\x1b[M", TerminalKey::f1);
+  decoder.add_sequence("\x1b[A", TerminalKey::f2);  // taken already: stays Up
+  decoder.add_sequence("\x7f", TerminalKey::del);   // one byte: stays Backspace
+  EXPECT_EQ(decode("\x1b[M\x1b[A\x7f", decoder), (std::vector<Key>{function_key(1), kKeyUp, kKeyBackspace}));
+}
+
+TEST(KeyDecoder, WaitsOnlyWhileASequenceMayGoOn) {
+  KeyDecoder d;
+  Key k;
+  d.feed(0x1B);
+  EXPECT_TRUE(d.waiting_for_sequence());
+  EXPECT_FALSE(d.next(k));
+  d.feed('[');
+  d.feed('A');
+  EXPECT_FALSE(d.waiting_for_sequence());
+  ASSERT_TRUE(d.next(k));
+  EXPECT_EQ(k, kKeyUp);
+  // Half a UTF-8 character waits without the escape wait.
+  d.feed(0xD1);
+  EXPECT_FALSE(d.waiting_for_sequence());
+  d.feed(0x80);
+  ASSERT_TRUE(d.next(k));
+  EXPECT_EQ(k, (Key{0xE0, 0x23}));
+  // A sequence longer than any key's is swallowed to its final byte.
+  d.feed(0x1B);
+  d.feed('[');
+  for (int i = 0; i < 40; ++i) d.feed('1');
+  EXPECT_TRUE(d.waiting_for_sequence());
+  d.feed('~');
+  EXPECT_FALSE(d.waiting_for_sequence());
+  EXPECT_FALSE(d.next(k));
+  d.feed('x');
+  ASSERT_TRUE(d.next(k));
+  EXPECT_EQ(k, (Key{'x', 0x2D}));
+  // clear forgets what was begun and what was not taken.
+  d.feed('a');
+  d.feed(0x1B);
+  d.clear();
+  EXPECT_FALSE(d.waiting_for_sequence());
+  EXPECT_FALSE(d.next(k));
 }
 
 TEST(ColorMapping, RedAndBlueSwap) {
