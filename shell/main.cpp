@@ -1,7 +1,5 @@
 // vrkacad: kriging results of the VRK 3.0 package to AutoCAD drawing
 // exchange files, on an 80 x 25 text screen.
-#include <cstdio>
-
 #include "screen/file_system.h"
 #include "screen/terminal_console.h"
 #include "shell/export_loop.h"
@@ -9,9 +7,7 @@
 int main() {
   vrk::PosixFileSystem files;
   vrk::TerminalConsole console;
-  if (!console.ok()) {
-    std::fputs("vrkacad needs a terminal\n", stderr);
-    return 1;
-  }
+  // The console has said on standard error why it cannot use the terminal.
+  if (!console.ok()) return 1;
   return vrk::run_vrkacad(console, files);
 }
