@@ -41,7 +41,8 @@ DumpsetOutcome run_with_fault(const char *operation, bool earlier, FileOp op, in
   const char *argv[] = {"dumpset", operation, "2", "in.mdl", "out", operation[0] == '4' ? "-99" : "  missing"};
   std::ostringstream out;
   DumpsetOutcome r;
-  r.code = run_dumpset(6, argv, files, out, CalendarDate{2024, 3, 9});
+  std::ostringstream err;
+  r.code = run_dumpset(6, argv, files, out, err, CalendarDate{2024, 3, 9});
   r.output = inner.contents("out");
   r.names = inner.names();
   r.open_handles = inner.open_handles();
