@@ -1,0 +1,151 @@
+#pragma once
+// Runs a built program as a process, as a user runs it: in a directory of
+// its own, standard input empty, standard output and error caught apart.
+// Optionally under a file size limit (as `ulimit -f`) or under strace with a
+// fault injected into its system calls.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vrk::test {
+
+struct ProgramRun {
+  int status = -1;      // the exit status, or -1 when ended by a signal
+  int signal = 0;       // the signal that ended it
+  std::string out;      // standard output
+  std::string err;      // standard error
+};
+
+struct ProgramOptions {
+  std::optional<rlim_t> file_size_limit;  // bytes
+  // strace arguments placed before the program ("-e", "inject=..."); empty:
+  // the program runs alone.
+  std::vector<std::string> strace;
+};
+
+// The directory of the built programs: VRK_BIN_DIR, which ctest sets.
+inline std::string program_path(const std::string& name) {
+  const char* d = std::getenv("VRK_BIN_DIR");
+  return std::string(d && *d ? d : ".") + "/" + name;
+}
+
+inline std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline ProgramRun run_program(const std::filesystem::path& dir, const std::string& program,
+                              const std::vector<std::string>& args, const ProgramOptions& options = {}) {
+  // The caught streams go outside `dir`, whose names the tests compare.
+  char out_name[] = "/tmp/vrkrun-outXXXXXX";
+  char err_name[] = "/tmp/vrkrun-errXXXXXX";
+  int out_fd = mkstemp(out_name);
+  int err_fd = mkstemp(err_name);
+  std::vector<std::string> words;
+  if (!options.strace.empty()) {
+    words = {"strace", "-f", "-qq", "-o", "/dev/null"};
+    words.insert(words.end(), options.strace.begin(), options.strace.end());
+  }
+  words.push_back(program);
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  ProgramRun run;
+  pid_t pid = fork();
+  if (pid == 0) {
+    // What a shell gives a program: the signals at their defaults (an
+    // ignored signal would stay ignored across exec and hide what the
+    // program itself does).
+    for (int sig : {SIGPIPE, SIGXFSZ, SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
+    int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, 0);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    if (options.file_size_limit) {
+      rlimit limit{*options.file_size_limit, *options.file_size_limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  close(out_fd);
+  close(err_fd);
+  run.out = slurp(out_name);
+  run.err = slurp(err_name);
+  std::remove(out_name);
+  std::remove(err_name);
+  return run;
+}
+
+// What a directory holds, without following or opening anything but
+// regular files: per name its kind, and the bytes of a regular file, the
+// target of a symbolic link or the permissions.
+struct Entry {
+  char kind = '?';  // f file, l link, d directory, p FIFO
+  std::string bytes;
+  unsigned mode = 0;
+  bool operator==(const Entry&) const = default;
+};
+using DirectoryState = std::map<std::string, Entry>;
+
+inline DirectoryState directory_state(const std::filesystem::path& dir) {
+  DirectoryState state;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    Entry entry;
+    const auto status = e.symlink_status();
+    entry.mode = static_cast<unsigned>(status.permissions()) & 07777u;
+    if (std::filesystem::is_symlink(status)) {
+      entry.kind = 'l';
+      entry.bytes = std::filesystem::read_symlink(e.path()).string();
+      entry.mode = 0;
+    } else if (std::filesystem::is_regular_file(status)) {
+      entry.kind = 'f';
+      entry.bytes = slurp(e.path().string());
+    } else if (std::filesystem::is_directory(status)) {
+      entry.kind = 'd';
+    } else if (std::filesystem::is_fifo(status)) {
+      entry.kind = 'p';
+    }
+    state[e.path().filename().string()] = entry;
+  }
+  return state;
+}
+
+// The names of the unique work files ("vrkXXXXXX") in a state.
+inline std::vector<std::string> work_files(const DirectoryState& state) {
+  std::vector<std::string> names;
+  for (const auto& [name, entry] : state)
+    if (name.rfind("vrk", 0) == 0) names.push_back(name);
+  return names;
+}
+
+// Whether strace can trace here (installed, and allowed to trace).
+inline bool strace_works() {
+  static const bool works = std::system("strace -qq -o /dev/null true > /dev/null 2>&1") == 0;
+  return works;
+}
+
+}  // namespace vrk::test
