@@ -20,9 +20,9 @@ Status ReplacingOutput::open(std::string_view source) {
     FileHandle probe;
     if (files_.open(path_, OpenMode::read, probe) != kOk) return cause_.fail(files_, "cannot write " + target_);
     (void)files_.close(probe);
-    if (files_.same_file(source, path_)) {
-      return cause_.fail("cannot write " + target_ + ": it is the source file " + std::string(source));
-    }
+    bool same = false;
+    if (files_.same_file(source, path_, same) != kOk) return cause_.fail(files_, "cannot write " + target_);
+    if (same) return cause_.fail("cannot write " + target_ + ": it is the source file " + std::string(source));
   }
   if (files_.create_unique(directory_, temporary_, handle_) != kOk) {
     temporary_.clear();
@@ -71,8 +71,10 @@ Status ReplacingOutput::commit() {
   handle_ = FileHandle{};
   if (files_.close(h) != kOk && s == kOk) s = fail_writing();
   // One replacing rename: the name holds the earlier file until it holds
-  // the complete new one.
-  if (s == kOk && files_.replace(temporary_, path_) != kOk) {
+  // the complete new one.  Where no earlier file was seen the rename may not
+  // replace one: a file that a failing look missed is never written over
+  // without its permissions, or when it is the source.
+  if (s == kOk && (replacing_ ? files_.replace(temporary_, path_) : files_.rename(temporary_, path_)) != kOk) {
     s = cause_.fail(files_, "cannot give the new file the name " + target_);
   }
   if (s != kOk) {

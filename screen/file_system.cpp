@@ -260,10 +260,12 @@ Status PosixFileSystem::resolve(std::string_view name, std::string& path) {
   return failed("Too many levels of symbolic links");
 }
 
-bool PosixFileSystem::same_file(std::string_view a, std::string_view b) {
+Status PosixFileSystem::same_file(std::string_view a, std::string_view b, bool& same) {
+  same = false;
   struct stat sa, sb;
-  if (stat(std::string(a).c_str(), &sa) != 0 || stat(std::string(b).c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (stat(std::string(a).c_str(), &sa) != 0 || stat(std::string(b).c_str(), &sb) != 0) return failed();
+  same = sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return kOk;
 }
 
 Status PosixFileSystem::copy_mode(std::string_view from, std::string_view to) {

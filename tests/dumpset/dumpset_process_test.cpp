@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -17,6 +18,7 @@
 #include "tests/support/model_file_writer.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/strace_faults.h"
 
 namespace vrk::test {
 namespace {
@@ -194,16 +196,73 @@ TEST(DumpsetProcess, SyncsTheNewFileBeforeTheRenameAndTheDirectoryAfter) {
   dir.write("in.mdl", model_file_bytes(simple_model(2, 1, 3)));
   const std::string log = dir.file("calls.log");
   const ProgramRun r = run_program(dir.path(), "strace",
-                                   {"-qq", "-o", log, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
+                                   {"-qq", "-o", log, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat",
                                     program_path("dumpset"), "4", "1", "in.mdl", "t.dbf"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string calls = slurp(log);
   const auto first_sync = calls.find("fsync(");
-  const auto rename = calls.find("rename");
+  // A new output takes its name by a link (a rename that never replaces).
+  const auto rename = std::min(calls.find("rename"), calls.find("link"));
   ASSERT_NE(first_sync, std::string::npos) << calls;
   ASSERT_NE(rename, std::string::npos) << calls;
   EXPECT_LT(first_sync, rename) << calls;
   EXPECT_NE(calls.find("fsync(", rename), std::string::npos) << calls;
+}
+
+// Ended by SIGTERM (sent at the sync of the new file), dumpset takes its
+// unfinished file away and leaves the earlier output as it was.
+TEST(DumpsetProcess, TerminatedRunLeavesNoWorkFile) {
+  if (!strace_works()) GTEST_FAIL() << "strace cannot trace here (scripts/install-deps.sh installs it)";
+  ScratchDir dir;
+  dir.write("in.mdl", model_file_bytes(simple_model(2, 1, 3)));
+  dir.write("out", {'o', 'l', 'd'});
+  const DirectoryState before = directory_state(dir.path());
+  ProgramOptions options;
+  options.strace = {"-e", "trace=fsync", "-e", "inject=fsync:signal=TERM:when=1"};
+  const ProgramRun r = dumpset(dir, {"1", "1", "in.mdl", "out"}, options);
+  EXPECT_EQ(r.signal, SIGTERM);
+  EXPECT_EQ(directory_state(dir.path()), before);
+}
+
+// Every system call of an export over a symbolic link to an earlier file
+// failed with an I/O error, or the program killed there: the source stays,
+// the link stays, its target holds the earlier file or the whole new one
+// with the earlier permissions, and only a killed run may leave a work file.
+TEST(DumpsetProcess, EverySystemCallFailedOrKilledKeepsEveryFile) {
+  if (!strace_works()) GTEST_FAIL() << "strace cannot trace here (scripts/install-deps.sh installs it)";
+  const std::vector<unsigned char> source = model_file_bytes(simple_model(3, 2, 40));
+  const std::string earlier = "earlier";
+  auto lay_out = [&](const ScratchDir& dir) {
+    dir.write("in.mdl", source);
+    fs::create_directory(dir.path() / "data");
+    dir.write("data/table.dbf", {earlier.begin(), earlier.end()});
+    fs::permissions(dir.path() / "data/table.dbf", fs::perms(0604));
+    fs::create_symlink("data/table.dbf", dir.path() / "link.dbf");
+  };
+  std::string complete;
+  {
+    ScratchDir dir;
+    lay_out(dir);
+    ASSERT_EQ(dumpset(dir, {"4", "1", "in.mdl", "link.dbf", "-9"}).status, 0);
+    complete = slurp(dir.file("data/table.dbf"));
+  }
+  const int tried = sweep_system_call_faults(
+      program_path("dumpset"), {"4", "1", "in.mdl", "link.dbf", "-9"}, lay_out,
+      [&](const ScratchDir& dir, const ProgramRun& r, const FaultPoint& point) {
+        EXPECT_EQ(dir.read("in.mdl"), source);
+        ASSERT_TRUE(fs::is_symlink(dir.path() / "link.dbf"));
+        const std::string now = slurp(dir.file("data/table.dbf"));
+        EXPECT_TRUE(now == earlier || now == complete) << now.size() << " bytes";
+        if (r.status == 0) {
+          EXPECT_EQ(now, complete);
+        }
+        EXPECT_EQ(static_cast<unsigned>(fs::status(dir.path() / "data/table.dbf").permissions()) & 0777u, 0604u);
+        if (point.fault == Fault::io_error) {
+          EXPECT_TRUE(work_files(directory_state(dir.path() / "data")).empty());
+          EXPECT_EQ(directory_state(dir.path()).size(), 3u);
+        }
+      });
+  EXPECT_GT(tried, 100);
 }
 
 }  // namespace
