@@ -186,11 +186,32 @@ Status PosixFileSystem::list_files(std::string_view directory, std::vector<std::
   std::string dir = to_path(directory);
   DIR* d = opendir(dir.c_str());
   if (!d) return failed();
-  while (dirent* e = readdir(d)) {
+  for (;;) {
+    // A read error of the directory must not pass for its end: a file not
+    // listed is taken for a missing one.
+    errno = 0;
+    dirent* e = readdir(d);
+    if (!e) {
+      if (errno != 0) {
+        failed();
+        closedir(d);
+        return kFailed;
+      }
+      break;
+    }
     if (e->d_name[0] == '.') continue;
     struct stat st;
     std::string full = dir + "/" + e->d_name;
-    if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (stat(full.c_str(), &st) != 0) {
+      // A name that leads nowhere (a dangling link, a loop, a name removed
+      // meanwhile) or may not be looked at is no file to list; any other
+      // failure to look is one of the listing.
+      if (errno == ENOENT || errno == ELOOP || errno == EACCES || errno == ENAMETOOLONG) continue;
+      failed();
+      closedir(d);
+      return kFailed;
+    }
+    if (!S_ISREG(st.st_mode)) continue;
     names.emplace_back(e->d_name);
   }
   closedir(d);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,7 +30,6 @@ const std::string kUsage =
     " VRK 3.0 data files exporter\r\n"
     " USAGE : dumpset operation(1-4) option(1-4)\r\n"
     "         source-file  output-file  blanks\r\n";
-const std::string kReturnCode1 = "Return code 1\r\n";
 
 ProgramRun dumpset(const ScratchDir& dir, const std::vector<std::string>& args, const ProgramOptions& options = {}) {
   return run_program(dir.path(), program_path("dumpset"), args, options);
@@ -122,21 +122,10 @@ TEST(DumpsetProcess, EveryFailureSaysWhyBeforeReturnCode1) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    if (!c.strace.empty() && !strace_works()) {
-      ADD_FAILURE() << "strace cannot trace here (scripts/install-deps.sh installs it)";
-      continue;
-    }
     ScratchDir dir;
     lay_out_failure_files(dir);
     const DirectoryState before = directory_state(dir.path());
-    ProgramOptions options{c.file_size_limit, c.strace};
-    // "@name": the file's absolute path, as strace watches it.
-    for (std::string& word : options.strace)
-      if (word.starts_with('@')) word = dir.file(word.substr(1));
-    const ProgramRun r = dumpset(dir, c.args, options);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, kReturnCode1);
-    EXPECT_EQ(r.err, "dumpset: " + c.line + "\n");
+    if (!run_failure_case(dir.path(), "dumpset", c.args, {c.file_size_limit, c.strace}, c.line)) continue;
     DirectoryState after = directory_state(dir.path());
     if (c.output_written) {
       EXPECT_NE(after["out"], before.at("out"));
@@ -263,6 +252,7 @@ TEST(DumpsetProcess, EverySystemCallFailedOrKilledKeepsEveryFile) {
         }
       });
   EXPECT_GT(tried, 100);
+  std::cout << tried << " fault points tried\n";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // Optionally under a file size limit (as `ulimit -f`) or under strace with a
 // fault injected into its system calls.
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -18,6 +20,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,6 +114,10 @@ struct Entry {
 };
 using DirectoryState = std::map<std::string, Entry>;
 
+inline void PrintTo(const Entry& e, std::ostream* os) {
+  *os << e.kind << " of " << e.bytes.size() << " bytes, mode " << std::oct << e.mode << std::dec;
+}
+
 inline DirectoryState directory_state(const std::filesystem::path& dir) {
   DirectoryState state;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
@@ -146,6 +153,26 @@ inline std::vector<std::string> work_files(const DirectoryState& state) {
 inline bool strace_works() {
   static const bool works = std::system("strace -qq -o /dev/null true > /dev/null 2>&1") == 0;
   return works;
+}
+
+// Runs one failure of `program` (a name in the programs' directory) and
+// checks it as a user sees it: exit status 1, "Return code 1" alone on
+// standard output, and "<program>: <line>" alone on standard error.  In
+// `options.strace`, "@name" stands for the absolute path of `name` in `dir`,
+// as strace watches paths.  False when strace is needed and cannot trace.
+inline bool run_failure_case(const std::filesystem::path& dir, const std::string& program,
+                             const std::vector<std::string>& args, ProgramOptions options, const std::string& line) {
+  if (!options.strace.empty() && !strace_works()) {
+    ADD_FAILURE() << "strace cannot trace here (scripts/install-deps.sh installs it)";
+    return false;
+  }
+  for (std::string& word : options.strace)
+    if (word.starts_with('@')) word = (dir / word.substr(1)).string();
+  const ProgramRun r = run_program(dir, program_path(program), args, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Return code 1\r\n");
+  EXPECT_EQ(r.err, program + ": " + line + "\n");
+  return true;
 }
 
 }  // namespace vrk::test

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -61,6 +62,9 @@ inline int sweep_system_call_faults(const std::string& program, const std::vecto
     counts = count_system_calls(slurp(log));
     std::remove(log);
   }
+  // Calls that cannot fail: an injected failure would only skip them and
+  // hand the program a number it is never given (umask(2) always succeeds).
+  for (const char* infallible : {"umask", "exit_group"}) counts.erase(infallible);
   int tried = 0;
   for (const auto& [call, count] : counts) {
     for (int nth = 1; nth <= count; ++nth) {
