@@ -44,7 +44,7 @@ int run_dumpset(int argc, const char* const argv[], FileSystem& files, std::ostr
                          FixedText<12>(argument(5)), static_cast<TextMode>(operation - '0'), cause);
   }
   if (status != kOk) {
-    err << "dumpset: " << (cause.known() ? cause.text() : std::string("the export failed")) << '\n';
+    err << "dumpset: " << (cause.known() ? cause.line() : std::string("the export failed")) << '\n';
     err.flush();
     put_line(out, "Return code 1");
     out.flush();

@@ -29,6 +29,14 @@ class FailureCause {
   }
   bool known() const { return !text_.empty(); }
   const std::string& text() const { return text_; }
+  // The cause as one line: a control character (of a file name that holds
+  // a line end, say) shows as "?".
+  std::string line() const {
+    std::string s = text_;
+    for (char& c : s)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return s;
+  }
 
  private:
   std::string text_;

@@ -46,7 +46,7 @@ int run_upconv(int argc, const char* const* argv, FileSystem& files, std::ostrea
   if (status == kOk) status = convert_variogram_file(files, model_name, shape.ncoord, shape.nvar, sills, cause);
   if (status == kOk) status = convert_prior_model_file(files, model_name, shape.ncoord, shape.nvar, sills, cause);
   if (status == kOk) return 0;
-  err << "upconv: " << (cause.known() ? cause.text() : std::string("the conversion failed")) << '\n';
+  err << "upconv: " << (cause.known() ? cause.line() : std::string("the conversion failed")) << '\n';
   err.flush();
   out << "Return code " << 1 << "\r\n";
   out.flush();

@@ -75,6 +75,7 @@ TEST(DumpsetProcess, EveryFailureSaysWhyBeforeReturnCode1) {
       "the option must be 1 (no label), 2 (label first), 3 (quoted label first) or 4 (quoted label last), not ";
   const Case cases[] = {
       {{"1", "1", "NOFILE.MDL", "out"}, "cannot open NOFILE.MDL: No such file or directory"},
+      {{"1", "1", "NO\nFILE", "out"}, "cannot open NO?FILE: No such file or directory"},  // one line
       {{"3", "1", "fifo", "out"}, "cannot open fifo: Not a regular file"},
       {{"3", "1", "sub", "out"}, "cannot open sub: Is a directory"},
       {{"1", "2", "wrong.mdl", "out"}, "wrong.mdl is not a VRK 3.0 model data file (it does not begin with V3MD)"},
@@ -120,19 +121,23 @@ TEST(DumpsetProcess, EveryFailureSaysWhyBeforeReturnCode1) {
       {{"3", "1", "in.mdl", "out"}, "out is written, but its directory could not be synced: Input/output error",
        {"-e", "inject=fsync:error=EIO:when=2"}, {}, true},
   };
+  int without_strace = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ScratchDir dir;
     lay_out_failure_files(dir);
     const DirectoryState before = directory_state(dir.path());
-    if (!run_failure_case(dir.path(), "dumpset", c.args, {c.file_size_limit, c.strace}, c.line)) continue;
+    if (!run_failure_case(dir.path(), "dumpset", c.args, {c.file_size_limit, c.strace}, c.line)) {
+      ++without_strace;
+      continue;
+    }
     DirectoryState after = directory_state(dir.path());
     if (c.output_written) {
       EXPECT_NE(after["out"], before.at("out"));
       after["out"] = before.at("out");
     }
     EXPECT_EQ(after, before) << "a file changed, or a work file is left";
-  }
+  }  if (without_strace > 0) GTEST_SKIP() << without_strace << " cases need strace, which is not installed";
 }
 
 TEST(DumpsetProcess, HelpGivesTheUsageAndOperation4TakesAnyOption) {
@@ -180,13 +185,14 @@ TEST(DumpsetProcess, OutputThroughSymbolicLinksReplacesTheirTarget) {
 // The new file is on the disk before the rename that gives it its name, and
 // the name is on the disk after it.
 TEST(DumpsetProcess, SyncsTheNewFileBeforeTheRenameAndTheDirectoryAfter) {
-  if (!strace_works()) GTEST_FAIL() << "strace cannot trace here (scripts/install-deps.sh installs it)";
+  VRK_REQUIRE_STRACE();
   ScratchDir dir;
   dir.write("in.mdl", model_file_bytes(simple_model(2, 1, 3)));
   const std::string log = dir.file("calls.log");
-  const ProgramRun r = run_program(dir.path(), "strace",
-                                   {"-qq", "-o", log, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat",
-                                    program_path("dumpset"), "4", "1", "in.mdl", "t.dbf"});
+  ProgramOptions options;
+  options.strace = {"-e", "trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat"};
+  options.strace_log = log;
+  const ProgramRun r = dumpset(dir, {"4", "1", "in.mdl", "t.dbf"}, options);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string calls = slurp(log);
   const auto first_sync = calls.find("fsync(");
@@ -201,7 +207,7 @@ TEST(DumpsetProcess, SyncsTheNewFileBeforeTheRenameAndTheDirectoryAfter) {
 // Ended by SIGTERM (sent at the sync of the new file), dumpset takes its
 // unfinished file away and leaves the earlier output as it was.
 TEST(DumpsetProcess, TerminatedRunLeavesNoWorkFile) {
-  if (!strace_works()) GTEST_FAIL() << "strace cannot trace here (scripts/install-deps.sh installs it)";
+  VRK_REQUIRE_STRACE();
   ScratchDir dir;
   dir.write("in.mdl", model_file_bytes(simple_model(2, 1, 3)));
   dir.write("out", {'o', 'l', 'd'});
@@ -218,7 +224,7 @@ TEST(DumpsetProcess, TerminatedRunLeavesNoWorkFile) {
 // the link stays, its target holds the earlier file or the whole new one
 // with the earlier permissions, and only a killed run may leave a work file.
 TEST(DumpsetProcess, EverySystemCallFailedOrKilledKeepsEveryFile) {
-  if (!strace_works()) GTEST_FAIL() << "strace cannot trace here (scripts/install-deps.sh installs it)";
+  VRK_REQUIRE_STRACE();
   const std::vector<unsigned char> source = model_file_bytes(simple_model(3, 2, 40));
   const std::string earlier = "earlier";
   auto lay_out = [&](const ScratchDir& dir) {

@@ -39,6 +39,7 @@ struct ProgramOptions {
   // strace arguments placed before the program ("-e", "inject=..."); empty:
   // the program runs alone.
   std::vector<std::string> strace;
+  std::string strace_log = "/dev/null";  // where strace writes the calls it traces
 };
 
 // The directory of the built programs: VRK_BIN_DIR, which ctest sets.
@@ -61,7 +62,7 @@ inline ProgramRun run_program(const std::filesystem::path& dir, const std::strin
   int err_fd = mkstemp(err_name);
   std::vector<std::string> words;
   if (!options.strace.empty()) {
-    words = {"strace", "-f", "-qq", "-o", "/dev/null"};
+    words = {"strace", "-f", "-qq", "-o", options.strace_log};
     words.insert(words.end(), options.strace.begin(), options.strace.end());
   }
   words.push_back(program);
@@ -82,6 +83,13 @@ inline ProgramRun run_program(const std::filesystem::path& dir, const std::strin
     dup2(out_fd, 1);
     dup2(err_fd, 2);
     if (chdir(dir.c_str()) != 0) _exit(126);
+    if (!options.strace.empty()) {
+      // The leak checker of a sanitizer build stops the world by tracing
+      // it, which a traced program cannot: under strace it stays off.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      std::string value = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+      setenv("ASAN_OPTIONS", value.c_str(), 1);
+    }
     if (options.file_size_limit) {
       rlimit limit{*options.file_size_limit, *options.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
@@ -154,16 +162,32 @@ inline bool strace_works() {
   static const bool works = std::system("strace -qq -o /dev/null true > /dev/null 2>&1") == 0;
   return works;
 }
+// Whether strace is installed at all: only then may a test that needs it
+// be skipped.
+inline bool strace_installed() {
+  static const bool installed = std::system("command -v strace > /dev/null 2>&1") == 0;
+  return installed;
+}
+
+// Skips the test when strace is not installed; fails it when strace is
+// there but cannot trace.
+#define VRK_REQUIRE_STRACE()                                                                          \
+  do {                                                                                                \
+    if (!::vrk::test::strace_installed()) GTEST_SKIP() << "strace is not installed (scripts/install-deps.sh)"; \
+    ASSERT_TRUE(::vrk::test::strace_works()) << "strace is installed but cannot trace here";        \
+  } while (0)
 
 // Runs one failure of `program` (a name in the programs' directory) and
 // checks it as a user sees it: exit status 1, "Return code 1" alone on
 // standard output, and "<program>: <line>" alone on standard error.  In
 // `options.strace`, "@name" stands for the absolute path of `name` in `dir`,
-// as strace watches paths.  False when strace is needed and cannot trace.
+// as strace watches paths.  False when the case needs strace and strace is
+// not installed (a failure when it is installed and cannot trace).
 inline bool run_failure_case(const std::filesystem::path& dir, const std::string& program,
                              const std::vector<std::string>& args, ProgramOptions options, const std::string& line) {
+  if (!options.strace.empty() && !strace_installed()) return false;
   if (!options.strace.empty() && !strace_works()) {
-    ADD_FAILURE() << "strace cannot trace here (scripts/install-deps.sh installs it)";
+    ADD_FAILURE() << "strace is installed but cannot trace here";
     return false;
   }
   for (std::string& word : options.strace)

@@ -55,9 +55,10 @@ inline int sweep_system_call_faults(const std::string& program, const std::vecto
     char log[] = "/tmp/vrkstrace-XXXXXX";
     int fd = mkstemp(log);
     close(fd);
-    std::vector<std::string> words = {"-qq", "-f", "-o", log, program};
-    words.insert(words.end(), args.begin(), args.end());
-    const ProgramRun clean = run_program(dir.path(), "strace", words);
+    ProgramOptions traced;
+    traced.strace = {"-e", "trace=all"};
+    traced.strace_log = log;
+    const ProgramRun clean = run_program(dir.path(), program, args, traced);
     EXPECT_EQ(clean.status, 0) << clean.err;
     counts = count_system_calls(slurp(log));
     std::remove(log);

@@ -139,12 +139,16 @@ TEST(UpconvProcess, EveryFailureSaysWhyBeforeReturnCode1) {
       {"m.mdl", "writing m.TVA: Input/output error", {"-P", "@m.TVA", "-e", "inject=fsync:error=EIO:when=1"}, {},
        true, {"m.TVA"}},
   };
+  int without_strace = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ScratchDir dir;
     lay_out_models(dir);
     const DirectoryState before = directory_state(dir.path());
-    if (!run_failure_case(dir.path(), "upconv", {c.model}, {c.file_size_limit, c.strace}, c.line)) continue;
+    if (!run_failure_case(dir.path(), "upconv", {c.model}, {c.file_size_limit, c.strace}, c.line)) {
+      ++without_strace;
+      continue;
+    }
     DirectoryState after = directory_state(dir.path());
     if (c.converted) {
       const std::string stem = c.model.substr(0, c.model.size() - 3);
@@ -159,7 +163,7 @@ TEST(UpconvProcess, EveryFailureSaysWhyBeforeReturnCode1) {
       expected.erase(name);
     }
     EXPECT_EQ(after, expected) << "a file changed, or a work file is left";
-  }
+  }  if (without_strace > 0) GTEST_SKIP() << without_strace << " cases need strace, which is not installed";
 }
 
 TEST(UpconvProcess, HelpGivesTheUsage) {
@@ -176,7 +180,7 @@ TEST(UpconvProcess, HelpGivesTheUsage) {
 // Ended by SIGTERM at the sync of the converted file, upconv takes that
 // file away; the model stays as it was.
 TEST(UpconvProcess, TerminatedRunLeavesNoWorkFile) {
-  if (!strace_works()) GTEST_FAIL() << "strace cannot trace here (scripts/install-deps.sh installs it)";
+  VRK_REQUIRE_STRACE();
   ScratchDir dir;
   dir.write("m.mdl", model20_bytes(small_model()));
   const DirectoryState before = directory_state(dir.path());
@@ -194,7 +198,7 @@ TEST(UpconvProcess, TerminatedRunLeavesNoWorkFile) {
 // content is in a whole TVA file, a finished run leaves what a run without
 // faults converts, and only a killed run may leave a work file.
 TEST(UpconvProcess, EverySystemCallFailedOrKilledKeepsEveryFile) {
-  if (!strace_works()) GTEST_FAIL() << "strace cannot trace here (scripts/install-deps.sh installs it)";
+  VRK_REQUIRE_STRACE();
   const std::string earlier_backup = "earlier backup";
   auto lay_out = [&](const ScratchDir& dir) {
     lay_out_models(dir);
