@@ -13,6 +13,14 @@
 
 namespace vrk {
 
+// A text as one line: a control character (of a file name that holds a
+// line end, say) shows as "?".
+inline std::string one_line(std::string s) {
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return s;
+}
+
 class FailureCause {
  public:
   // Notes `text` unless a cause is known already; answers kFailed.
@@ -29,14 +37,7 @@ class FailureCause {
   }
   bool known() const { return !text_.empty(); }
   const std::string& text() const { return text_; }
-  // The cause as one line: a control character (of a file name that holds
-  // a line end, say) shows as "?".
-  std::string line() const {
-    std::string s = text_;
-    for (char& c : s)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return s;
-  }
+  std::string line() const { return one_line(text_); }
 
  private:
   std::string text_;

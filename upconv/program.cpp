@@ -42,11 +42,16 @@ int run_upconv(int argc, const char* const* argv, FileSystem& files, std::ostrea
   Status status = model_name.empty() ? cause.fail("no model file given") : kOk;
   if (status == kOk) status = check_side_files(files, model_name, cause);
   if (status == kOk) status = convert_model_file(files, model_name, shape, cause);
+  // Past this point the user is told that the model is converted: a second
+  // run would refuse it.
+  const bool converted = status == kOk;
   if (status == kOk) status = convert_trend_file(files, model_name, shape.ncoord, shape.nvar, cause);
   if (status == kOk) status = convert_variogram_file(files, model_name, shape.ncoord, shape.nvar, sills, cause);
   if (status == kOk) status = convert_prior_model_file(files, model_name, shape.ncoord, shape.nvar, sills, cause);
   if (status == kOk) return 0;
-  err << "upconv: " << (cause.known() ? cause.line() : std::string("the conversion failed")) << '\n';
+  err << "upconv: " << (cause.known() ? cause.line() : std::string("the conversion failed"));
+  if (converted) err << " (" << one_line(model_name) << " itself is converted)";
+  err << '\n';
   err.flush();
   out << "Return code " << 1 << "\r\n";
   out.flush();

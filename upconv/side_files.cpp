@@ -288,13 +288,12 @@ void encode_prior_model(const PriorModel& model, std::uint8_t out[100]) {
 Status convert_trend_file(FileSystem& files, std::string_view model_name, int ncoord, int nvar,
                           FailureCause& cause) {
   TvaStep tva{files, cause, side_file_name(model_name, "TVA"), {}};
-  const std::string converted = " (" + std::string(model_name) + " itself is converted)";
   // A TVA file of any case is this model's 3.0 side file already.
   std::string existing;
   if (find_side_file(files, model_name, "TVA", existing, cause) != kOk) return kFailed;
-  if (!existing.empty()) return cause.fail(existing + " exists already" + converted);
+  if (!existing.empty()) return cause.fail(existing + " exists already");
   if (files.open(tva.name, OpenMode::create_new, tva.handle) != kOk) {
-    return cause.fail(files, "cannot create " + tva.name + converted);
+    return cause.fail(files, "cannot create " + tva.name);
   }
 
   const std::size_t block_bytes = variable_block_bytes(ncoord);

@@ -106,7 +106,7 @@ TEST(DumpsetProcess, EveryFailureSaysWhyBeforeReturnCode1) {
       {{"3", "1", "in.mdl", "alias.mdl"}, "cannot write alias.mdl: it is the source file in.mdl"},
       {{"1", "1", "big.mdl", "out"}, "writing out: File too large", {}, 1024},
       {{"4", "1", "in.mdl", "walker.dbf"}, "writing walker.dbf: No space left on device",
-       {"-e", "trace=write", "-e", "inject=write:error=ENOSPC:when=1"}},
+       {"-e", "trace=write", "-e", "inject=write:error=ENOSPC:when=#1"}},
       {{"3", "1", "in.mdl", "out"}, "reading in.mdl: Input/output error",
        {"-P", "@in.mdl", "-e", "inject=read:error=EIO:when=1"}},
       {{"4", "1", "in.mdl", "out"}, "reading in.mdl: Input/output error",

@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <ostream>
 #include <optional>
 #include <string>
@@ -177,11 +178,32 @@ inline bool strace_installed() {
     ASSERT_TRUE(::vrk::test::strace_works()) << "strace is installed but cannot trace here";        \
   } while (0)
 
+// The writes a program's runtime makes before the program's own (a
+// sanitizer's runtime makes some): those before the usage in a run that
+// prints it (no argument).
+inline int runtime_writes(const std::string& program) {
+  char log[] = "/tmp/vrkwrites-XXXXXX";
+  close(mkstemp(log));
+  ProgramOptions options;
+  options.strace = {"-e", "trace=write"};
+  options.strace_log = log;
+  (void)run_program("/tmp", program_path(program), {}, options);
+  std::istringstream lines(slurp(log));
+  std::remove(log);
+  int writes = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("write(1,") != std::string::npos) break;
+    if (line.find("write(") != std::string::npos) ++writes;
+  }
+  return writes;
+}
+
 // Runs one failure of `program` (a name in the programs' directory) and
 // checks it as a user sees it: exit status 1, "Return code 1" alone on
 // standard output, and "<program>: <line>" alone on standard error.  In
 // `options.strace`, "@name" stands for the absolute path of `name` in `dir`,
-// as strace watches paths.  False when the case needs strace and strace is
+// as strace watches paths, and "write:...:when=#n" for the program's own
+// n-th write.  False when the case needs strace and strace is
 // not installed (a failure when it is installed and cannot trace).
 inline bool run_failure_case(const std::filesystem::path& dir, const std::string& program,
                              const std::vector<std::string>& args, ProgramOptions options, const std::string& line) {
@@ -190,8 +212,13 @@ inline bool run_failure_case(const std::filesystem::path& dir, const std::string
     ADD_FAILURE() << "strace is installed but cannot trace here";
     return false;
   }
-  for (std::string& word : options.strace)
+  for (std::string& word : options.strace) {
     if (word.starts_with('@')) word = (dir / word.substr(1)).string();
+    if (auto at = word.find("when=#"); at != std::string::npos) {
+      const int own = std::stoi(word.substr(at + 6));
+      word = word.substr(0, at) + "when=" + std::to_string(own + runtime_writes(program));
+    }
+  }
   const ProgramRun r = run_program(dir, program_path(program), args, options);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Return code 1\r\n");

@@ -19,6 +19,18 @@
 
 namespace vrk::test {
 
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitizerBuild = true;
+#else
+inline constexpr bool kSanitizerBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizerBuild = false;
+#endif
+
 // How often a run makes each system call, from strace's log.
 inline std::map<std::string, int> count_system_calls(const std::string& log) {
   std::map<std::string, int> counts;
@@ -66,6 +78,11 @@ inline int sweep_system_call_faults(const std::string& program, const std::vecto
   // Calls that cannot fail: an injected failure would only skip them and
   // hand the program a number it is never given (umask(2) always succeeds).
   for (const char* infallible : {"umask", "exit_group"}) counts.erase(infallible);
+  // In a sanitizer build most memory calls are the sanitizer's own, which
+  // dies (or spins) on a failing map; the programs' files are what is tried.
+  if (kSanitizerBuild) {
+    for (const char* memory : {"mmap", "munmap", "mprotect", "madvise", "mremap", "brk"}) counts.erase(memory);
+  }
   int tried = 0;
   for (const auto& [call, count] : counts) {
     for (int nth = 1; nth <= count; ++nth) {
