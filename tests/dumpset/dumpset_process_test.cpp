@@ -9,7 +9,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -78,6 +77,7 @@ TEST(DumpsetProcess, EveryFailureSaysWhyBeforeReturnCode1) {
       {{"1", "1", "NO\nFILE", "out"}, "cannot open NO?FILE: No such file or directory"},  // one line
       {{"3", "1", "fifo", "out"}, "cannot open fifo: Not a regular file"},
       {{"3", "1", "sub", "out"}, "cannot open sub: Is a directory"},
+      {{"3", "1", "/dev/zero", "out"}, "cannot open /dev/zero: Not a regular file"},
       {{"1", "2", "wrong.mdl", "out"}, "wrong.mdl is not a VRK 3.0 model data file (it does not begin with V3MD)"},
       {{"4", "1", "empty.mdl", "out"}, "empty.mdl is not a VRK 3.0 model data file (it is empty)"},
       {{"2", "1", "cut.mdl", "out"}, "cut.mdl is not a VRK 3.0 model data file (it ends inside its header)"},
@@ -183,25 +183,15 @@ TEST(DumpsetProcess, OutputThroughSymbolicLinksReplacesTheirTarget) {
 }
 
 // The new file is on the disk before the rename that gives it its name, and
-// the name is on the disk after it.
+// the name is on the disk after it: a new output and one over an earlier
+// file.
 TEST(DumpsetProcess, SyncsTheNewFileBeforeTheRenameAndTheDirectoryAfter) {
   VRK_REQUIRE_STRACE();
   ScratchDir dir;
   dir.write("in.mdl", model_file_bytes(simple_model(2, 1, 3)));
-  const std::string log = dir.file("calls.log");
-  ProgramOptions options;
-  options.strace = {"-e", "trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat"};
-  options.strace_log = log;
-  const ProgramRun r = dumpset(dir, {"4", "1", "in.mdl", "t.dbf"}, options);
-  ASSERT_EQ(r.status, 0) << r.err;
-  const std::string calls = slurp(log);
-  const auto first_sync = calls.find("fsync(");
-  // A new output takes its name by a link (a rename that never replaces).
-  const auto rename = std::min(calls.find("rename"), calls.find("link"));
-  ASSERT_NE(first_sync, std::string::npos) << calls;
-  ASSERT_NE(rename, std::string::npos) << calls;
-  EXPECT_LT(first_sync, rename) << calls;
-  EXPECT_NE(calls.find("fsync(", rename), std::string::npos) << calls;
+  const std::vector<std::string> expected{"sync", "rename", "sync"};
+  EXPECT_EQ(syncs_and_renames(dir.path(), "dumpset", {"4", "1", "in.mdl", "t.dbf"}), expected);
+  EXPECT_EQ(syncs_and_renames(dir.path(), "dumpset", {"4", "1", "in.mdl", "t.dbf"}), expected);  // over it
 }
 
 // Ended by SIGTERM (sent at the sync of the new file), dumpset takes its

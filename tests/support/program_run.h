@@ -181,13 +181,13 @@ inline bool strace_installed() {
 // The writes a program's runtime makes before the program's own (a
 // sanitizer's runtime makes some): those before the usage in a run that
 // prints it (no argument).
-inline int runtime_writes(const std::string& program) {
+inline int runtime_writes(const std::string& program_file) {
   char log[] = "/tmp/vrkwrites-XXXXXX";
   close(mkstemp(log));
   ProgramOptions options;
   options.strace = {"-e", "trace=write"};
   options.strace_log = log;
-  (void)run_program("/tmp", program_path(program), {}, options);
+  (void)run_program("/tmp", program_file, {}, options);
   std::istringstream lines(slurp(log));
   std::remove(log);
   int writes = 0;
@@ -196,6 +196,28 @@ inline int runtime_writes(const std::string& program) {
     if (line.find("write(") != std::string::npos) ++writes;
   }
   return writes;
+}
+
+// The syncs and renames of a run in their order, from strace: "sync" for a
+// file's or a directory's, "rename" for a rename or a link (the rename that
+// never replaces).
+inline std::vector<std::string> syncs_and_renames(const std::filesystem::path& dir, const std::string& program,
+                                                  const std::vector<std::string>& args) {
+  char log[] = "/tmp/vrksyncs-XXXXXX";
+  close(mkstemp(log));
+  ProgramOptions options;
+  options.strace = {"-e", "trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat"};
+  options.strace_log = log;
+  const ProgramRun r = run_program(dir, program_path(program), args, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(slurp(log));
+  std::remove(log);
+  std::vector<std::string> order;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("sync(") != std::string::npos) order.push_back("sync");
+    if (line.find("rename") != std::string::npos || line.find("link") != std::string::npos) order.push_back("rename");
+  }
+  return order;
 }
 
 // Runs one failure of `program` (a name in the programs' directory) and
@@ -216,7 +238,7 @@ inline bool run_failure_case(const std::filesystem::path& dir, const std::string
     if (word.starts_with('@')) word = (dir / word.substr(1)).string();
     if (auto at = word.find("when=#"); at != std::string::npos) {
       const int own = std::stoi(word.substr(at + 6));
-      word = word.substr(0, at) + "when=" + std::to_string(own + runtime_writes(program));
+      word = word.substr(0, at) + "when=" + std::to_string(own + runtime_writes(program_path(program)));
     }
   }
   const ProgramRun r = run_program(dir, program_path(program), args, options);

@@ -79,14 +79,18 @@ inline int sweep_system_call_faults(const std::string& program, const std::vecto
   // hand the program a number it is never given (umask(2) always succeeds).
   for (const char* infallible : {"umask", "exit_group"}) counts.erase(infallible);
   // In a sanitizer build most memory calls are the sanitizer's own, which
-  // dies (or spins) on a failing map; the programs' files are what is tried.
+  // dies (or spins) on a failing map, and so are its first writes; the
+  // programs' files are what is tried.
+  int runtime_writes_left = 0;
   if (kSanitizerBuild) {
     for (const char* memory : {"mmap", "munmap", "mprotect", "madvise", "mremap", "brk"}) counts.erase(memory);
+    runtime_writes_left = runtime_writes(program);
   }
   int tried = 0;
   for (const auto& [call, count] : counts) {
     for (int nth = 1; nth <= count; ++nth) {
       for (Fault fault : {Fault::io_error, Fault::kill}) {
+        if (fault == Fault::io_error && call == "write" && nth <= runtime_writes_left) continue;
         const FaultPoint point{call, nth, fault};
         SCOPED_TRACE(testing::Message() << call << " call " << nth << (fault == Fault::kill ? " killed" : " failed"));
         ScratchDir dir;

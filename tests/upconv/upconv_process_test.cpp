@@ -72,6 +72,8 @@ void lay_out_models(const ScratchDir& dir) {
   ASSERT_EQ(mkfifo(dir.file("p.TRD").c_str(), 0644), 0);
   fs::create_directory(dir.path() / "d.VRG");
   fs::create_symlink("nowhere", dir.path() / "g.APR");
+  dir.write("z.mdl", model20_bytes(small_model()));
+  fs::create_symlink("/dev/zero", dir.path() / "z.TRD");
   dir.write("t.TVA", {'o', 'l', 'd'});
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
   fs::create_directory(dir.path() / "sub");
@@ -104,6 +106,8 @@ TEST(UpconvProcess, EveryFailureSaysWhyBeforeReturnCode1) {
       {"nodir/m.mdl", "cannot open nodir/m.mdl: No such file or directory"},
       {"fifo", "cannot open fifo: Not a regular file"},
       {"sub", "cannot open sub: Is a directory"},
+      {"/dev/null", "cannot open /dev/null: Not a regular file"},
+      {"z.mdl", "cannot read the side file z.TRD: Not a regular file"},
       {"v3.mdl", "v3.mdl" + not_v2 + "it is a VRK 3.0 model data file already)"},
       {"v2.mdl", "v2.mdl" + not_v2 + "version 2, not 1)"},
       {"c4.mdl", "c4.mdl" + not_v2 + "4 coordinates, not 1 to 3)"},
@@ -175,6 +179,19 @@ TEST(UpconvProcess, HelpGivesTheUsage) {
     EXPECT_EQ(r.err, "") << help;
   }
   EXPECT_TRUE(directory_state(dir.path()).empty());
+}
+
+// The converted file is on the disk before it takes the model's name (the
+// backup a second name of the original, then the rename), and the names
+// after; each TVA file is on the disk, and its name, before the side file
+// it holds is deleted.
+TEST(UpconvProcess, SyncsTheConvertedFileBeforeTheRenameAndTheDirectoryAfter) {
+  VRK_REQUIRE_STRACE();
+  ScratchDir dir;
+  lay_out_models(dir);
+  const std::vector<std::string> expected{"sync", "rename", "rename", "sync",  // the model
+                                          "sync", "sync", "sync", "sync", "sync", "sync"};  // TRD, VRG, APR
+  EXPECT_EQ(syncs_and_renames(dir.path(), "upconv", {"m.mdl"}), expected);
 }
 
 // Ended by SIGTERM at the sync of the converted file, upconv takes that
