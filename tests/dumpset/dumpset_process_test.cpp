@@ -235,6 +235,7 @@ TEST(DumpsetProcess, EverySystemCallFailedOrKilledKeepsEveryFile) {
       program_path("dumpset"), {"4", "1", "in.mdl", "link.dbf", "-9"}, lay_out,
       [&](const ScratchDir& dir, const ProgramRun& r, const FaultPoint& point) {
         EXPECT_EQ(dir.read("in.mdl"), source);
+        EXPECT_EQ(r.err.find("dumpset: the export failed"), std::string::npos) << "a failure without its cause";
         ASSERT_TRUE(fs::is_symlink(dir.path() / "link.dbf"));
         const std::string now = slurp(dir.file("data/table.dbf"));
         EXPECT_TRUE(now == earlier || now == complete) << now.size() << " bytes";

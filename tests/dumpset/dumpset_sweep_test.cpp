@@ -88,6 +88,7 @@ TEST(DumpsetSweep, EveryRefusedFileOperationKeepsTheEarlierOutputOrWritesItWhole
             ASSERT_EQ(r.code, 1);
             ASSERT_TRUE(r.errors.starts_with("dumpset: ") && r.errors.find('\n') == r.errors.size() - 1)
                 << r.errors;
+            ASSERT_NE(r.errors, "dumpset: the export failed\n") << "a failure without its cause";
             if (op == FileOp::sync_directory) {
               ASSERT_EQ(r.output, clean.output);
             } else {

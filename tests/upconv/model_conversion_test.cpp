@@ -297,6 +297,7 @@ TEST(ConvertModelFile, OriginalSurvivesEveryFailingFileOperation) {
           EXPECT_EQ(r.err, "");
         } else {
           EXPECT_TRUE(r.err.starts_with("upconv: ") && r.err.find('\n') == r.err.size() - 1) << r.err;
+          EXPECT_FALSE(r.err.starts_with("upconv: the conversion failed")) << "a failure without its cause";
         }
         for (const std::string& n : dir.names()) EXPECT_NE(n.rfind("vrk", 0), 0u) << n << " left behind";
         if (files.calls(op) < k) {  // the run made no k-th call: nothing of it was refused

@@ -232,6 +232,7 @@ TEST(UpconvProcess, EverySystemCallFailedOrKilledKeepsEveryFile) {
   const std::string original = before.at("m.mdl").bytes, converted = done.at("m.mdl").bytes;
   const int tried = sweep_system_call_faults(
       program_path("upconv"), {"m.mdl"}, lay_out, [&](const ScratchDir& dir, const ProgramRun& r, const FaultPoint& point) {
+        EXPECT_EQ(r.err.find("upconv: the conversion failed"), std::string::npos) << "a failure without its cause";
         DirectoryState now = directory_state(dir.path());
         ASSERT_TRUE(now.count("m.mdl"));
         const std::string model = now.at("m.mdl").bytes;
