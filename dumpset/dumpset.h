@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/failure_cause.h"
 #include "screen/file_system.h"
 #include "screen/fixed_text.h"
 #include "screen/status.h"
@@ -21,9 +22,11 @@ struct CalendarDate {
 };
 
 // Program start: argv[1..5] are operation, option, source file, output file
-// and the blanks argument.  Messages go to `out` with CR LF line ends.
-// Returns the exit code: 0 done (or nothing asked), 1 failed.
-int run_dumpset(int argc, const char* const argv[], FileSystem& files, std::ostream& out,
+// and the blanks argument.  The usage ("-h", "--help" or no argument) and
+// "Return code 1" go to `out` with CR LF line ends; a failure first writes
+// its cause, one line, to `err`.  Returns the exit code: 0 done (or nothing
+// asked), 1 failed.
+int run_dumpset(int argc, const char* const argv[], FileSystem& files, std::ostream& out, std::ostream& err,
                 const CalendarDate& today);
 
 // Where the point label goes in the text layouts.
@@ -32,14 +35,16 @@ enum class LabelOption { none = 1, first = 2, first_quoted = 3, last_quoted = 4 
 enum class TextMode { report = 1, column_list = 2, data_lines = 3 };
 
 // Operations 1 to 3.  missing_text (12 characters) stands in place of a
-// missing value.
+// missing value.  A failure notes its cause in `cause`.
 [[nodiscard]] Status export_text(FileSystem& files, std::string_view source, std::string_view output,
-                                 LabelOption option, const FixedText<12>& missing_text, TextMode mode);
+                                 LabelOption option, const FixedText<12>& missing_text, TextMode mode,
+                                 FailureCause& cause);
 
 // Operation 4.  missing_code_text is read as a number (blank = 0); the value
-// stands in place of a missing value.
+// stands in place of a missing value.  A failure notes its cause in `cause`.
 [[nodiscard]] Status export_table(FileSystem& files, std::string_view source, std::string_view output,
-                                  std::string_view missing_code_text, const CalendarDate& today);
+                                  std::string_view missing_code_text, const CalendarDate& today,
+                                  FailureCause& cause);
 
 // The limits of the program's tables.
 inline constexpr int kMaxCoordinates = 3;

@@ -10,23 +10,50 @@ ExportSource::~ExportSource() {
 }
 
 Status ExportSource::open(std::string_view name, int max_columns) {
+  name_ = name;
   if (files_.open(name, OpenMode::read, handle_) != kOk) {
     handle_ = FileHandle{};
-    return kFailed;
+    return cause_.fail(files_, "cannot open " + name_);
   }
+  std::uint64_t length = 0;
+  if (files_.length(handle_, length) != kOk) return cause_.fail(files_, "reading " + name_);
   reader_.emplace(files_, handle_);
-  if (read_model_description(*reader_, model) != kOk) return kFailed;
+  if (read_model_description(*reader_, model) != kOk) return refuse_description(length);
   const int ncoord = model.header.ncoord;
-  if (ncoord < 1 || ncoord > kMaxCoordinates) return kFailed;
-  if (ncoord + model.header.nvar > max_columns) return kFailed;
+  if (ncoord < 1 || ncoord > kMaxCoordinates) {
+    return cause_.fail(name_ + " has " + std::to_string(ncoord) + " coordinates; dumpset takes 1 to 3");
+  }
+  if (ncoord + model.header.nvar > max_columns) {
+    return cause_.fail(name_ + " has " + std::to_string(ncoord + model.header.nvar) +
+                       " coordinates and variables; this operation takes at most " + std::to_string(max_columns));
+  }
   return kOk;
+}
+
+Status ExportSource::refuse_description(std::uint64_t length) {
+  if (reader_->failed()) return cause_.fail(files_, "reading " + name_);
+  const std::string not_model = name_ + " is not a VRK 3.0 model data file";
+  if (length == 0) return cause_.fail(not_model + " (it is empty)");
+  if (!(model.header.magic == kModelMagic)) return cause_.fail(not_model + " (it does not begin with V3MD)");
+  if (model.header.ncoord < 0 || model.header.nvar < 0) {
+    return cause_.fail(not_model + " (a count below zero in its header)");
+  }
+  return cause_.fail(not_model + " (it ends inside its header)");
 }
 
 Status ExportSource::rewind() {
   reader_.reset();
-  if (files_.seek(handle_, model_data_offset(model.header.ncoord, model.header.nvar)) != kOk) return kFailed;
+  if (files_.seek(handle_, model_data_offset(model.header.ncoord, model.header.nvar)) != kOk) {
+    return cause_.fail(files_, "reading " + name_);
+  }
   reader_.emplace(files_, handle_);
   return kOk;
+}
+
+PointRead ExportSource::next(ModelPoint& point) {
+  PointRead r = read_model_point(*reader_, model.header.ncoord, model.header.nvar, point);
+  if (r == PointRead::failed) (void)cause_.fail(files_, "reading " + name_);
+  return r;
 }
 
 }  // namespace vrk

@@ -1,20 +1,22 @@
 #pragma once
 // The model data file an export reads: opened, its description read and
 // checked against the limits of the program's tables, its data records
-// read once or twice.
+// read once or twice.  Every failure notes its cause.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "modeldata/model_data.h"
 #include "screen/byte_reader.h"
+#include "screen/failure_cause.h"
 #include "screen/file_system.h"
 
 namespace vrk {
 
 class ExportSource {
  public:
-  explicit ExportSource(FileSystem& files) : files_(files) {}
+  ExportSource(FileSystem& files, FailureCause& cause) : files_(files), cause_(cause) {}
   ~ExportSource();
   ExportSource(const ExportSource&) = delete;
   ExportSource& operator=(const ExportSource&) = delete;
@@ -27,14 +29,17 @@ class ExportSource {
   // Back to the first data record.
   [[nodiscard]] Status rewind();
   // The next record; end also for a short last record.
-  [[nodiscard]] PointRead next(ModelPoint& point) {
-    return read_model_point(*reader_, model.header.ncoord, model.header.nvar, point);
-  }
+  [[nodiscard]] PointRead next(ModelPoint& point);
 
   ModelData model;  // the description; no points
 
  private:
+  // The cause of a description that could not be read.
+  Status refuse_description(std::uint64_t length);
+
   FileSystem& files_;
+  FailureCause& cause_;
+  std::string name_;
   FileHandle handle_;
   std::optional<ByteReader> reader_;
 };

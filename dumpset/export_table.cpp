@@ -140,16 +140,19 @@ void append_record(std::string& out, const ModelPoint& p, const std::vector<Tabl
 }  // namespace
 
 Status export_table(FileSystem& files, std::string_view source, std::string_view output,
-                    std::string_view missing_code_text, const CalendarDate& today) {
-  if (source.empty() || output.empty()) return kFailed;
+                    std::string_view missing_code_text, const CalendarDate& today, FailureCause& cause) {
+  if (source.empty()) return cause.fail("no source file given");
+  if (output.empty()) return cause.fail("no output file given");
   int error = 0;
   const float missing_code = parse_real12(missing_code_text, error);
-  if (error != 0) return kFailed;
+  if (error != 0) {
+    return cause.fail("the code of a missing value, \"" + std::string(missing_code_text) + "\", is not a number");
+  }
 
-  ExportSource in(files);
+  ExportSource in(files, cause);
   if (in.open(source, kMaxTableColumns - 1) != kOk) return kFailed;
-  ReplacingOutput out(files, output);
-  if (out.open() != kOk) return kFailed;
+  ReplacingOutput out(files, output, cause);
+  if (out.open(source) != kOk) return kFailed;
 
   FieldNameTable names;
   make_field_name(names, "NAMES");
@@ -192,6 +195,7 @@ Status export_table(FileSystem& files, std::string_view source, std::string_view
   for (std::uint32_t i = 0; i < records; ++i) {
     PointRead r = in.next(point);
     // The file changed between the passes: the header's count would lie.
+    if (r == PointRead::end) return cause.fail(std::string(source) + " changed while it was read");
     if (r != PointRead::read) return kFailed;
     record.clear();
     append_record(record, point, columns, missing_code);

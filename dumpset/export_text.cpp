@@ -164,12 +164,13 @@ void put_data_line(std::string& line, const ModelPoint& p, LabelOption option, c
 }  // namespace
 
 Status export_text(FileSystem& files, std::string_view source, std::string_view output, LabelOption option,
-                   const FixedText<12>& missing_text, TextMode mode) {
-  if (source.empty() || output.empty()) return kFailed;
-  ExportSource in(files);
+                   const FixedText<12>& missing_text, TextMode mode, FailureCause& cause) {
+  if (source.empty()) return cause.fail("no source file given");
+  if (output.empty()) return cause.fail("no output file given");
+  ExportSource in(files, cause);
   if (in.open(source, kMaxTextColumns) != kOk) return kFailed;
-  ReplacingOutput out(files, output);
-  if (out.open() != kOk) return kFailed;
+  ReplacingOutput out(files, output, cause);
+  if (out.open(source) != kOk) return kFailed;
 
   std::string text;
   if (mode == TextMode::report) put_report_heading(text, in.model, option);

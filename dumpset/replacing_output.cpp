@@ -2,28 +2,44 @@
 
 #include <cstring>
 
+#include "screen/critical_error.h"
+
 namespace vrk {
 
-Status ReplacingOutput::open() {
-  auto slash = target_.rfind('/');
-  directory_ = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-  if (slash != std::string::npos && slash + 1 == target_.size()) return kFailed;  // a directory
-  if (files_.exists(target_)) {
-    // Only a file may be replaced; a directory of that name is no output.
+Status ReplacingOutput::open(std::string_view source) {
+  if (target_.ends_with('/')) return cause_.fail("cannot write " + target_ + ": Is a directory");
+  // Written through a symbolic link, the output replaces the file the link
+  // leads to; the link stays.
+  if (files_.resolve(target_, path_) != kOk) return cause_.fail(files_, "cannot write " + target_);
+  auto slash = path_.rfind('/');
+  directory_ = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
+  replacing_ = files_.exists(path_);
+  if (replacing_) {
+    // Only a regular file may be replaced: not a directory, a FIFO or a
+    // device of that name.
     FileHandle probe;
-    if (files_.open(target_, OpenMode::read, probe) != kOk) return kFailed;
+    if (files_.open(path_, OpenMode::read, probe) != kOk) return cause_.fail(files_, "cannot write " + target_);
     (void)files_.close(probe);
+    bool same = false;
+    if (files_.same_file(source, path_, same) != kOk) return cause_.fail(files_, "cannot write " + target_);
+    if (same) return cause_.fail("cannot write " + target_ + ": it is the source file " + std::string(source));
   }
   if (files_.create_unique(directory_, temporary_, handle_) != kOk) {
     temporary_.clear();
-    return kFailed;
+    return cause_.fail(files_, "cannot create a new file in " +
+                                   (directory_.empty() ? std::string("the current directory") : directory_));
   }
+  // A program ended by a signal takes its unfinished file away.
+  note_unfinished_file(0, temporary_.c_str());
   return kOk;
 }
 
 Status ReplacingOutput::flush() {
   if (failed_ || !handle_.is_open()) return kFailed;
-  if (used_ > 0 && files_.write(handle_, buffer_.data(), used_) != kOk) failed_ = true;
+  if (used_ > 0 && files_.write(handle_, buffer_.data(), used_) != kOk) {
+    failed_ = true;
+    (void)fail_writing();
+  }
   used_ = 0;
   return failed_ ? kFailed : kOk;
 }
@@ -44,17 +60,33 @@ Status ReplacingOutput::write(const void* bytes, std::size_t n) {
 
 Status ReplacingOutput::commit() {
   Status s = flush();
+  // The file a user replaces keeps who may read and write it.
+  if (s == kOk && replacing_ && files_.copy_mode(path_, temporary_) != kOk) {
+    s = cause_.fail(files_, "cannot give the new " + target_ + " the permissions of the earlier one");
+  }
+  // On the disk before it takes the name: a power loss never leaves the
+  // name to a short or empty file.
+  if (s == kOk && files_.sync(handle_) != kOk) s = fail_writing();
   FileHandle h = handle_;
   handle_ = FileHandle{};
-  if (files_.close(h) != kOk) s = kFailed;
-  // One replacing rename: the output's name holds the earlier file until
-  // it holds the complete new one.
-  if (s == kOk && files_.replace(temporary_, target_) == kOk) {
-    temporary_.clear();
-    return kOk;
+  if (files_.close(h) != kOk && s == kOk) s = fail_writing();
+  // One replacing rename: the name holds the earlier file until it holds
+  // the complete new one.  Where no earlier file was seen the rename may not
+  // replace one: a file that a failing look missed is never written over
+  // without its permissions, or when it is the source.
+  if (s == kOk && (replacing_ ? files_.replace(temporary_, path_) : files_.rename(temporary_, path_)) != kOk) {
+    s = cause_.fail(files_, "cannot give the new file the name " + target_);
   }
-  abandon();
-  return kFailed;
+  if (s != kOk) {
+    abandon();
+    return kFailed;
+  }
+  temporary_.clear();
+  forget_unfinished_files();
+  if (files_.sync_directory(directory_) != kOk) {
+    return cause_.fail(files_, target_ + " is written, but its directory could not be synced");
+  }
+  return kOk;
 }
 
 void ReplacingOutput::abandon() {
@@ -65,6 +97,7 @@ void ReplacingOutput::abandon() {
   if (!temporary_.empty()) {
     (void)files_.remove(temporary_);
     temporary_.clear();
+    forget_unfinished_files();
   }
   failed_ = true;
 }

@@ -17,7 +17,8 @@ namespace {
 int run(vrk::test::MemoryFileSystem& files, const char* operation, const char* option, const char* blanks) {
   const char* argv[] = {"dumpset", operation, option, "in.mdl", "out", blanks};
   std::ostringstream out;
-  return vrk::run_dumpset(6, argv, files, out, vrk::CalendarDate{2024, 3, 9});
+  std::ostringstream err;
+  return vrk::run_dumpset(6, argv, files, out, err, vrk::CalendarDate{2024, 3, 9});
 }
 
 }  // namespace

@@ -157,6 +157,27 @@ void upconv_seeds() {
   seed("upconv", "one_coordinate", join({bytes(model(1, 3, 5)), bytes(trend20_bytes(trend))}));
 }
 
+// Argument vectors, each argument ended by a zero byte, over the files the
+// target lays out (in.mdl, old.mdl with old.TRD, out, sub).
+void command_line_seeds() {
+  auto arguments = [](const std::vector<std::string>& args) {
+    std::vector<unsigned char> b;
+    for (const std::string& a : args) {
+      b.insert(b.end(), a.begin(), a.end());
+      b.push_back(0);
+    }
+    return b;
+  };
+  seed("command_line", "report", arguments({"1", "2", "in.mdl", "out", "n/a"}));
+  seed("command_line", "table", arguments({"4", "9", "in.mdl", "sub/t.dbf", "-999"}));
+  seed("command_line", "table_real_code", arguments({"4", "1", "in.mdl", "out", "12.5E3"}));
+  seed("command_line", "over_its_source", arguments({"3", "1", "in.mdl", "./in.mdl"}));
+  seed("command_line", "into_a_directory", arguments({"2", "3", "in.mdl", "sub/"}));
+  seed("command_line", "help", arguments({"--help"}));
+  seed("command_line", "old_model", arguments({"old.mdl"}));
+  seed("command_line", "none", {});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,5 +196,6 @@ int main(int argc, char** argv) {
   help_seeds();
   configuration_seeds();
   upconv_seeds();
+  command_line_seeds();
   return 0;
 }

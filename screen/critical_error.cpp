@@ -1,9 +1,11 @@
 #include "screen/critical_error.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstring>
+#include <initializer_list>
 
 namespace vrk {
 namespace {
@@ -16,7 +18,20 @@ constexpr std::size_t kNameBytes = 4096;
 char g_names[kPlaces][kNameBytes];
 volatile std::sig_atomic_t g_noted[kPlaces];
 
+void on_termination(int sig) {
+  remove_unfinished_files();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
 }  // namespace
+
+void remove_unfinished_files_on_termination() {
+  struct sigaction sa {};
+  sa.sa_handler = on_termination;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &sa, nullptr);
+}
 
 void install_critical_error_handler() {
   // A write to a closed pipe or past the file size limit then fails with

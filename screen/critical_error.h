@@ -12,6 +12,11 @@ namespace vrk {
 // Ignores SIGPIPE and SIGXFSZ.
 void install_critical_error_handler();
 
+// For the command-line programs (vrkacad's console has its own): a program
+// ended by SIGTERM, SIGHUP or SIGINT first removes the noted files, then
+// ends as the signal would have ended it.
+void remove_unfinished_files_on_termination();
+
 // Notes up to two files (the drawing being written, "isol.tmp") to remove
 // if the program is ended by a signal; a null or empty name clears a place.
 // Names are copied (at most 4095 bytes; a longer one is not noted).  Not

@@ -190,11 +190,32 @@ Status PosixFileSystem::list_files(std::string_view directory, std::vector<std::
   std::string dir = to_path(directory);
   DIR* d = opendir(dir.c_str());
   if (!d) return failed();
-  while (dirent* e = readdir(d)) {
+  for (;;) {
+    // A read error of the directory must not pass for its end: a file not
+    // listed is taken for a missing one.
+    errno = 0;
+    dirent* e = readdir(d);
+    if (!e) {
+      if (errno != 0) {
+        failed();
+        closedir(d);
+        return kFailed;
+      }
+      break;
+    }
     if (e->d_name[0] == '.') continue;
     struct stat st;
     std::string full = dir + "/" + e->d_name;
-    if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (stat(full.c_str(), &st) != 0) {
+      // A name that leads nowhere (a dangling link, a loop, a name removed
+      // meanwhile) or may not be looked at is no file to list; any other
+      // failure to look is one of the listing.
+      if (errno == ENOENT || errno == ELOOP || errno == EACCES || errno == ENAMETOOLONG) continue;
+      failed();
+      closedir(d);
+      return kFailed;
+    }
+    if (!S_ISREG(st.st_mode)) continue;
     names.emplace_back(e->d_name);
   }
   closedir(d);
@@ -264,10 +285,12 @@ Status PosixFileSystem::resolve(std::string_view name, std::string& path) {
   return failed("Too many levels of symbolic links");
 }
 
-bool PosixFileSystem::same_file(std::string_view a, std::string_view b) {
+Status PosixFileSystem::same_file(std::string_view a, std::string_view b, bool& same) {
+  same = false;
   struct stat sa, sb;
-  if (stat(std::string(a).c_str(), &sa) != 0 || stat(std::string(b).c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (stat(std::string(a).c_str(), &sa) != 0 || stat(std::string(b).c_str(), &sb) != 0) return failed();
+  same = sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return kOk;
 }
 
 Status PosixFileSystem::copy_mode(std::string_view from, std::string_view to) {

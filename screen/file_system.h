@@ -55,6 +55,7 @@ enum class FileOp {
   sync_directory,
   resolve,
   copy_mode,
+  same_file,
 };
 
 class FileSystem {
@@ -106,7 +107,9 @@ class FileSystem {
   // file is created where a link points.
   [[nodiscard]] virtual Status resolve(std::string_view name, std::string& path) = 0;
   // Whether both names lead to one file (the same device and file number).
-  virtual bool same_file(std::string_view a, std::string_view b) = 0;
+  // Fails when either cannot be looked at, so that a failing look is never
+  // taken for two files.
+  [[nodiscard]] virtual Status same_file(std::string_view a, std::string_view b, bool& same) = 0;
   // Gives the file `to` the permissions of the file `from`, so that a file
   // written anew in place of another keeps who may read and write it.
   [[nodiscard]] virtual Status copy_mode(std::string_view from, std::string_view to) = 0;
@@ -136,7 +139,7 @@ class PosixFileSystem final : public FileSystem {
   Status sync(FileHandle handle) override;
   Status sync_directory(std::string_view directory) override;
   Status resolve(std::string_view name, std::string& path) override;
-  bool same_file(std::string_view a, std::string_view b) override;
+  Status same_file(std::string_view a, std::string_view b, bool& same) override;
   Status copy_mode(std::string_view from, std::string_view to) override;
   std::string error_text() const override;
 

@@ -1,12 +1,12 @@
 #include "upconv/model_conversion.h"
 
 #include <algorithm>
-#include <vector>
-#include <ostream>
 #include <string>
+#include <vector>
 
 #include "modeldata/model_data.h"
 #include "screen/byte_reader.h"
+#include "screen/critical_error.h"
 #include "upconv/file_names.h"
 
 namespace vrk {
@@ -49,16 +49,22 @@ ModelData describe_model(const OldModelHeader& h, const std::uint8_t* old_head) 
 
 struct Conversion {
   FileSystem& files;
+  FailureCause& cause;
+  std::string model_name;
   FileHandle model;
   FileHandle fresh;
   std::string fresh_name;
 
+  Status fail_reading() { return cause.fail(files, "reading " + model_name); }
+  Status fail_writing() { return cause.fail(files, "writing the converted " + model_name); }
+
   // The cleanup of every failure before the files change their names: the
   // new file goes, the model file is left as it was.
   Status abandon() {
-    (void)files.close(fresh);
+    if (fresh.is_open()) (void)files.close(fresh);
     (void)files.remove(fresh_name);
-    (void)files.close(model);
+    forget_unfinished_files();
+    if (model.is_open()) (void)files.close(model);
     return kFailed;
   }
 };
@@ -71,16 +77,20 @@ Status convert_points(Conversion& run, const OldModelHeader& h, float minima[3],
   const std::size_t new_record = 8 + 4 * values;
   auto old_chunk = try_allocate<std::uint8_t>(kChunkPoints * old_record);
   auto new_chunk = try_allocate<std::uint8_t>(kChunkPoints * new_record);
-  if (!old_chunk || !new_chunk) return kFailed;
+  if (!old_chunk || !new_chunk) return run.cause.fail("not enough memory to convert " + run.model_name);
   const int chunks = h.npoints / kChunkPoints + 1;
   for (int c = 1; c <= chunks; ++c) {
     const int first = kChunkPoints * (c - 1);
     const int expected = std::min(kChunkPoints, h.npoints - first);
     std::size_t count = 0;
-    if (run.files.read(run.model, old_chunk.get(), kChunkPoints * old_record, count) != kOk) return kFailed;
+    if (run.files.read(run.model, old_chunk.get(), kChunkPoints * old_record, count) != kOk) {
+      return run.fail_reading();
+    }
     // The length was checked against the header; a file that changed since
     // would give a 3.0 file that disagrees with its own header.
-    if (count != static_cast<std::size_t>(expected) * old_record) return kFailed;
+    if (count != static_cast<std::size_t>(expected) * old_record) {
+      return run.cause.fail(run.model_name + " changed while it was read");
+    }
     for (int r = 0; r < expected; ++r) {
       const std::uint8_t* src = &old_chunk[static_cast<std::size_t>(r) * old_record];
       std::uint8_t* dst = &new_chunk[static_cast<std::size_t>(r) * new_record];
@@ -95,51 +105,66 @@ Status convert_points(Conversion& run, const OldModelHeader& h, float minima[3],
     }
     if (expected > 0 &&
         run.files.write(run.fresh, new_chunk.get(), static_cast<std::size_t>(expected) * new_record) != kOk) {
-      return kFailed;
+      return run.fail_writing();
     }
   }
   return kOk;
 }
 
 // Step 10, with every step checked: the original gets the backup name only
-// once the converted file is complete and closed.  The backup name is a
-// second name of the original, and the converted file then takes the
-// model's name in one step, so the model's name always holds one of the
-// two.  Where a second name cannot be made (a file system without hard
+// once the converted file is complete, on the disk and closed.  The backup
+// name is a second name of the original, and the converted file then takes
+// the model's name in one step, so the model's name always holds one of
+// the two.  Where a second name cannot be made (a file system without hard
 // links), the original is renamed to the backup name and comes back when
 // the converted file cannot take the model's name.
-Status put_in_place(Conversion& run, std::string_view model_name, const std::string& backup, std::ostream& err) {
+Status put_in_place(Conversion& run, const std::string& backup) {
   FileSystem& files = run.files;
-  if (files.close(run.fresh) != kOk) {
-    (void)files.remove(run.fresh_name);
-    (void)files.close(run.model);
-    return kFailed;
+  const std::string& model_name = run.model_name;
+  if (files.sync(run.fresh) != kOk) {
+    (void)run.fail_writing();
+    return run.abandon();
   }
-  if (files.close(run.model) != kOk) {
-    (void)files.remove(run.fresh_name);
-    return kFailed;
+  FileHandle fresh = run.fresh;
+  run.fresh = FileHandle{};
+  if (files.close(fresh) != kOk) {
+    (void)run.fail_writing();
+    return run.abandon();
+  }
+  FileHandle model = run.model;
+  run.model = FileHandle{};
+  if (files.close(model) != kOk) {
+    (void)run.fail_reading();
+    return run.abandon();
   }
   if (files.exists(backup)) (void)files.remove(backup);
+  const std::string taking = "cannot give the converted file the name " + model_name;
   if (files.link(model_name, backup) == kOk) {
     if (files.replace(run.fresh_name, model_name) != kOk) {
+      (void)run.cause.fail(files, taking);
       (void)files.remove(backup);
-      (void)files.remove(run.fresh_name);
-      return kFailed;
+      return run.abandon();
     }
-    return kOk;
-  }
-  if (files.rename(model_name, backup) != kOk) {
-    (void)files.remove(run.fresh_name);
-    return kFailed;
-  }
-  if (files.rename(run.fresh_name, model_name) != kOk) {
-    if (files.rename(backup, model_name) == kOk) {
-      (void)files.remove(run.fresh_name);
-    } else {
-      err << "upconv: the original model is kept as " << backup << ", the converted one as " << run.fresh_name
-          << "\r\n";
+  } else {
+    if (files.rename(model_name, backup) != kOk) {
+      (void)run.cause.fail(files, "cannot rename " + model_name + " to " + backup);
+      return run.abandon();
     }
-    return kFailed;
+    if (files.rename(run.fresh_name, model_name) != kOk) {
+      std::string words = files.error_text();
+      if (!words.empty()) words = ": " + words;
+      if (files.rename(backup, model_name) == kOk) {
+        (void)run.cause.fail(taking + words);
+        return run.abandon();
+      }
+      forget_unfinished_files();
+      return run.cause.fail(taking + words + "; the original model is kept as " + backup +
+                            ", the converted one as " + run.fresh_name);
+    }
+  }
+  forget_unfinished_files();
+  if (files.sync_directory(directory_part(model_name)) != kOk) {
+    return run.cause.fail(files, model_name + " is converted, but its directory could not be synced");
   }
   return kOk;
 }
@@ -147,8 +172,15 @@ Status put_in_place(Conversion& run, std::string_view model_name, const std::str
 }  // namespace
 
 Status decode_old_model_header(const std::uint8_t* bytes, std::size_t count, std::uint64_t file_length,
-                               OldModelHeader& h) {
-  if (count < kOldFixedBytes) return kFailed;
+                               OldModelHeader& h, std::string& why) {
+  auto refuse = [&](std::string text) {
+    why = std::move(text);
+    return kFailed;
+  };
+  if (count >= 4 && std::string_view(reinterpret_cast<const char*>(bytes), 4) == kModelMagic) {
+    return refuse("it is a VRK 3.0 model data file already");
+  }
+  if (count < kOldFixedBytes) return refuse("it ends inside its header");
   h.version = decode_i16(bytes);
   h.ncoord = decode_i16(bytes + 2);
   h.nvar = decode_i16(bytes + 4);
@@ -156,14 +188,20 @@ Status decode_old_model_header(const std::uint8_t* bytes, std::size_t count, std
   h.ncomment = decode_i16(bytes + 8);
   for (int c = 0; c < 3; ++c) h.steps[c] = decode_f32(bytes + 10 + 4 * c);
   h.title.assign(bytes + 22, 20);
-  if (h.version != 1 || h.ncoord < 1 || h.ncoord > 3 || h.nvar < 0 || h.npoints < 0 || h.ncomment < 0) {
-    return kFailed;
+  if (h.version != 1) return refuse("version " + std::to_string(h.version) + ", not 1");
+  if (h.ncoord < 1 || h.ncoord > 3) return refuse(std::to_string(h.ncoord) + " coordinates, not 1 to 3");
+  if (h.nvar < 0 || h.npoints < 0 || h.ncomment < 0) return refuse("a count below zero in its header");
+  if (10 * h.nvar + 60 * h.ncomment > static_cast<int>(kOldHeadBytes - kOldFixedBytes)) {
+    return refuse("its names and comments go beyond its first 300 bytes");
   }
-  if (10 * h.nvar + 60 * h.ncomment > static_cast<int>(kOldHeadBytes - kOldFixedBytes)) return kFailed;
-  if (count < old_data_start(h)) return kFailed;
+  if (count < old_data_start(h)) return refuse("it ends inside its header");
   std::uint64_t expected = old_data_start(h) + 4ull * static_cast<std::uint64_t>(h.ncoord + h.nvar) *
                                                    static_cast<std::uint64_t>(h.npoints);
-  return file_length == expected ? kOk : kFailed;
+  if (file_length != expected) {
+    return refuse("bad header length: the file has " + std::to_string(file_length) + " bytes, its header gives " +
+                  std::to_string(expected));
+  }
+  return kOk;
 }
 
 void squeeze_blanks(std::uint8_t* text, std::size_t n) {
@@ -198,24 +236,34 @@ FixedText<8> point_label(int number) {
   return label;
 }
 
-Status convert_model_file(FileSystem& files, std::string_view model_name, ModelShape& shape, std::ostream& err) {
+Status convert_model_file(FileSystem& files, std::string_view model_name, ModelShape& shape,
+                          FailureCause& cause) {
   const std::string backup = backup_file_name(model_name);
+  const std::string name(model_name);
   // A model named like its own backup ("X.BAK") would be deleted by the
   // removal of the old backup, one named like a side file ("X.TRD") by the
   // side-file steps once converted.
-  if (backup == model_name || names_a_side_file(model_name)) return kFailed;
-  Conversion run{files, {}, {}, {}};
-  if (files.open(model_name, OpenMode::read_write, run.model) != kOk) return kFailed;
+  if (backup == model_name) return cause.fail("cannot convert " + name + ": it bears the name of its own backup");
+  if (names_a_side_file(model_name)) {
+    return cause.fail("cannot convert " + name + ": it bears the name of one of its own side files");
+  }
+  Conversion run{files, cause, name, {}, {}, {}};
+  if (files.open(model_name, OpenMode::read_write, run.model) != kOk) return cause.fail(files, "cannot open " + name);
 
   std::uint8_t old_head[kOldHeadBytes] = {};
   std::uint64_t length = 0;
   std::size_t count = 0;
   OldModelHeader h;
   if (files.length(run.model, length) != kOk || files.seek(run.model, 0) != kOk ||
-      files.read(run.model, old_head, kOldHeadBytes, count) != kOk ||
-      decode_old_model_header(old_head, count, length, h) != kOk) {
+      files.read(run.model, old_head, kOldHeadBytes, count) != kOk) {
+    (void)run.fail_reading();
     (void)files.close(run.model);
     return kFailed;
+  }
+  std::string why;
+  if (decode_old_model_header(old_head, count, length, h, why) != kOk) {
+    (void)files.close(run.model);
+    return cause.fail(name + " is not a VRK 2.0 model (" + why + ")");
   }
 
   ModelData description = describe_model(h, old_head);
@@ -223,16 +271,25 @@ Status convert_model_file(FileSystem& files, std::string_view model_name, ModelS
   encode_model_description(description, header);
 
   if (files.seek(run.model, old_data_start(h)) != kOk) {
+    (void)run.fail_reading();
     (void)files.close(run.model);
     return kFailed;
   }
   // Made beside the model file, so that taking the model's name is a rename
   // within one directory.
-  if (files.create_unique(directory_part(model_name), run.fresh_name, run.fresh) != kOk) {
+  const std::string directory = directory_part(model_name);
+  if (files.create_unique(directory, run.fresh_name, run.fresh) != kOk) {
+    (void)cause.fail(files, "cannot create a new file in " +
+                                (directory.empty() ? std::string("the current directory") : directory));
     (void)files.close(run.model);
     return kFailed;
   }
-  if (files.write(run.fresh, header.data(), header.size()) != kOk) return run.abandon();
+  // A program ended by a signal takes its unfinished file away.
+  note_unfinished_file(0, run.fresh_name.c_str());
+  if (files.write(run.fresh, header.data(), header.size()) != kOk) {
+    (void)run.fail_writing();
+    return run.abandon();
+  }
 
   float minima[3] = {1.0E27f, 1.0E27f, 1.0E27f};
   float maxima[3] = {-1.0E27f, -1.0E27f, -1.0E27f};
@@ -247,9 +304,10 @@ Status convert_model_file(FileSystem& files, std::string_view model_name, ModelS
   encode_model_description(description, header);
   const std::size_t head_bytes = kModelHeaderSize + kCoordinateDescriptorSize * static_cast<std::size_t>(h.ncoord);
   if (files.seek(run.fresh, 0) != kOk || files.write(run.fresh, header.data(), head_bytes) != kOk) {
+    (void)run.fail_writing();
     return run.abandon();
   }
-  if (put_in_place(run, model_name, backup, err) != kOk) return kFailed;
+  if (put_in_place(run, backup) != kOk) return kFailed;
   shape.ncoord = h.ncoord;
   shape.nvar = h.nvar;
   return kOk;

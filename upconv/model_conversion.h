@@ -4,9 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
+#include <string>
 #include <string_view>
 
+#include "screen/failure_cause.h"
 #include "screen/file_system.h"
 #include "screen/fixed_text.h"
 #include "screen/status.h"
@@ -38,9 +39,9 @@ inline constexpr int kChunkPoints = 500;
 // Decodes and checks the first `count` bytes of a 2.0 model file whose
 // length is `file_length`: `version` 1, `ncoord` 1 to 3, no negative count,
 // names and comments within the first 300 bytes, and the length exactly as
-// the header computes it.
+// the header computes it.  `why` receives what is wrong, in plain words.
 [[nodiscard]] Status decode_old_model_header(const std::uint8_t* bytes, std::size_t count,
-                                             std::uint64_t file_length, OldModelHeader& header);
+                                             std::uint64_t file_length, OldModelHeader& header, std::string& why);
 
 // Shifts a text left over its leading blanks and makes every run of blanks
 // inside it one blank; an all-blank text stays as it is.
@@ -56,9 +57,11 @@ FixedText<8> point_label(int number);
 
 // Converts the model file; on success `shape` holds its `ncoord` and `nvar`.
 // Whatever fails, the original stays under the model's name or (once the
-// converted file has taken that name) under the backup name; a message on
-// `err` says where the files are when even putting the original back failed.
+// converted file has taken that name) under the backup name; the cause of a
+// failure says where the files are when even putting the original back
+// failed.  The converted file is on the disk before it takes the model's
+// name, and the directory after.
 [[nodiscard]] Status convert_model_file(FileSystem& files, std::string_view model_name, ModelShape& shape,
-                                        std::ostream& err);
+                                        FailureCause& cause);
 
 }  // namespace vrk

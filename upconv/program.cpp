@@ -1,28 +1,58 @@
 #include <ostream>
 #include <string>
 
+#include "upconv/file_names.h"
 #include "upconv/model_conversion.h"
 #include "upconv/side_files.h"
 #include "upconv/upconv.h"
 
 namespace vrk {
+namespace {
+
+// A side file's name that leads to something else than a readable regular
+// file (a FIFO, a device, a directory, a dangling link) stops the run
+// before anything changes: reading it could wait for ever, and the steps
+// would take it for a missing file and go on.
+Status check_side_files(FileSystem& files, std::string_view model_name, FailureCause& cause) {
+  for (std::string_view extension : {"TRD", "VRG", "APR", "TVA"}) {
+    const std::string name = side_file_name(model_name, extension);
+    if (!files.exists(name)) continue;
+    FileHandle probe;
+    if (files.open(name, OpenMode::read, probe) != kOk) return cause.fail(files, "cannot read the side file " + name);
+    (void)files.close(probe);
+  }
+  return kOk;
+}
+
+}  // namespace
 
 int run_upconv(int argc, const char* const* argv, FileSystem& files, std::ostream& out, std::ostream& err) {
-  if (argc < 2) {
+  const std::string_view first = argc >= 2 && argv[1] ? argv[1] : "";
+  if (argc < 2 || first == "-h" || first == "--help") {
     out << " VRK 2.0 to 3.0 file convertor\r\n"
         << " USAGE : upconv mdl-file\r\n";
     out.flush();
     return 0;
   }
   // The whole argument: a path cut at a fixed width could name another file.
-  const std::string model_name(argv[1]);
+  const std::string model_name(first);
   ModelShape shape;
   Sills sills{};
-  Status status = convert_model_file(files, model_name, shape, err);
-  if (status == kOk) status = convert_trend_file(files, model_name, shape.ncoord, shape.nvar);
-  if (status == kOk) status = convert_variogram_file(files, model_name, shape.ncoord, shape.nvar, sills);
-  if (status == kOk) status = convert_prior_model_file(files, model_name, shape.ncoord, shape.nvar, sills);
+  FailureCause cause;
+  Status status = model_name.empty() ? cause.fail("no model file given") : kOk;
+  if (status == kOk) status = check_side_files(files, model_name, cause);
+  if (status == kOk) status = convert_model_file(files, model_name, shape, cause);
+  // Past this point the user is told that the model is converted: a second
+  // run would refuse it.
+  const bool converted = status == kOk;
+  if (status == kOk) status = convert_trend_file(files, model_name, shape.ncoord, shape.nvar, cause);
+  if (status == kOk) status = convert_variogram_file(files, model_name, shape.ncoord, shape.nvar, sills, cause);
+  if (status == kOk) status = convert_prior_model_file(files, model_name, shape.ncoord, shape.nvar, sills, cause);
   if (status == kOk) return 0;
+  err << "upconv: " << (cause.known() ? cause.line() : std::string("the conversion failed"));
+  if (converted) err << " (" << one_line(model_name) << " itself is converted)";
+  err << '\n';
+  err.flush();
   out << "Return code " << 1 << "\r\n";
   out.flush();
   return 1;

@@ -30,49 +30,74 @@ std::uint64_t block_offset(int ncoord, int v) {
 // The variables that the 2.0 side files can describe.
 int slots(int nvar) { return std::clamp(nvar, 0, kSideFileSlots); }
 
+// The TVA file of one side-file step, open for reading and writing, and
+// the cause of the step's failure.
+struct TvaStep {
+  FileSystem& files;
+  FailureCause& cause;
+  std::string name;
+  FileHandle handle;
+
+  Status fail_writing() { return cause.fail(files, "writing " + name); }
+  // A failure noted by the caller: the file is closed.
+  Status fail_closing() {
+    (void)files.close(handle);
+    return kFailed;
+  }
+  Status write_at(std::uint64_t offset, const std::uint8_t* bytes, std::size_t n) {
+    if (files.seek(handle, offset) != kOk || files.write(handle, bytes, n) != kOk) return fail_writing();
+    return kOk;
+  }
+  // Sets one of the four header bytes of a block to 1, keeping the others.
+  Status mark_block(std::uint64_t block, std::size_t which) {
+    std::uint8_t head[4];
+    if (files.seek(handle, block) != kOk || read_exact(files, handle, head, 4) != kOk) {
+      return cause.fail(files, "reading " + name);
+    }
+    head[which] = 1;
+    return write_at(block, head, 4);
+  }
+  // The side file goes only once the TVA file holding its content is on the
+  // disk and closed without an error, and its name is on the disk too.
+  Status finish(const std::string* side) {
+    if (files.sync(handle) != kOk) {
+      (void)fail_writing();
+      return fail_closing();
+    }
+    if (files.close(handle) != kOk) return fail_writing();
+    if (!side) return kOk;
+    if (files.sync_directory(directory_part(name)) != kOk) {
+      return cause.fail(files, name + " is written, but its directory could not be synced; " + *side + " stays");
+    }
+    (void)files.remove(*side);
+    return kOk;
+  }
+};
+
 // Finds the side file of the model with `extension`, whatever its case
 // (`found` empty when there is none).
 Status find_side_file(FileSystem& files, std::string_view model_name, std::string_view extension,
-                      std::string& found) {
-  return find_file_any_case(files, side_file_name(model_name, extension), found);
+                      std::string& found, FailureCause& cause) {
+  const std::string wanted = side_file_name(model_name, extension);
+  if (find_file_any_case(files, wanted, found) != kOk) {
+    const std::string directory = directory_part(wanted);
+    return cause.fail(files, "cannot read the directory " + (directory.empty() ? std::string(".") : directory));
+  }
+  return kOk;
 }
 
 // Reads a whole 2.0 side record; a short file leaves the rest zero, a read
 // error is a failure.
-Status read_side_record(FileSystem& files, const std::string& name, std::uint8_t* buffer, std::size_t n) {
+Status read_side_record(FileSystem& files, const std::string& name, std::uint8_t* buffer, std::size_t n,
+                        FailureCause& cause) {
   std::fill(buffer, buffer + n, std::uint8_t{0});
   FileHandle h;
-  if (files.open(name, OpenMode::read, h) != kOk) return kFailed;
+  if (files.open(name, OpenMode::read, h) != kOk) return cause.fail(files, "cannot open " + name);
   std::size_t count = 0;
   Status s = files.read(h, buffer, n, count);
+  if (s != kOk) (void)cause.fail(files, "reading " + name);
   (void)files.close(h);
   return s;
-}
-
-Status write_at(FileSystem& files, FileHandle tva, std::uint64_t offset, const std::uint8_t* bytes, std::size_t n) {
-  if (files.seek(tva, offset) != kOk) return kFailed;
-  return files.write(tva, bytes, n);
-}
-
-// Sets one of the four header bytes of a block to 1, keeping the others.
-Status mark_block(FileSystem& files, FileHandle tva, std::uint64_t block, std::size_t which) {
-  std::uint8_t head[4];
-  if (files.seek(tva, block) != kOk || read_exact(files, tva, head, 4) != kOk) return kFailed;
-  head[which] = 1;
-  return write_at(files, tva, block, head, 4);
-}
-
-Status fail_closing(FileSystem& files, FileHandle tva) {
-  (void)files.close(tva);
-  return kFailed;
-}
-
-// The side file goes only once the TVA file holding its content is closed
-// without an error.
-Status finish_step(FileSystem& files, FileHandle tva, const std::string* side) {
-  if (files.close(tva) != kOk) return kFailed;
-  if (side) (void)files.remove(*side);
-  return kOk;
 }
 
 std::uint8_t bit(bool on, int n) { return on ? static_cast<std::uint8_t>(1u << n) : 0; }
@@ -260,63 +285,75 @@ void encode_prior_model(const PriorModel& model, std::uint8_t out[100]) {
   }
 }
 
-Status convert_trend_file(FileSystem& files, std::string_view model_name, int ncoord, int nvar) {
-  const std::string tva_name = side_file_name(model_name, "TVA");
+Status convert_trend_file(FileSystem& files, std::string_view model_name, int ncoord, int nvar,
+                          FailureCause& cause) {
+  TvaStep tva{files, cause, side_file_name(model_name, "TVA"), {}};
   // A TVA file of any case is this model's 3.0 side file already.
   std::string existing;
-  if (find_file_any_case(files, tva_name, existing) != kOk || !existing.empty()) return kFailed;
-  FileHandle tva;
-  if (files.open(tva_name, OpenMode::create_new, tva) != kOk) return kFailed;
+  if (find_side_file(files, model_name, "TVA", existing, cause) != kOk) return kFailed;
+  if (!existing.empty()) return cause.fail(existing + " exists already");
+  if (files.open(tva.name, OpenMode::create_new, tva.handle) != kOk) {
+    return cause.fail(files, "cannot create " + tva.name);
+  }
 
   const std::size_t block_bytes = variable_block_bytes(ncoord);
   auto zeros = try_allocate<std::uint8_t>(block_bytes);
-  bool filled = zeros && files.write(tva, "V3TV", 4) == kOk;
-  for (int v = 1; filled && v <= nvar; ++v) filled = files.write(tva, zeros.get(), block_bytes) == kOk;
-  if (!filled || files.truncate(tva) != kOk) {
+  if (!zeros) (void)cause.fail("not enough memory to fill " + tva.name);
+  bool filled = zeros && files.write(tva.handle, "V3TV", 4) == kOk;
+  for (int v = 1; filled && v <= nvar; ++v) filled = files.write(tva.handle, zeros.get(), block_bytes) == kOk;
+  if (!filled || files.truncate(tva.handle) != kOk) {
+    (void)tva.fail_writing();
     // Only a TVA file made here is taken away again.
-    (void)files.close(tva);
-    (void)files.remove(tva_name);
+    (void)files.close(tva.handle);
+    (void)files.remove(tva.name);
     return kFailed;
   }
 
   std::string trd;
-  if (find_side_file(files, model_name, "TRD", trd) != kOk) return fail_closing(files, tva);
+  if (find_side_file(files, model_name, "TRD", trd, cause) != kOk) return tva.fail_closing();
   const bool found = !trd.empty();
   if (found && ncoord <= 2) {
     std::uint8_t record[kTrendFileBytes];
-    if (read_side_record(files, trd, record, sizeof record) != kOk) return fail_closing(files, tva);
+    if (read_side_record(files, trd, record, sizeof record, cause) != kOk) return tva.fail_closing();
     for (int v = 1; v <= slots(nvar); ++v) {
       const std::size_t slot = static_cast<std::size_t>(v - 1);
       std::uint8_t block[4 + kTrendCoefficientBytes] = {};
       block[0] = record[20 + 4 * slot];  // the low byte of the trend type
       block[1] = decode_i32(record + 4 * slot) == 1 ? 1 : 0;
       std::copy_n(record + 40 + 60 * slot, 60, block + 4);
-      if (write_at(files, tva, block_offset(ncoord, v), block, sizeof block) != kOk) return fail_closing(files, tva);
+      if (tva.write_at(block_offset(ncoord, v), block, sizeof block) != kOk) return tva.fail_closing();
     }
   }
-  return finish_step(files, tva, found ? &trd : nullptr);
+  return tva.finish(found ? &trd : nullptr);
 }
 
-Status convert_variogram_file(FileSystem& files, std::string_view model_name, int ncoord, int nvar, Sills& sills) {
+Status convert_variogram_file(FileSystem& files, std::string_view model_name, int ncoord, int nvar, Sills& sills,
+                              FailureCause& cause) {
   sills.fill(0.0f);
-  FileHandle tva;
-  if (files.open(side_file_name(model_name, "TVA"), OpenMode::read_write, tva) != kOk) return kFailed;
+  TvaStep tva{files, cause, side_file_name(model_name, "TVA"), {}};
+  if (files.open(tva.name, OpenMode::read_write, tva.handle) != kOk) {
+    return cause.fail(files, "cannot open " + tva.name);
+  }
   std::string vrg;
-  if (find_side_file(files, model_name, "VRG", vrg) != kOk) return fail_closing(files, tva);
+  if (find_side_file(files, model_name, "VRG", vrg, cause) != kOk) return tva.fail_closing();
   const bool found = !vrg.empty();
   if (found && ncoord <= 2) {
     FileHandle in;
-    if (files.open(vrg, OpenMode::read, in) != kOk) return fail_closing(files, tva);
+    if (files.open(vrg, OpenMode::read, in) != kOk) {
+      (void)cause.fail(files, "cannot open " + vrg);
+      return tva.fail_closing();
+    }
     auto record = try_allocate<std::uint8_t>(kVariogramRecordBytes);
     if (!record) {
+      (void)cause.fail("not enough memory to read " + vrg);
       (void)files.close(in);
-      return fail_closing(files, tva);
+      return tva.fail_closing();
     }
     Status status = kOk;
     for (int r = 1; r <= slots(nvar) && status == kOk; ++r) {
       std::size_t count = 0;
       if (files.read(in, record.get(), kVariogramRecordBytes, count) != kOk) {
-        status = kFailed;  // what is left unread must not be deleted
+        status = cause.fail(files, "reading " + vrg);  // what is left unread must not be deleted
         break;
       }
       if (count < kVariogramRecordBytes) break;  // a truncated record ends the file
@@ -337,41 +374,42 @@ Status convert_variogram_file(FileSystem& files, std::string_view model_name, in
       for (int d = 0; d < directions; ++d) {
         pack_experimental_variogram(rec, kDirectionOrder[d], sill, packed + kPackedDirectionBytes * d);
       }
-      if (mark_block(files, tva, block, kHasVariogram) != kOk ||
-          write_at(files, tva, block + kVariogramParametersAt, parameters, sizeof parameters) != kOk ||
-          write_at(files, tva, block + kBlockHeadBytes, packed, kPackedDirectionBytes * directions) != kOk) {
+      if (tva.mark_block(block, kHasVariogram) != kOk ||
+          tva.write_at(block + kVariogramParametersAt, parameters, sizeof parameters) != kOk ||
+          tva.write_at(block + kBlockHeadBytes, packed, kPackedDirectionBytes * directions) != kOk) {
         status = kFailed;
       }
     }
     (void)files.close(in);
-    if (status != kOk) return fail_closing(files, tva);
+    if (status != kOk) return tva.fail_closing();
   }
-  return finish_step(files, tva, found ? &vrg : nullptr);
+  return tva.finish(found ? &vrg : nullptr);
 }
 
 Status convert_prior_model_file(FileSystem& files, std::string_view model_name, int ncoord, int nvar,
-                                const Sills& sills) {
-  FileHandle tva;
-  if (files.open(side_file_name(model_name, "TVA"), OpenMode::read_write, tva) != kOk) return kFailed;
+                                const Sills& sills, FailureCause& cause) {
+  TvaStep tva{files, cause, side_file_name(model_name, "TVA"), {}};
+  if (files.open(tva.name, OpenMode::read_write, tva.handle) != kOk) {
+    return cause.fail(files, "cannot open " + tva.name);
+  }
   std::string apr;
-  if (find_side_file(files, model_name, "APR", apr) != kOk) return fail_closing(files, tva);
+  if (find_side_file(files, model_name, "APR", apr, cause) != kOk) return tva.fail_closing();
   const bool found = !apr.empty();
   if (found && ncoord <= 2) {
     std::uint8_t record[kPriorModelFileBytes];
-    if (read_side_record(files, apr, record, sizeof record) != kOk) return fail_closing(files, tva);
+    if (read_side_record(files, apr, record, sizeof record, cause) != kOk) return tva.fail_closing();
     for (int v = 1; v <= slots(nvar); ++v) {
       const float sill = sills[static_cast<std::size_t>(v - 1)];
       if (decode_i16(record + 2 * (v - 1)) == 0 || !(sill > 0.0f)) continue;
       const std::uint64_t block = block_offset(ncoord, v);
       std::uint8_t model[kModelBytes];
       encode_prior_model(prior_model_structures(record, v, sill), model);
-      if (mark_block(files, tva, block, kHasModel) != kOk ||
-          write_at(files, tva, block + kModelAt, model, sizeof model) != kOk) {
-        return fail_closing(files, tva);
+      if (tva.mark_block(block, kHasModel) != kOk || tva.write_at(block + kModelAt, model, sizeof model) != kOk) {
+        return tva.fail_closing();
       }
     }
   }
-  return finish_step(files, tva, found ? &apr : nullptr);
+  return tva.finish(found ? &apr : nullptr);
 }
 
 }  // namespace vrk

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "screen/failure_cause.h"
 #include "screen/file_system.h"
 #include "screen/status.h"
 
@@ -63,12 +64,13 @@ PriorModel prior_model_structures(const std::uint8_t* record, int v, float sill)
 void encode_prior_model(const PriorModel& model, std::uint8_t out[100]);
 
 // The side-file steps of the conversion, in calling order.  Each gives 0 to
-// go on and 1 when the step failed; a side file is deleted only once what
-// could be read of it is in the TVA file.
-[[nodiscard]] Status convert_trend_file(FileSystem& files, std::string_view model_name, int ncoord, int nvar);
+// go on and 1 when the step failed, its cause noted; a side file is deleted
+// only once what could be read of it is in the TVA file, on the disk.
+[[nodiscard]] Status convert_trend_file(FileSystem& files, std::string_view model_name, int ncoord, int nvar,
+                                        FailureCause& cause);
 [[nodiscard]] Status convert_variogram_file(FileSystem& files, std::string_view model_name, int ncoord, int nvar,
-                                            Sills& sills);
+                                            Sills& sills, FailureCause& cause);
 [[nodiscard]] Status convert_prior_model_file(FileSystem& files, std::string_view model_name, int ncoord,
-                                              int nvar, const Sills& sills);
+                                              int nvar, const Sills& sills, FailureCause& cause);
 
 }  // namespace vrk

@@ -41,28 +41,27 @@ TEST(DumpsetArguments, RefusedArgumentsFailWithoutOutput) {
   PosixFileSystem files;
   dir.write("in.mdl", model_file_bytes(simple_model(2, 1, 1)));
   const std::string in = dir.file("in.mdl"), out = dir.file("out");
+  const std::string kOptions = "the option must be 1 (no label), 2 (label first), 3 (quoted label first) or 4 (quoted label last), not ";
   struct Case {
     std::vector<std::string> args;
-    const char* why;
+    std::string line;  // on standard error
   };
   const Case cases[] = {
-      {{"1", "5", in, out}, "option 5"},
-      {{"4", "", in, out}, "no option"},
-      {{"3", "1"}, "no source"},
-      {{"3", "1", in}, "no output"},
-      {{"4", "1", in}, "no output of a table"},
-      {{"4", "1", in, out, "12,5"}, "missing code not a number"},
-      {{"4", "1", in, out, "abc"}, "missing code not a number"},
+      {{"1", "5", in, out}, kOptions + "\"5\""},
+      {{"3", "", in, out}, kOptions + "\"\""},
+      {{"3", "1"}, "no source file given"},
+      {{"3", "1", in}, "no output file given"},
+      {{"4", "1", in}, "no output file given"},
+      {{"4", "1", in, out, "12,5"}, "the code of a missing value, \"12,5\", is not a number"},
+      {{"4", "1", in, out, "abc"}, "the code of a missing value, \"abc\", is not a number"},
   };
   for (const Case& c : cases) {
     DumpsetRun r = run_in_process(files, c.args);
-    EXPECT_EQ(r.exit_code, 1) << c.why;
-    EXPECT_TRUE(r.console.ends_with(kReturnCode1)) << c.why;
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"in.mdl"}) << c.why;
+    EXPECT_EQ(r.exit_code, 1) << c.line;
+    EXPECT_EQ(r.console, kReturnCode1) << c.line;
+    EXPECT_EQ(r.errors, "dumpset: " + c.line + "\n");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"in.mdl"}) << c.line;
   }
-  DumpsetRun r = run_in_process(files, {"2", "9", in, out});
-  EXPECT_EQ(r.console, "Option must be 1 (no label), 2 (label first), 3 (quoted label first) or 4 (quoted label last)\r\n" +
-                           kReturnCode1);
 }
 
 TEST(DumpsetArguments, SourcesBeyondTheTablesAreRefused) {

@@ -18,17 +18,19 @@ namespace vrk::test {
 
 struct DumpsetRun {
   int exit_code = -1;
-  std::string console;
+  std::string console;  // standard output
+  std::string errors;   // standard error
 };
 
 inline DumpsetRun run_in_process(FileSystem& files, const std::vector<std::string>& args,
                                  CalendarDate today = {2024, 3, 9}) {
   std::vector<const char*> argv{"dumpset"};
   for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream out;
+  std::ostringstream out, err;
   DumpsetRun run;
-  run.exit_code = run_dumpset(static_cast<int>(argv.size()), argv.data(), files, out, today);
+  run.exit_code = run_dumpset(static_cast<int>(argv.size()), argv.data(), files, out, err, today);
   run.console = out.str();
+  run.errors = err.str();
   return run;
 }
 

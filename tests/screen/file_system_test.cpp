@@ -113,12 +113,22 @@ TEST(PosixFileSystem, ResolveFollowsLinksAndRefusesDanglingOnes) {
   std::string path;
   ASSERT_EQ(fs.resolve(dir.file("sub/chain"), path), kOk);
   EXPECT_EQ(path, dir.file("sub/../target"));
-  EXPECT_TRUE(fs.same_file(path, dir.file("target")));
+  bool same = false;
+  ASSERT_EQ(fs.same_file(path, dir.file("target"), same), kOk);
+  EXPECT_TRUE(same);
   ASSERT_EQ(fs.resolve(dir.file("new"), path), kOk);  // a new file goes under its own name
   EXPECT_EQ(path, dir.file("new"));
   EXPECT_EQ(fs.resolve(dir.file("dangling"), path), kFailed);
   EXPECT_EQ(fs.resolve(dir.file("loop"), path), kFailed);
-  EXPECT_FALSE(fs.same_file(dir.file("target"), dir.file("new")));
+  ASSERT_EQ(fs.same_file(dir.file("target"), dir.file("sub/chain"), same), kOk);
+  EXPECT_TRUE(same);
+  ASSERT_EQ(fs.same_file(dir.file("target"), dir.file("sub"), same), kOk);
+  EXPECT_FALSE(same);
+  // Nothing to compare: a failure, never "two files".
+  for (const char* missing : {"new", "dangling"}) {
+    EXPECT_EQ(fs.same_file(dir.file("target"), dir.file(missing), same), kFailed) << missing;
+    EXPECT_FALSE(same) << missing;
+  }
 }
 
 TEST(PosixFileSystem, CopyModeAndSync) {

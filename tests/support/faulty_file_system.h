@@ -109,7 +109,10 @@ class FaultyFileSystem final : public FileSystem {
   Status resolve(std::string_view name, std::string& path) override {
     return refuse(FileOp::resolve) ? kFailed : inner_.resolve(name, path);
   }
-  bool same_file(std::string_view a, std::string_view b) override { return inner_.same_file(a, b); }
+  Status same_file(std::string_view a, std::string_view b, bool& same) override {
+    same = false;
+    return refuse(FileOp::same_file) ? kFailed : inner_.same_file(a, b, same);
+  }
   Status copy_mode(std::string_view from, std::string_view to) override {
     return refuse(FileOp::copy_mode) ? kFailed : inner_.copy_mode(from, to);
   }
@@ -117,7 +120,7 @@ class FaultyFileSystem final : public FileSystem {
   std::string error_text() const override { return last_refused_ ? "Input/output error" : inner_.error_text(); }
 
  private:
-  static constexpr std::size_t kOps = static_cast<std::size_t>(FileOp::copy_mode) + 1;
+  static constexpr std::size_t kOps = static_cast<std::size_t>(FileOp::same_file) + 1;
   static std::size_t index(FileOp op) { return static_cast<std::size_t>(op); }
 
   bool refuse(FileOp op) {

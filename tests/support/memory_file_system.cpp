@@ -244,10 +244,11 @@ Status MemoryFileSystem::resolve(std::string_view name, std::string& path) {
   return kOk;
 }
 
-bool MemoryFileSystem::same_file(std::string_view a, std::string_view b) {
+Status MemoryFileSystem::same_file(std::string_view a, std::string_view b, bool& same) {
   auto x = files_.find(key(a));
   auto y = files_.find(key(b));
-  return x != files_.end() && y != files_.end() && x->second == y->second;
+  same = x != files_.end() && y != files_.end() && x->second == y->second;
+  return x != files_.end() && y != files_.end() ? kOk : kFailed;
 }
 
 Status MemoryFileSystem::copy_mode(std::string_view from, std::string_view to) {

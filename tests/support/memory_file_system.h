@@ -56,7 +56,7 @@ class MemoryFileSystem final : public FileSystem {
   Status sync_directory(std::string_view directory) override;
   // No symbolic links here: every name leads to itself.
   Status resolve(std::string_view name, std::string& path) override;
-  bool same_file(std::string_view a, std::string_view b) override;
+  Status same_file(std::string_view a, std::string_view b, bool& same) override;
   // No permissions here: succeeds when both files exist.
   Status copy_mode(std::string_view from, std::string_view to) override;
 

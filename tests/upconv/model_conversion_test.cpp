@@ -256,7 +256,7 @@ TEST(ConvertModelFile, OriginalSurvivesEveryFailingFileOperation) {
   const Bytes original = model20_bytes(old_model);
   const FileOp ops[] = {FileOp::open,   FileOp::seek,  FileOp::read,   FileOp::create_unique, FileOp::write,
                         FileOp::rename, FileOp::remove, FileOp::close, FileOp::length,        FileOp::truncate,
-                        FileOp::list,   FileOp::link,  FileOp::replace};
+                        FileOp::list,   FileOp::link,  FileOp::replace, FileOp::sync, FileOp::sync_directory};
   Bytes converted;
   {
     ScratchDir dir;
@@ -292,6 +292,13 @@ TEST(ConvertModelFile, OriginalSurvivesEveryFailingFileOperation) {
           EXPECT_EQ(dir.read("model.BAK"), original);
         }
         EXPECT_EQ(r.status == 0 ? "" : kReturnCode1, r.out);
+        // A failure says why in one line.
+        if (r.status == 0) {
+          EXPECT_EQ(r.err, "");
+        } else {
+          EXPECT_TRUE(r.err.starts_with("upconv: ") && r.err.find('\n') == r.err.size() - 1) << r.err;
+          EXPECT_FALSE(r.err.starts_with("upconv: the conversion failed")) << "a failure without its cause";
+        }
         for (const std::string& n : dir.names()) EXPECT_NE(n.rfind("vrk", 0), 0u) << n << " left behind";
         if (files.calls(op) < k) {  // the run made no k-th call: nothing of it was refused
           EXPECT_EQ(r.status, 0);

@@ -79,10 +79,13 @@ TEST(UpconvProgram, BuiltProgramConvertsAModelInItsCurrentDirectory) {
   const DirectoryContent converted = content_of(dir);
   EXPECT_EQ(run_in(dir, "'" + upconv + "' MODEL"), 1);
   EXPECT_EQ(read_text(dir, "stdout"), kReturnCode1);
+  EXPECT_EQ(read_text(dir, "stderr"), "upconv: MODEL is not a VRK 2.0 model (it is a VRK 3.0 model data file already)\n");
   DirectoryContent now = content_of(dir);
-  now.erase("stdout");
   DirectoryContent before = converted;
-  before.erase("stdout");
+  for (DirectoryContent* c : {&now, &before}) {
+    c->erase("stdout");
+    c->erase("stderr");
+  }
   EXPECT_EQ(now, before);
 
   // The column list of dumpset names the converted file's columns.

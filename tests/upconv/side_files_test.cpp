@@ -332,14 +332,15 @@ TEST(SideFiles, AnExistingTvaFileStopsTheSideFileSteps) {
   }
 }
 
-// The TVA file refused to the variogram step (the fourth open: model, TVA
-// made, TRD, TVA) or to the a priori model step (the sixth: then VRG, TVA):
+// The TVA file refused to the variogram step (the seventh open: the three
+// side files looked at before anything changes, model, TVA made, TRD, TVA)
+// or to the a priori model step (the ninth: then VRG, TVA):
 // what the earlier steps did stays, the later side files stay unread.
 TEST(SideFiles, TvaFileThatCannotBeOpenedStopsTheLaterSteps) {
   struct Case { const char* what; int open_call; Bytes head; std::vector<std::string> names; };
   const std::vector<Case> cases = {
-      {"variogram step", 4, Bytes{0, 1, 0, 0}, {"m.APR", "m.BAK", "m.TVA", "m.VRG", "m.mdl"}},
-      {"a priori model step", 6, Bytes{0, 1, 1, 0}, {"m.APR", "m.BAK", "m.TVA", "m.mdl"}},
+      {"variogram step", 7, Bytes{0, 1, 0, 0}, {"m.APR", "m.BAK", "m.TVA", "m.VRG", "m.mdl"}},
+      {"a priori model step", 9, Bytes{0, 1, 1, 0}, {"m.APR", "m.BAK", "m.TVA", "m.mdl"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -8,3 +8,9 @@ add_dependencies(upconv_test upconv)
 if(TARGET dumpset)
   add_dependencies(upconv_test dumpset)
 endif()
+# The built program run as a process: its failure lines, its files, and
+# strace faults in its system calls.
+vrk_test(upconv_process_test
+  SOURCES upconv_process_test.cpp
+  LIBS vrk_test_support)
+add_dependencies(upconv_process_test upconv)
