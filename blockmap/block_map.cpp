@@ -187,7 +187,9 @@ int draw_block_map(DxfWriter& w, FileSystem& files, Screen& screen, const Result
 
   const DataPointPlacement points =
       data_point_placement(header, settings, g.grid_left, g.grid_right, g.grid_bottom, g.grid_top);
-  if (draw_data_points(w, files, screen, points)) return write_error(screen);
+  const WriteFailed drawn = draw_data_points(w, files, screen, points);
+  if (drawn == kModelFileUnread) return 1;
+  if (drawn) return write_error(screen);
 
   if (write_drawing_end(w)) return write_error(screen);
   // The help page of the finished drawing is shown once the file is

@@ -60,12 +60,18 @@ FixedText<kModelLabelSize> printable_label(const FixedText<kModelLabelSize>& lab
 // package's files often come in small letters).  Empty when there is none.
 std::string model_file_on_disk(FileSystem& files, const FixedText<13>& name);
 
+// What draw_from_model_file answers when the system reported a read error
+// in the model data file: the drawing would lack data points without a
+// word, so it is not kept; the I/O error box has said so.
+inline constexpr WriteFailed kModelFileUnread = 2;
+
 // Opens the model data file `name` for reading (found as model_file_on_disk
 // finds it), hands a reader over it to `draw` (WriteFailed
 // draw(ByteReader&)) and closes the file again.  A file that cannot be
 // found or opened (a FIFO or a device is refused at once) shows the warning
 // "File not found :" with its name and draws nothing: 0, the drawing goes
-// on.
+// on.  A read error, unlike the end of the file, shows the I/O error box:
+// kModelFileUnread.
 template <class Draw>
 [[nodiscard]] WriteFailed draw_from_model_file(FileSystem& files, Screen& screen, const FixedText<13>& name,
                                                Draw&& draw) {
@@ -76,12 +82,18 @@ template <class Draw>
     return 0;
   }
   WriteFailed failed = 0;
+  bool unread = false;
   {
     ByteReader reader(files, handle);
     failed = draw(reader);
+    unread = reader.failed();
   }
   // Only read from: a failed close loses nothing.
   (void)files.close(handle);
+  if (failed == 0 && unread) {
+    io_error_box(screen);
+    return kModelFileUnread;
+  }
   return failed;
 }
 

@@ -282,7 +282,9 @@ ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   show_step(screen, 29, "      data       ", "     points      ");
   const DataPointPlacement points =
       data_point_placement(header, settings, g.grid_left, g.grid_right, g.grid_bottom, g.grid_top);
-  if (draw_data_points(w, c.files, screen, points)) return write_error(screen);
+  const WriteFailed drawn = draw_data_points(w, c.files, screen, points);
+  if (drawn == kModelFileUnread) return kDeleteDrawing;
+  if (drawn) return write_error(screen);
 
   if (write_drawing_end(w)) return write_error(screen);
   // The help page of the finished drawing is shown once the file is

@@ -114,8 +114,8 @@ enum class PointRead { read, end, failed };
 
 // The next data record: the label, then ncoord + nvar reals.  The end of the
 // file ends the data, also inside a record (a short last record is not a
-// point).  failed = the system reported a read error; the drawings take it
-// as the end of the data too.
+// point).  failed = the system reported a read error; the drawings then
+// stop and keep no drawing.
 [[nodiscard]] PointRead read_model_point(ByteReader& reader, int ncoord, int nvar, ModelPoint& point);
 
 // Reads everything before the data records into data (points left empty)

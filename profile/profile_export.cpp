@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "blockmap/data_points.h"
 #include "blockmap/map_sheet.h"
 #include "dxf/primitives.h"
 #include "dxf/profile_prologue.h"
@@ -172,7 +173,9 @@ ExportOutcome draw_profile(ExportContext& c, const ProfileParameters& p, Drawing
   place.map_top = s.map_top;
   place.units_per_mm = s.units_per_mm;
   place.vert_units_per_mm = s.vert_units_per_mm;
-  if (draw_profile_data_points(c.dxf, c.files, c.screen, place, points)) return write_error(c.screen);
+  const WriteFailed drawn = draw_profile_data_points(c.dxf, c.files, c.screen, place, points);
+  if (drawn == kModelFileUnread) return kDeleteDrawing;
+  if (drawn) return write_error(c.screen);
 
   if (write_drawing_end(c.dxf)) return write_error(c.screen);
   // The help page of the finished drawing is shown once the file is

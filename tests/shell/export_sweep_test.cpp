@@ -309,9 +309,10 @@ TEST(ExportSweep, EveryRefusedFileOperationLeavesTheEarlierFileOrTheCompleteDraw
           const auto left = inner.contents("OUT.DXF");
           ASSERT_TRUE(left.has_value());
           if (*left != earlier && *left != *whole) {
-            // The model data file that cannot be opened or read gives a
-            // drawing without (some of) its data points: complete all the
+            // The model data file that cannot be opened gives a drawing
+            // without its data points, after its warning: complete all the
             // same, only the points are missing.
+            ASSERT_TRUE(shows(console, "File not found :")) << "a partial drawing without a word";
             const DxfDecoded d = decode_dxf(*left);
             ASSERT_TRUE(d.ok) << d.error;
             ASSERT_TRUE(!d.groups.empty() && d.groups.back().text == "EOF") << "a partial drawing";
