@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 #include "contour/contour_tracing.h"
 #include "contour/map_parameters.h"
 #include "dxf/byte_sink.h"
+#include "screen/critical_error.h"
 #include "profile/profile_export.h"
 #include "profile/profile_parameters.h"
 #include "screen/scripted_console.h"
@@ -32,6 +34,7 @@
 #include "tests/support/memory_file_system.h"
 #include "tests/support/model_file_writer.h"
 #include "tests/support/result_file_writer.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/screen_cells.h"
 #include "tests/support/write_failure_sweep.h"
 
@@ -399,6 +402,62 @@ TEST(ExportSweep, DamagedResultsAndAMissingPointFileGetTheirOwnMessageAndKeepThe
   EXPECT_FALSE(shows(console, "Write error !"));
   EXPECT_EQ(inner.contents("OUT.DXF"), earlier);
   EXPECT_EQ(inner.open_handles(), 0u);
+}
+
+// At the first write to "isol.tmp" does what the signal handler of the
+// terminal does when the window is closed, and notes which files there are
+// before and after.
+class SignalWhileTracing final : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  std::vector<std::string> before, after;
+
+  Status open(std::string_view name, OpenMode mode, FileHandle& h) override {
+    const Status s = inner_.open(name, mode, h);
+    if (s == kOk && name == kContourPointFile) scratch_ = h.id;
+    return s;
+  }
+  Status write(FileHandle h, const void* b, std::size_t n) override {
+    const Status s = inner_.write(h, b, n);
+    if (h.id == scratch_ && before.empty()) {
+      before = names();
+      remove_unfinished_files();
+      after = names();
+    }
+    return s;
+  }
+
+ private:
+  std::vector<std::string> names() {
+    std::vector<std::string> out;
+    (void)inner_.list_files("", out);
+    return out;
+  }
+  int scratch_ = -1;
+};
+
+TEST(ExportSweep, ASignalWhileAContourMapIsTracedRemovesTheDrawingAndIsolTmp) {
+  ScratchDir dir;
+  MemoryFileSystem made;
+  put_inputs(made, kKinds[2]);
+  for (const char* name : {"SWEEP.KRG", "TEST.MDL"}) {
+    const auto bytes = made.contents(name);
+    ASSERT_TRUE(bytes.has_value());
+    dir.write(name, {bytes->begin(), bytes->end()});
+  }
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  PosixFileSystem posix;
+  SignalWhileTracing files(posix);
+  ScriptedConsole console;
+  dispatch(kKinds[2], files, console, false);
+  std::filesystem::current_path(previous);
+  forget_unfinished_files();
+  // While the contours were traced: the inputs, the drawing's temporary
+  // file and "isol.tmp"; after the handler's work only the inputs.
+  ASSERT_EQ(files.before.size(), 4u);
+  EXPECT_EQ(std::count(files.before.begin(), files.before.end(), "isol.tmp"), 1);
+  EXPECT_EQ(files.after, (std::vector<std::string>{"SWEEP.KRG", "TEST.MDL"}));
 }
 
 // ------------------------------------------------- the whole program
