@@ -10,24 +10,9 @@
 set -u
 program=$1
 samples=$2
-command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77; }
+case_name=signals
+. "$(dirname "$0")/tmux_session.sh"
 runs=0
-socket="vrk-signals-$$-0"
-work=$(mktemp -d)
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT INT TERM
-fail() { echo "FAIL: $*"; echo "--- screen ---"; tm capture-pane -p 2>/dev/null; ls -la "$work"; exit 1; }
-
-wait_for() {
-  i=0
-  while [ $i -lt 200 ]; do
-    tm capture-pane -p 2>/dev/null | grep -F -q -- "$1" && return 0
-    sleep 0.05
-    i=$((i + 1))
-  done
-  fail "never showed: $1"
-}
 
 # Starts vrkacad in a fresh directory; the shell around it prints its exit
 # status and the terminal's mode when it has ended.
