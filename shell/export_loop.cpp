@@ -95,6 +95,18 @@ void dispatch_export(ExportShell& shell, const ExportChoice& choice) {
     error_box(s, "The output is a link", "to a file that does not exist");
     return;
   }
+  // An earlier file of that name must be one a drawing can take the place
+  // of: a directory, a FIFO or a device is refused before anything is
+  // written, as it was when the output was opened in place.
+  if (files.exists(drawing.target)) {
+    FileHandle earlier;
+    if (files.open(drawing.target, OpenMode::read, earlier) != kOk) {
+      (void)files.close(result);
+      io_error_box(s);
+      return;
+    }
+    (void)files.close(earlier);
+  }
   drawing.directory = directory_of(drawing.target);
   if (files.create_unique(drawing.directory, drawing.temporary, drawing.handle) != kOk) {
     (void)files.close(result);

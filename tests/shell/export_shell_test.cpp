@@ -605,6 +605,23 @@ TEST_F(DispatchTest, FailureRows) {
   }
 }
 
+TEST_F(DispatchTest, AnOutputNameHeldByADirectoryOrAFifoIsRefusedBeforeTheExport) {
+  write_block_map("A.KRG");
+  fs::create_directory(dir.path() / "OUT.DXF");
+  ASSERT_EQ(mkfifo(dir.file("PIPE.DXF").c_str(), 0600), 0);
+  for (const char* name : {"OUT.DXF", "PIPE.DXF"}) {
+    handed = Handed{};
+    console.frames.clear();
+    choice.output_path.assign(name);
+    dispatch(posix, kKeeping);
+    EXPECT_TRUE(box_shown(console.frames, "SORRY,  I/O ERROR")) << name;
+    EXPECT_EQ(handed.calls, 0) << name;
+  }
+  EXPECT_TRUE(fs::is_directory(dir.path() / "OUT.DXF"));
+  EXPECT_TRUE(fs::is_fifo(dir.path() / "PIPE.DXF"));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"A.KRG", "OUT.DXF", "PIPE.DXF", "TEST.MDL"}));
+}
+
 TEST_F(DispatchTest, TheDrawingReachesTheDiskBeforeItTakesItsNameAndTheNameAfter) {
   write_block_map("A.KRG");
   fs::create_directory(dir.path() / "out");
