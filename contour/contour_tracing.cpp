@@ -292,7 +292,8 @@ class CellCrossings {
   void centre() {
     float sum = 0;
     int count = 0;
-    // In the order SW, SE, NE, NW, as the mean has always been summed.
+    // In the order SW, SE, NE, NW: float sums depend on the order, and the
+    // centre value must come out the same to the last bit in every drawing.
     for (float v : {z_[0], z_[3], z_[2], z_[1]})
       if (v != kMissingValue) {
         sum += v;

@@ -33,7 +33,8 @@ constexpr Layer kLayers[] = {
 
 void write_line_type(DxfSequence& s, const LineType& t) {
   s.text(0, "LTYPE").text(2, t.name);
-  // DOT has always been written with its description before its flags.
+  // DOT is written with its description before its flags, unlike the other
+  // line types: drawings compared byte for byte keep that order.
   if (t.name == "DOT") {
     s.text(3, t.description).int32(70, 0);
   } else {

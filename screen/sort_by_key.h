@@ -1,7 +1,7 @@
 #pragma once
 // The toolkit's heap sort: keys ascending, any number of companion arrays
 // reordered with them.  Not stable: equal keys end where the heap leaves
-// them, as in the original.
+// them, and lists of equal names keep that order from run to run.
 
 #include <cstddef>
 #include <utility>

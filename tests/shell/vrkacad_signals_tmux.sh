@@ -99,17 +99,13 @@ ended_by KILL 137
 [ "$(cat WALKERB.DXF)" = old ] || fail "SIGKILL in the form: the earlier drawing is lost"
 
 # A hang-up at the help page of a finished drawing: the drawing is complete.
-start WALKERB.DXF
+start OTHER.DXF
 wait_for "WALKERB.KRG"
-to_form 2
+tm send-keys Down
+sleep 0.1
 tm send-keys Enter
-i=0
-while [ $i -lt 4 ] && tm capture-pane -p | grep -F -q "Enter-confirm"; do
-  tm send-keys Enter
-  sleep 0.3
-  i=$((i + 1))
-done
-wait_for "HELP"
+wait_for "Map export :"
+export_ascii_map
 ended_by HUP 129
 no_leftovers
 /usr/bin/python3 - <<'PY' || fail "the drawing of the help page is not complete"
