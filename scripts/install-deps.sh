@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev llvm
   libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev
-  tmux strace
+  tmux strace procps
   python3 python3-ezdxf python3-dbfread python3-matplotlib
   gdal-bin
 )

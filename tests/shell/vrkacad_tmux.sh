@@ -18,28 +18,14 @@ set -u
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 samples=$2
 shift 2
-command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77; }
+case_name=shell
+. "$(dirname "$0")/tmux_session.sh"
 # Each start has a server of its own: a server being killed can still hold
-# its socket when the next one starts.
+# its socket when the next one starts; a case may keep a configuration.
 runs=0
 socket="vrk-shell-$$-0"
-work=$(mktemp -d)
 conf=/dev/null
 tm() { tmux -L "$socket" -f "$conf" "$@"; }
-cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT INT TERM
-fail() { echo "FAIL: $*"; echo "--- screen ---"; tm capture-pane -p 2>/dev/null; exit 1; }
-
-# Waits until the pane shows the text (fixed string), up to 10 seconds.
-wait_for() {
-  i=0
-  while [ $i -lt 200 ]; do
-    tm capture-pane -p 2>/dev/null | grep -F -q -- "$1" && return 0
-    sleep 0.05
-    i=$((i + 1))
-  done
-  fail "never showed: $1"
-}
 
 # Waits until the pane no longer shows the text, up to 10 seconds.
 wait_gone() {
@@ -145,32 +131,11 @@ case_export() {
   tm send-keys Enter
   wait_for "Map export :"
   wait_for "Output file : WALKERB"
-  tm send-keys Enter
-  wait_for "File type : Binary   ASCII"
-  tm send-keys Right
-  sleep 0.2
-  tm send-keys Enter
-  wait_for "Cyrillic for : DOS    WINDOWS"
-  tm send-keys Enter
-  wait_for "Exporting a map"
-  wait_for "F5 - change variable"
-  tm send-keys Enter
-  # Size warnings, if the sample's size asks them, are accepted.
-  i=0
-  while [ $i -lt 4 ] && tm capture-pane -p | grep -F -q "Enter-confirm"; do
-    tm send-keys Enter
-    sleep 0.3
-    i=$((i + 1))
-  done
-  wait_for "HELP"
+  export_ascii_map
   tm send-keys Escape
   # The file list throws away keys typed ahead: the next one waits for it.
   wait_gone "HELP"
-  wait_for "Select the file"
-  tm send-keys Escape
-  i=0
-  while [ $i -lt 100 ] && tm has-session 2>/dev/null; do sleep 0.05; i=$((i + 1)); done
-  tm has-session 2>/dev/null && fail "vrkacad did not end"
+  leave_vrkacad
 
   [ -s WALKERB.DXF ] || fail "no WALKERB.DXF"
   /usr/bin/python3 - <<'PY' || fail "ezdxf could not load WALKERB.DXF"
