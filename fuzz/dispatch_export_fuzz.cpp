@@ -1,8 +1,8 @@
 // A result file exported by dispatch_export with the export table of
 // vrkacad: the parameter form of the drawing kind takes its defaults from
 // the header (Enter, and Esc to any size warning), then the drawing is written through
-// the file sink.  Afterwards no file is open, and an output left behind is
-// a well-formed drawing.
+// the file sink.  Afterwards no file is open, and the output is a
+// well-formed drawing or the earlier file of its name, as it was.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,9 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   choice.result_name.assign("R.KRG");
   choice.output_path.assign("OUT.DXF");
   choice.result_form = size >= 4 && data[3] == 'P' ? vrk::ResultForm::point_result : vrk::ResultForm::block_result;
+  // The model data file the header names may be the output itself: a
+  // drawing that is not made leaves that earlier file as it was.
+  const auto earlier = files.contents("OUT.DXF");
   vrk::dispatch_export(shell, choice);
   VRK_FUZZ_CHECK(files.open_handles() == 0);
-  if (const auto out = files.contents("OUT.DXF"); out && !out->empty())
+  if (const auto out = files.contents("OUT.DXF"); out && !out->empty() && out != earlier)
     VRK_FUZZ_CHECK(vrk::fuzz::well_formed_drawing(*out));
   return 0;
 }
