@@ -61,6 +61,9 @@ ended_by() {
   kill -s "$1" "$pid"
   wait_for "exit status $2"
   [ "$1" = KILL ] && return 0
+  # The terminal's mode is printed a moment after the status.
+  i=0
+  while [ $i -lt 200 ] && ! tm capture-pane -p | grep -x -q -e icanon -e -icanon; do sleep 0.05; i=$((i + 1)); done
   tm capture-pane -p | grep -x -q icanon || fail "the terminal was not restored after SIG$1"
 }
 
