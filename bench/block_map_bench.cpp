@@ -39,7 +39,7 @@
 #include <malloc.h>
 
 #include "blockmap/block_map.h"
-#include "blockmap/grid_result.h"
+#include "results/grid_result.h"
 #include "screen/scripted_console.h"
 #include "tests/support/model_file_writer.h"
 #include "tests/support/result_file_writer.h"

@@ -13,7 +13,7 @@
 #include "contour/contour_levels.h"
 #include "contour/contour_tracing.h"
 #include "dxf/byte_sink.h"
-#include "screen/number_text.h"
+#include "base/number_text.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {

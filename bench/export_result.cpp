@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "contour/map_parameters.h"
-#include "screen/file_system.h"
+#include "drawing/map_parameters.h"
+#include "base/file_system.h"
 #include "screen/scripted_console.h"
 #include "shell/export_loop.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "blockmap/grid_result.h"
+#include "results/grid_result.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
 

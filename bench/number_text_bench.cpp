@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "screen/number_text.h"
+#include "base/number_text.h"
 
 namespace {
 

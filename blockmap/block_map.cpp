@@ -4,13 +4,12 @@
 #include <cstddef>
 #include <memory>
 
-#include "blockmap/data_points.h"
-#include "blockmap/grid_result.h"
-#include "blockmap/map_prologue.h"
-#include "blockmap/map_sheet.h"
+#include "drawing/data_points.h"
+#include "results/grid_result.h"
+#include "drawing/map_prologue.h"
+#include "drawing/map_sheet.h"
 #include "dxf/primitives.h"
-#include "dxf/profile_prologue.h"
-#include "screen/status.h"
+#include "base/status.h"
 
 namespace vrk {
 namespace {

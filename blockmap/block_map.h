@@ -11,12 +11,12 @@
 
 #include <cstdint>
 
-#include "dxf/drawing_settings.h"
+#include "drawing/drawing_settings.h"
 #include "dxf/group_writer.h"
-#include "screen/file_system.h"
-#include "screen/fixed_text.h"
+#include "base/file_system.h"
+#include "base/fixed_text.h"
 #include "screen/screen.h"
-#include "shell/result_header.h"
+#include "results/result_header.h"
 
 namespace vrk {
 

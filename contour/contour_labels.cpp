@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "screen/number_text.h"
+#include "base/number_text.h"
 
 namespace vrk {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "dxf/group_writer.h"
-#include "screen/fixed_text.h"
+#include "base/fixed_text.h"
 
 namespace vrk {
 

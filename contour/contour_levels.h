@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "shell/result_header.h"
+#include "results/result_header.h"
 
 namespace vrk {
 

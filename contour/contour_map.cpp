@@ -3,17 +3,16 @@
 #include <cmath>
 #include <string>
 
-#include "blockmap/data_points.h"
-#include "blockmap/grid_result.h"
-#include "blockmap/map_prologue.h"
-#include "blockmap/map_sheet.h"
+#include "drawing/data_points.h"
+#include "results/grid_result.h"
+#include "drawing/map_prologue.h"
+#include "drawing/map_sheet.h"
 #include "contour/contour_tracing.h"
 #include "dxf/primitives.h"
-#include "dxf/profile_prologue.h"
-#include "screen/code_page_866.h"
-#include "screen/number_text.h"
+#include "base/code_page_866.h"
+#include "base/number_text.h"
 #include "screen/screen.h"
-#include "screen/status.h"
+#include "base/status.h"
 
 namespace vrk {
 

@@ -11,13 +11,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "blockmap/map_sheet.h"
+#include "drawing/map_sheet.h"
 #include "contour/contour_levels.h"
-#include "contour/map_parameters.h"
-#include "dxf/drawing_settings.h"
+#include "drawing/map_parameters.h"
+#include "drawing/drawing_settings.h"
 #include "dxf/group_writer.h"
-#include "shell/export.h"
-#include "shell/result_header.h"
+#include "drawing/export.h"
+#include "results/result_header.h"
 
 namespace vrk {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <cstring>
 
-#include "screen/critical_error.h"
-#include "screen/number_text.h"
+#include "base/critical_error.h"
+#include "base/number_text.h"
 #include "screen/screen.h"
-#include "screen/status.h"
+#include "base/status.h"
 
 namespace vrk {
 

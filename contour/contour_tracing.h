@@ -20,8 +20,8 @@
 #include "contour/contour_labels.h"
 #include "contour/contour_levels.h"
 #include "dxf/group_writer.h"
-#include "screen/file_system.h"
-#include "screen/fixed_text.h"
+#include "base/file_system.h"
+#include "base/fixed_text.h"
 
 namespace vrk {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "modeldata/model_data.h"
-#include "screen/byte_reader.h"
-#include "screen/failure_cause.h"
-#include "screen/file_system.h"
+#include "base/byte_reader.h"
+#include "base/failure_cause.h"
+#include "base/file_system.h"
 
 namespace vrk {
 

@@ -9,8 +9,8 @@
 #include "dumpset/dumpset.h"
 #include "dumpset/export_source.h"
 #include "dumpset/replacing_output.h"
-#include "modeldata/little_endian.h"
-#include "screen/number_text.h"
+#include "base/little_endian.h"
+#include "base/number_text.h"
 
 namespace vrk {
 

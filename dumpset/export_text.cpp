@@ -7,7 +7,7 @@
 #include "dumpset/dumpset.h"
 #include "dumpset/export_source.h"
 #include "dumpset/replacing_output.h"
-#include "screen/number_text.h"
+#include "base/number_text.h"
 
 namespace vrk {
 namespace {

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "dumpset/dumpset.h"
-#include "screen/critical_error.h"
+#include "base/critical_error.h"
 
 int main(int argc, char** argv) {
   vrk::install_critical_error_handler();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "screen/critical_error.h"
+#include "base/critical_error.h"
 
 namespace vrk {
 

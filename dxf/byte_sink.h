@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "screen/file_system.h"
-#include "screen/status.h"
+#include "base/file_system.h"
+#include "base/status.h"
 
 namespace vrk {
 

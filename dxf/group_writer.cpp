@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "screen/number_text.h"
+#include "base/number_text.h"
 
 namespace vrk {
 namespace {

@@ -1,6 +1,6 @@
 #include "dxf/primitives.h"
 
-#include "screen/number_text.h"
+#include "base/number_text.h"
 
 namespace vrk {
 namespace {
@@ -158,6 +158,10 @@ WriteFailed draw_number_fitted_centred(DxfWriter& w, float value, float xa, floa
                                        std::int32_t justification, std::string_view layer) {
   NumberLabel label = number_label(value);
   return draw_text_fitted_centred(w, label.view(), xa, xb, y, y2, kNumberHeight, justification, layer);
+}
+
+WriteFailed write_drawing_end(DxfWriter& w) {
+  return DxfSequence(w).text(0, "ENDSEC").text(0, "EOF").result();
 }
 
 }  // namespace vrk

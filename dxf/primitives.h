@@ -39,5 +39,7 @@ inline constexpr float kNumberHeight = 2.5f;
                                                    std::int32_t justification, std::string_view layer);
 [[nodiscard]] WriteFailed draw_number_fitted_centred(DxfWriter& w, float value, float xa, float xb, float y,
                                                      float y2, std::int32_t justification, std::string_view layer);
+// The end of every drawing: 0 ENDSEC (of ENTITIES), 0 EOF.
+[[nodiscard]] WriteFailed write_drawing_end(DxfWriter& w);
 
 }  // namespace vrk

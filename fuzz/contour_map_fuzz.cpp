@@ -3,7 +3,7 @@
 // "isol.tmp" on the memory file system, which must be closed afterwards.
 
 #include "contour/contour_map.h"
-#include "contour/map_parameters.h"
+#include "drawing/map_parameters.h"
 #include "fuzz/drawing_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "blockmap/data_points.h"
+#include "drawing/data_points.h"
 #include "dxf/byte_sink.h"
 #include "fuzz/fuzz_support.h"
 #include "modeldata/model_data.h"

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "dxf/byte_sink.h"
-#include "dxf/drawing_settings.h"
+#include "drawing/drawing_settings.h"
 #include "fuzz/fuzz_support.h"
 #include "screen/screen.h"
 #include "screen/scripted_console.h"
-#include "shell/export.h"
-#include "shell/result_header.h"
+#include "drawing/export.h"
+#include "results/result_header.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/model_file_writer.h"
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "blockmap/grid_result.h"
+#include "results/grid_result.h"
 #include "fuzz/fuzz_support.h"
-#include "profile/profile_result.h"
-#include "shell/result_header.h"
+#include "results/profile_result.h"
+#include "results/result_header.h"
 #include "tests/support/memory_file_system.h"
 
 namespace {

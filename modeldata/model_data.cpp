@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "modeldata/little_endian.h"
-#include "screen/number_text.h"
+#include "base/little_endian.h"
+#include "base/number_text.h"
 
 namespace vrk {
 

@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/byte_reader.h"
-#include "screen/file_system.h"
-#include "screen/fixed_text.h"
-#include "screen/status.h"
+#include "base/byte_reader.h"
+#include "base/file_system.h"
+#include "base/fixed_text.h"
+#include "base/status.h"
 
 namespace vrk {
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "blockmap/data_points.h"
+#include "drawing/data_points.h"
 #include "dxf/primitives.h"
 #include "modeldata/model_data.h"
-#include "screen/number_text.h"
-#include "screen/sort_by_key.h"
+#include "base/number_text.h"
+#include "base/sort_by_key.h"
 
 namespace vrk {
 namespace {

@@ -22,12 +22,12 @@
 #include <memory>
 
 #include "dxf/group_writer.h"
-#include "screen/byte_reader.h"
-#include "screen/file_system.h"
-#include "screen/fixed_text.h"
+#include "base/byte_reader.h"
+#include "base/file_system.h"
+#include "base/fixed_text.h"
 #include "screen/screen.h"
-#include "screen/status.h"
-#include "shell/result_header.h"
+#include "base/status.h"
+#include "results/result_header.h"
 
 namespace vrk {
 

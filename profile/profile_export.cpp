@@ -3,12 +3,12 @@
 #include <optional>
 #include <string_view>
 
-#include "blockmap/data_points.h"
-#include "blockmap/map_sheet.h"
+#include "drawing/data_points.h"
+#include "drawing/map_sheet.h"
 #include "dxf/primitives.h"
-#include "dxf/profile_prologue.h"
+#include "profile/profile_prologue.h"
 #include "profile/profile_data_points.h"
-#include "profile/profile_result.h"
+#include "results/profile_result.h"
 #include "profile/profile_sheet.h"
 #include "screen/screen.h"
 

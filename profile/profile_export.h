@@ -11,7 +11,7 @@
 // drawing part, which tests call directly.
 
 #include "profile/profile_parameters.h"
-#include "shell/export.h"
+#include "drawing/export.h"
 
 namespace vrk {
 

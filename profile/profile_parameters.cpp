@@ -6,7 +6,7 @@
 
 #include "screen/form_field.h"
 #include "screen/keyboard.h"
-#include "screen/number_text.h"
+#include "base/number_text.h"
 
 namespace vrk {
 namespace {

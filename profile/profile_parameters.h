@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "screen/fixed_text.h"
+#include "base/fixed_text.h"
 #include "screen/screen.h"
-#include "shell/result_header.h"
+#include "results/result_header.h"
 
 namespace vrk {
 

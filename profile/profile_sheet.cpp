@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "dxf/primitives.h"
-#include "profile/profile_result.h"
-#include "screen/number_text.h"
+#include "results/profile_result.h"
+#include "base/number_text.h"
 
 namespace vrk {
 namespace {

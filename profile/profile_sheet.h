@@ -10,10 +10,10 @@
 #include <array>
 #include <cstdint>
 
-#include "dxf/drawing_settings.h"
+#include "drawing/drawing_settings.h"
 #include "dxf/group_writer.h"
-#include "screen/fixed_text.h"
-#include "shell/result_header.h"
+#include "base/fixed_text.h"
+#include "results/result_header.h"
 
 namespace vrk {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "screen/code_page_866.h"
+#include "base/code_page_866.h"
 #include "screen/keyboard.h"
-#include "screen/number_text.h"
+#include "base/number_text.h"
 #include "screen/wildcard.h"
 
 namespace vrk {

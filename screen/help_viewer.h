@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/file_system.h"
+#include "base/file_system.h"
 #include "screen/help_file.h"
 #include "screen/screen.h"
-#include "screen/status.h"
+#include "base/status.h"
 
 namespace vrk {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "screen/code_page_866.h"
+#include "base/code_page_866.h"
 
 namespace vrk {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "screen/console.h"
-#include "screen/fixed_text.h"
+#include "base/fixed_text.h"
 
 namespace vrk {
 

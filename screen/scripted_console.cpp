@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "screen/code_page_866.h"
+#include "base/code_page_866.h"
 #include "screen/key_mapping.h"
 
 namespace vrk {

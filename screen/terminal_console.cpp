@@ -1,7 +1,7 @@
 // The only file that includes curses.
 #include "screen/terminal_console.h"
 
-#include "screen/critical_error.h"
+#include "base/critical_error.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -15,7 +15,7 @@
 #include <langinfo.h>
 #include <string>
 
-#include "screen/code_page_866.h"
+#include "base/code_page_866.h"
 #include "screen/key_mapping.h"
 #include "screen/terminal_display.h"
 

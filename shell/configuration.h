@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/file_system.h"
+#include "base/file_system.h"
 
 namespace vrk {
 

@@ -4,7 +4,7 @@
 // files, and on F2 in the file list.
 
 #include "screen/file_chooser.h"
-#include "screen/file_system.h"
+#include "base/file_system.h"
 #include "screen/screen.h"
 
 namespace vrk {

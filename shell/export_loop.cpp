@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dxf/byte_sink.h"
-#include "screen/critical_error.h"
+#include "base/critical_error.h"
 #include "screen/help_viewer.h"
 #include "shell/configuration.h"
 

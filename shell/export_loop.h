@@ -6,12 +6,12 @@
 #include <span>
 #include <string_view>
 
-#include "dxf/drawing_settings.h"
+#include "drawing/drawing_settings.h"
 #include "dxf/group_writer.h"
 #include "screen/console.h"
-#include "screen/file_system.h"
+#include "base/file_system.h"
 #include "screen/screen.h"
-#include "shell/export.h"
+#include "drawing/export.h"
 #include "shell/result_selection.h"
 
 namespace vrk {

@@ -4,7 +4,7 @@
 
 #include "blockmap/block_map.h"
 #include "contour/contour_map.h"
-#include "contour/map_parameters.h"
+#include "drawing/map_parameters.h"
 #include "profile/profile_export.h"
 #include "shell/export_loop.h"
 

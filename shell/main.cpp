@@ -1,6 +1,6 @@
 // vrkacad: kriging results of the VRK 3.0 package to AutoCAD drawing
 // exchange files, on an 80 x 25 text screen.
-#include "screen/file_system.h"
+#include "base/file_system.h"
 #include "screen/terminal_console.h"
 #include "shell/export_loop.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/code_page_866.h"
+#include "base/code_page_866.h"
 #include "screen/form_field.h"
 #include "screen/keyboard.h"
 

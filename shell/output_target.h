@@ -8,8 +8,8 @@
 
 #include "dxf/group_writer.h"
 #include "screen/file_chooser.h"
-#include "screen/file_system.h"
-#include "screen/fixed_text.h"
+#include "base/file_system.h"
+#include "base/fixed_text.h"
 #include "screen/screen.h"
 
 namespace vrk {

@@ -8,12 +8,12 @@
 #include <span>
 
 #include "dxf/group_writer.h"
-#include "screen/code_page_866.h"
+#include "base/code_page_866.h"
 #include "screen/file_chooser.h"
-#include "screen/file_system.h"
-#include "screen/fixed_text.h"
+#include "base/file_system.h"
+#include "base/fixed_text.h"
 #include "screen/screen.h"
-#include "shell/result_header.h"
+#include "results/result_header.h"
 
 namespace vrk {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <set>
 
-#include "screen/code_page_866.h"
+#include "base/code_page_866.h"
 #include "screen/help_file.h"
 
 namespace vrk {

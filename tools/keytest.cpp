@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "screen/code_page_866.h"
-#include "screen/critical_error.h"
+#include "base/code_page_866.h"
+#include "base/critical_error.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/terminal_console.h"

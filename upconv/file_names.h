@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "screen/file_name_case.h"
-#include "screen/file_system.h"
+#include "base/file_name_case.h"
+#include "base/file_system.h"
 
 namespace vrk {
 

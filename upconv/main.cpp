@@ -3,8 +3,8 @@
 // write, and a program ended by a signal takes its unfinished file away.
 #include <iostream>
 
-#include "screen/critical_error.h"
-#include "screen/file_system.h"
+#include "base/critical_error.h"
+#include "base/file_system.h"
 #include "upconv/upconv.h"
 
 int main(int argc, char** argv) {

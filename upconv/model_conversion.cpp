@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "modeldata/model_data.h"
-#include "screen/byte_reader.h"
-#include "screen/critical_error.h"
+#include "base/byte_reader.h"
+#include "base/critical_error.h"
 #include "upconv/file_names.h"
 
 namespace vrk {

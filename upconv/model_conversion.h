@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "screen/failure_cause.h"
-#include "screen/file_system.h"
-#include "screen/fixed_text.h"
-#include "screen/status.h"
+#include "base/failure_cause.h"
+#include "base/file_system.h"
+#include "base/fixed_text.h"
+#include "base/status.h"
 
 namespace vrk {
 

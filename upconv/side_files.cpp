@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "modeldata/little_endian.h"
-#include "screen/byte_reader.h"
+#include "base/little_endian.h"
+#include "base/byte_reader.h"
 #include "upconv/file_names.h"
 
 namespace vrk {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/failure_cause.h"
-#include "screen/file_system.h"
-#include "screen/status.h"
+#include "base/failure_cause.h"
+#include "base/file_system.h"
+#include "base/status.h"
 
 namespace vrk {
 

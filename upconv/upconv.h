@@ -4,7 +4,7 @@
 
 #include <iosfwd>
 
-#include "screen/file_system.h"
+#include "base/file_system.h"
 
 namespace vrk {
 

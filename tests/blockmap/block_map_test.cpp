@@ -12,8 +12,8 @@
 
 #include <sys/stat.h>
 
-#include "blockmap/data_points.h"
-#include "screen/code_page_866.h"
+#include "drawing/data_points.h"
+#include "base/code_page_866.h"
 #include "screen/scripted_console.h"
 #include "tests/support/dxf_drawing.h"
 #include "tests/support/ezdxf_reader.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/number_text.h"
+#include "base/number_text.h"
 #include "tests/support/dxf_groups.h"
 
 namespace vrk::test {

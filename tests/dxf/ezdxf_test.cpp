@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dxf/primitives.h"
-#include "dxf/profile_prologue.h"
+#include "profile/profile_prologue.h"
 #include "tests/support/dxf_groups.h"
 #include "tests/support/ezdxf_reader.h"
 

@@ -11,6 +11,7 @@ namespace {
 
 using namespace vrk::test;
 using G = std::vector<DxfGroup>;
+using namespace std::string_literals;
 
 std::vector<DxfGroup> line(float x1, float y1, float x2, float y2, const char* layer) {
   return {text(0, "LINE"), text(8, layer), real(10, x1), real(20, y1), real(11, x2), real(21, y2)};
@@ -159,6 +160,15 @@ TEST(Primitives, StopAtTheFirstRefusedWrite) {
   for (bool bin : {false, true}) {
     for (const DrawStep& step : steps) expect_stops_at_failures(step, bin);
   }
+}
+
+TEST(DrawingEnd, IsExactlyEndsecAndEof) {
+  std::vector<std::uint8_t> ascii = draw_bytes([](DxfWriter& w) { return write_drawing_end(w); }, false);
+  EXPECT_EQ(std::string(ascii.begin(), ascii.end()), "  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
+  std::vector<std::uint8_t> bin = draw_bytes([](DxfWriter& w) { return write_drawing_end(w); }, true);
+  EXPECT_EQ(std::string(bin.begin(), bin.end()), "\x00" "ENDSEC\x00\x00" "EOF\x00"s);
+  for (bool binary : {false, true})
+    expect_stops_at_failures([](DxfWriter& w) { return write_drawing_end(w); }, binary);
 }
 
 }  // namespace

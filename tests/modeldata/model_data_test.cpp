@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "screen/number_text.h"
+#include "base/number_text.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/model_file_writer.h"
 #include "tests/support/scratch_dir.h"

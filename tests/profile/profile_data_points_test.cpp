@@ -13,7 +13,7 @@
 
 #include "dxf/byte_sink.h"
 #include "modeldata/model_data.h"
-#include "screen/number_text.h"
+#include "base/number_text.h"
 #include "screen/scripted_console.h"
 #include "tests/profile/profile_test_helpers.h"
 #include "tests/support/dxf_drawing.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dxf/byte_sink.h"
-#include "screen/byte_reader.h"
+#include "base/byte_reader.h"
 #include "screen/scripted_console.h"
 #include "tests/profile/profile_test_helpers.h"
 #include "tests/support/ezdxf_reader.h"

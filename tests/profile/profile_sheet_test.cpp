@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dxf/byte_sink.h"
-#include "dxf/profile_prologue.h"
+#include "profile/profile_prologue.h"
 #include "tests/profile/profile_test_helpers.h"
 #include "tests/support/dxf_drawing.h"
 

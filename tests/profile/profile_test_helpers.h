@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/result_header.h"
+#include "results/result_header.h"
 #include "tests/support/dxf_groups.h"
 #include "tests/support/result_file_writer.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/code_page_866.h"
+#include "base/code_page_866.h"
 #include "screen/key_mapping.h"
 
 namespace vrk::test {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "screen/code_page_866.h"
+#include "base/code_page_866.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/scripted_console.h"
-#include "screen/sort_by_key.h"
+#include "base/sort_by_key.h"
 
 namespace vrk::test {
 namespace {

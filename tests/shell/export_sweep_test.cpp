@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "blockmap/block_map.h"
-#include "blockmap/map_prologue.h"
+#include "drawing/map_prologue.h"
 #include "contour/contour_map.h"
 #include "contour/contour_tracing.h"
-#include "contour/map_parameters.h"
+#include "drawing/map_parameters.h"
 #include "dxf/byte_sink.h"
-#include "screen/critical_error.h"
+#include "base/critical_error.h"
 #include "profile/profile_export.h"
 #include "profile/profile_parameters.h"
 #include "screen/scripted_console.h"

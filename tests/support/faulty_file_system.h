@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "screen/file_system.h"
+#include "base/file_system.h"
 
 namespace vrk::test {
 

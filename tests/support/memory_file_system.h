@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/file_system.h"
+#include "base/file_system.h"
 
 namespace vrk::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/result_header.h"
+#include "results/result_header.h"
 
 namespace vrk::test {
 

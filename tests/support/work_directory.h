@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "screen/file_system.h"
+#include "base/file_system.h"
 
 namespace vrk::test {
 

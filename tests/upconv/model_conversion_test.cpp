@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "modeldata/model_data.h"
-#include "screen/byte_reader.h"
+#include "base/byte_reader.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/model_file_writer.h"
 #include "tests/upconv/upconv_fixture.h"

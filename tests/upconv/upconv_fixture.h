@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "screen/file_system.h"
+#include "base/file_system.h"
 #include "tests/support/model20_writer.h"
 #include "tests/support/scratch_dir.h"
 #include "upconv/upconv.h"

@@ -1,0 +1,66 @@
+#include "base/critical_error.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <initializer_list>
+
+namespace vrk {
+namespace {
+
+constexpr int kPlaces = 2;
+constexpr std::size_t kNameBytes = 4096;
+
+// A name is valid once its first byte is set; the handler reads the byte
+// first, so clearing a place before rewriting it never shows half a name.
+char g_names[kPlaces][kNameBytes];
+volatile std::sig_atomic_t g_noted[kPlaces];
+
+void on_termination(int sig) {
+  remove_unfinished_files();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+}  // namespace
+
+void remove_unfinished_files_on_termination() {
+  struct sigaction sa {};
+  sa.sa_handler = on_termination;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &sa, nullptr);
+}
+
+void install_critical_error_handler() {
+  // A write to a closed pipe or past the file size limit then fails with
+  // EPIPE or EFBIG, and the export reports it like a full disk.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void note_unfinished_file(int place, const char* name) {
+  if (place < 0 || place >= kPlaces) return;
+  g_noted[place] = 0;
+  if (!name || !*name) return;
+  std::size_t n = std::strlen(name);
+  if (n >= kNameBytes) return;
+  std::memcpy(g_names[place], name, n + 1);
+  g_noted[place] = 1;
+}
+
+void forget_unfinished_files() {
+  for (int i = 0; i < kPlaces; ++i) g_noted[i] = 0;
+}
+
+void remove_unfinished_files() {
+  for (int i = 0; i < kPlaces; ++i) {
+    if (g_noted[i]) {
+      g_noted[i] = 0;
+      (void)unlink(g_names[i]);
+    }
+  }
+}
+
+}  // namespace vrk

@@ -1,0 +1,46 @@
+#pragma once
+// Why a run of a command-line program failed, in plain words, for the one
+// line that dumpset and upconv write to standard error before "Return code
+// 1" ("cannot open NOFILE.MDL: No such file or directory").  The first cause
+// is kept: the cleanup after a failure, and the failures that follow from
+// it, add nothing.
+
+#include <string>
+#include <utility>
+
+#include "base/file_system.h"
+#include "base/status.h"
+
+namespace vrk {
+
+// A text as one line: a control character (of a file name that holds a
+// line end, say) shows as "?".
+inline std::string one_line(std::string s) {
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return s;
+}
+
+class FailureCause {
+ public:
+  // Notes `text` unless a cause is known already; answers kFailed.
+  Status fail(std::string text) {
+    if (text_.empty()) text_ = std::move(text);
+    return kFailed;
+  }
+  // `what`, then ": " and the file system's words for its last failure (to
+  // be called right after the failed operation, before another one).
+  Status fail(const FileSystem& files, std::string what) {
+    std::string words = files.error_text();
+    if (!words.empty()) what += ": " + words;
+    return fail(std::move(what));
+  }
+  bool known() const { return !text_.empty(); }
+  const std::string& text() const { return text_; }
+  std::string line() const { return one_line(text_); }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace vrk

@@ -1,0 +1,160 @@
+#pragma once
+// The file services of the programs: files by handle, the directory search,
+// the current directory.  The real implementation is POSIX
+// (PosixFileSystem); tests wrap it to refuse chosen operations or to fail a
+// write after a given number of bytes (tests/support/faulty_file_system.h).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/status.h"
+
+namespace vrk {
+
+struct FileHandle {
+  int id = -1;
+  bool is_open() const { return id >= 0; }
+};
+
+// Every mode opens regular files only: a FIFO, a device or a directory is
+// refused at once (opened without blocking and checked), so that no name in
+// a directory can make a program wait or write into a device.
+enum class OpenMode {
+  read,        // an existing file, for reading
+  read_write,  // an existing file, for reading and writing
+  create,      // created or emptied, for reading and writing
+  create_new,  // created; fails when the name exists
+  // A file of the program's own ("isol.tmp"), made anew: a file of that
+  // name is removed first, and the new one is created exclusively, so that
+  // neither a symbolic link nor a second (hard) name of another file can
+  // make it write into that other file.
+  scratch,
+};
+
+// The operations a file system performs, for fault injection.  New ones go
+// at the end: the fault injector sizes its tables by the last one.
+enum class FileOp {
+  open,
+  read,
+  write,
+  seek,
+  length,
+  truncate,
+  close,
+  remove,
+  rename,
+  create_unique,
+  list,
+  change_directory,
+  link,
+  replace,
+  sync,
+  sync_directory,
+  resolve,
+  copy_mode,
+  same_file,
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  [[nodiscard]] virtual Status open(std::string_view name, OpenMode mode, FileHandle& handle) = 0;
+  // Reads up to n bytes at the current position; count < n only at the end
+  // of the file.  A read error is a failure.
+  [[nodiscard]] virtual Status read(FileHandle handle, void* buffer, std::size_t n, std::size_t& count) = 0;
+  // Writes all n bytes or fails.
+  [[nodiscard]] virtual Status write(FileHandle handle, const void* buffer, std::size_t n) = 0;
+  [[nodiscard]] virtual Status seek(FileHandle handle, std::uint64_t offset) = 0;
+  [[nodiscard]] virtual Status length(FileHandle handle, std::uint64_t& size) = 0;
+  // Cuts the file at the current position.
+  [[nodiscard]] virtual Status truncate(FileHandle handle) = 0;
+  // A failure that the system reports only at close is a failure too.
+  [[nodiscard]] virtual Status close(FileHandle handle) = 0;
+  [[nodiscard]] virtual Status remove(std::string_view name) = 0;
+  // Fails when `to` exists.
+  [[nodiscard]] virtual Status rename(std::string_view from, std::string_view to) = 0;
+  // Gives the file `existing` the second name `new_name` (both then name the
+  // same file).  Fails when `new_name` exists, and on a file system without
+  // hard links.
+  [[nodiscard]] virtual Status link(std::string_view existing, std::string_view new_name) = 0;
+  // Renames `from` to `to`, replacing a file `to` in one step: at every
+  // moment `to` names either its earlier file or the one of `from`.
+  [[nodiscard]] virtual Status replace(std::string_view from, std::string_view to) = 0;
+  virtual bool exists(std::string_view name) = 0;
+  // Creates a new file of a unique name in `directory` ("" = the current
+  // one) and opens it for reading and writing; `name` receives its path.
+  [[nodiscard]] virtual Status create_unique(std::string_view directory, std::string& name, FileHandle& handle) = 0;
+  // The regular files of `directory` ("" = the current one) whose names do
+  // not begin with ".", sorted by name.
+  [[nodiscard]] virtual Status list_files(std::string_view directory, std::vector<std::string>& names) = 0;
+  [[nodiscard]] virtual Status change_directory(std::string_view path) = 0;
+  [[nodiscard]] virtual Status current_directory(std::string& path) = 0;
+
+  // Writes what the system holds of the file to the disk, so that a rename
+  // that follows never gives the name to a short or empty file after a
+  // power loss.
+  [[nodiscard]] virtual Status sync(FileHandle handle) = 0;
+  // The same for the names in `directory` ("" = the current one): a rename
+  // is on the disk once its directory is synced.
+  [[nodiscard]] virtual Status sync_directory(std::string_view directory) = 0;
+  // The file a write to `name` reaches: `name` itself, or the file its
+  // symbolic links lead to (a relative link read from the link's own
+  // directory).  Fails for a dangling link or a loop of links, so that no
+  // file is created where a link points.
+  [[nodiscard]] virtual Status resolve(std::string_view name, std::string& path) = 0;
+  // Whether both names lead to one file (the same device and file number).
+  // Fails when either cannot be looked at, so that a failing look is never
+  // taken for two files.
+  [[nodiscard]] virtual Status same_file(std::string_view a, std::string_view b, bool& same) = 0;
+  // Gives the file `to` the permissions of the file `from`, so that a file
+  // written anew in place of another keeps who may read and write it.
+  [[nodiscard]] virtual Status copy_mode(std::string_view from, std::string_view to) = 0;
+  // The cause of the last failed operation in plain words ("No such file or
+  // directory", "Not a regular file"); empty when nothing is known.
+  virtual std::string error_text() const { return {}; }
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  Status open(std::string_view name, OpenMode mode, FileHandle& handle) override;
+  Status read(FileHandle handle, void* buffer, std::size_t n, std::size_t& count) override;
+  Status write(FileHandle handle, const void* buffer, std::size_t n) override;
+  Status seek(FileHandle handle, std::uint64_t offset) override;
+  Status length(FileHandle handle, std::uint64_t& size) override;
+  Status truncate(FileHandle handle) override;
+  Status close(FileHandle handle) override;
+  Status remove(std::string_view name) override;
+  Status rename(std::string_view from, std::string_view to) override;
+  Status link(std::string_view existing, std::string_view new_name) override;
+  Status replace(std::string_view from, std::string_view to) override;
+  bool exists(std::string_view name) override;
+  Status create_unique(std::string_view directory, std::string& name, FileHandle& handle) override;
+  Status list_files(std::string_view directory, std::vector<std::string>& names) override;
+  Status change_directory(std::string_view path) override;
+  Status current_directory(std::string& path) override;
+  Status sync(FileHandle handle) override;
+  Status sync_directory(std::string_view directory) override;
+  Status resolve(std::string_view name, std::string& path) override;
+  Status same_file(std::string_view a, std::string_view b, bool& same) override;
+  Status copy_mode(std::string_view from, std::string_view to) override;
+  std::string error_text() const override;
+
+ private:
+  // Notes errno (or a cause of our own) and answers kFailed.
+  Status failed();
+  Status failed(const char* cause);
+  const char* cause_ = nullptr;
+  int error_ = 0;
+};
+
+// Reads exactly n bytes or fails (a short read at the end is a failure).
+[[nodiscard]] Status read_exact(FileSystem& files, FileHandle handle, void* buffer, std::size_t n);
+
+// The directory of the running program, as the kernel names it.
+[[nodiscard]] Status executable_directory(std::string& path);
+
+}  // namespace vrk

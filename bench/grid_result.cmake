@@ -1,2 +1,0 @@
-add_executable(grid_result_bench ${CMAKE_CURRENT_LIST_DIR}/grid_result_bench.cpp)
-target_link_libraries(grid_result_bench PRIVATE vrk_blockmap vrk_test_support benchmark::benchmark)

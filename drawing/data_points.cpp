@@ -1,0 +1,92 @@
+#include "drawing/data_points.h"
+
+#include <cmath>
+
+#include "dxf/primitives.h"
+#include "base/code_page_866.h"
+#include "base/file_name_case.h"
+
+namespace vrk {
+namespace {
+
+WriteFailed draw_points(DxfWriter& w, ByteReader& reader, const DataPointPlacement& p) {
+  ModelHeaderInfo info;
+  if (read_model_header(reader, 0, {}, info) != kOk) return 0;
+  const bool section = p.drawing_kind == kCrossSection;
+  if (info.ncoord < 0 || info.nvar < 0 || info.ncoord + info.nvar < (section ? 3 : 2)) return 0;
+
+  const float pi = 3.1415925f;
+  const float t = (90 - p.azimuth) * pi / 180;
+  const float sin_t = std::sin(t), cos_t = std::cos(t);
+
+  ModelPoint point;
+  auto real = [&](int i) {
+    return i < info.ncoord ? point.coords[static_cast<std::size_t>(i)]
+                           : point.values[static_cast<std::size_t>(i - info.ncoord)];
+  };
+  while (read_model_point(reader, info.ncoord, info.nvar, point) == PointRead::read) {
+    const float x = real(0), y = real(1);
+    float xd, yd;
+    if (section) {
+      const float dx = x - p.origin_x, dy = y - p.origin_y;
+      const float along = dx * cos_t + dy * sin_t;
+      const float across = -dx * sin_t + dy * cos_t;
+      if (!(std::fabs(across) / p.units_per_mm <= p.data_band)) continue;
+      xd = along / p.units_per_mm;
+      yd = real(2) / p.vert_units_per_mm;
+    } else {
+      xd = x / p.units_per_mm;
+      yd = y / p.vert_units_per_mm;
+    }
+    if (!(p.grid_left <= xd && xd <= p.grid_right && p.grid_bottom <= yd && yd <= p.grid_top)) continue;
+    if (dxf_put_string(w, 0, "INSERT") || dxf_put_string(w, 2, "PROBA") || dxf_put_string(w, 8, "FAC") ||
+        dxf_put_real(w, 10, xd) || dxf_put_real(w, 20, yd))
+      return 1;
+    if (draw_text(w, printable_label(point.label).view(), xd + 1, xd + 1, yd - 1, yd - 1, 2, kLeft, "FAC2")) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string model_file_on_disk(FileSystem& files, const FixedText<13>& name) {
+  const std::string wanted = file_name_on_disk(name.trimmed());
+  std::string found;
+  // A directory that cannot be listed may still open the name itself.
+  if (find_file_any_case(files, wanted, found, AnyCaseMatches::only) != kOk) return wanted;
+  return found;
+}
+
+FixedText<kModelLabelSize> printable_label(const FixedText<kModelLabelSize>& label) {
+  FixedText<kModelLabelSize> out = label;
+  for (auto& b : out.bytes) {
+    if (b < 0x20) b = ' ';
+  }
+  return out;
+}
+
+WriteFailed draw_data_points(DxfWriter& w, FileSystem& files, Screen& screen, const DataPointPlacement& p) {
+  return draw_from_model_file(files, screen, p.model_file,
+                              [&](ByteReader& reader) { return draw_points(w, reader, p); });
+}
+
+DataPointPlacement data_point_placement(const ResultHeader& header, const DrawingSettings& settings,
+                                        float grid_left, float grid_right, float grid_bottom, float grid_top) {
+  DataPointPlacement p;
+  p.azimuth = header.azimuth;
+  p.data_band = header.data_band;
+  p.drawing_kind = header.drawing_kind;
+  p.grid_left = grid_left;
+  p.grid_right = grid_right;
+  p.grid_bottom = grid_bottom;
+  p.grid_top = grid_top;
+  p.units_per_mm = settings.units_per_mm;
+  p.vert_units_per_mm = settings.vert_units_per_mm;
+  p.origin_x = header.origin_x;
+  p.origin_y = header.origin_y;
+  p.origin_z = header.origin_z;
+  p.model_file = header.model_file;
+  return p;
+}
+
+}  // namespace vrk

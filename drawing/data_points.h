@@ -1,0 +1,100 @@
+#pragma once
+// The data points of the model on a map or cross-section: every point of
+// the model data file named by the result header that falls inside the grid
+// is drawn as an INSERT of PROBA on layer FAC, with its label beside it on
+// FAC2 (off when the drawing opens).  A cross-section shows the points
+// within data_band mm of the section line, placed by their distance along
+// it and their z.  Block maps and contour maps both end with it.
+
+#include <cstdint>
+#include <string>
+
+#include "drawing/drawing_settings.h"
+#include "dxf/group_writer.h"
+#include "modeldata/model_data.h"
+#include "base/byte_reader.h"
+#include "base/file_system.h"
+#include "base/fixed_text.h"
+#include "screen/screen.h"
+#include "results/result_header.h"
+
+namespace vrk {
+
+// Where the points go: the grid rectangle and scales of the drawing (mm),
+// the section line of a cross-section, and the model data file.
+struct DataPointPlacement {
+  float azimuth = 0;    // degrees, of the section line
+  float data_band = 0;  // mm on the drawing either side of the section line
+  DrawingKind drawing_kind = kMapOfVariable;
+  float grid_left = 0, grid_right = 0;
+  float grid_bottom = 0, grid_top = 0;  // y0, y1
+  float units_per_mm = 1, vert_units_per_mm = 1;
+  float origin_x = 0, origin_y = 0, origin_z = 0;  // start of the section line
+  FixedText<13> model_file;
+};
+
+// The placement of a result's points on its grid rectangle (mm), at the
+// scales of the drawing settings.
+DataPointPlacement data_point_placement(const ResultHeader& header, const DrawingSettings& settings,
+                                        float grid_left, float grid_right, float grid_bottom, float grid_top);
+
+// Draws the points; needs the output inside ENTITIES.  A model data file
+// that cannot be opened shows the warning "File not found :" with its name
+// and one that cannot be read (or holds fewer reals per point than the
+// drawing places by: x, y on maps, x, y, z on sections) is left out; both
+// return 0, the drawing goes on.  1 at the first failed write.
+[[nodiscard]] WriteFailed draw_data_points(DxfWriter& w, FileSystem& files, Screen& screen,
+                                           const DataPointPlacement& p);
+
+// What the data points of maps, cross-sections and profiles share.
+
+// A point's label as it is written in a text group: control bytes (a label
+// padded with zero bytes, say) would end the text group early in a binary
+// file or break the line structure of an ASCII one, so they show as blanks.
+FixedText<kModelLabelSize> printable_label(const FixedText<kModelLabelSize>& label);
+
+// The model data file that a result header names (code page 866), as it
+// is found in the current directory, the result's own: the name on the
+// disk (UTF-8) when a file bears exactly that name, else the only file
+// whose name differs from it in the case of letters alone (copies of the
+// package's files often come in small letters).  Empty when there is none.
+std::string model_file_on_disk(FileSystem& files, const FixedText<13>& name);
+
+// What draw_from_model_file answers when the system reported a read error
+// in the model data file: the drawing would lack data points without a
+// word, so it is not kept; the I/O error box has said so.
+inline constexpr WriteFailed kModelFileUnread = 2;
+
+// Opens the model data file `name` for reading (found as model_file_on_disk
+// finds it), hands a reader over it to `draw` (WriteFailed
+// draw(ByteReader&)) and closes the file again.  A file that cannot be
+// found or opened (a FIFO or a device is refused at once) shows the warning
+// "File not found :" with its name and draws nothing: 0, the drawing goes
+// on.  A read error, unlike the end of the file, shows the I/O error box:
+// kModelFileUnread.
+template <class Draw>
+[[nodiscard]] WriteFailed draw_from_model_file(FileSystem& files, Screen& screen, const FixedText<13>& name,
+                                               Draw&& draw) {
+  FileHandle handle;
+  const std::string on_disk = model_file_on_disk(files, name);
+  if (on_disk.empty() || files.open(on_disk, OpenMode::read, handle) != kOk) {
+    warning_box(screen, "File not found :", name.trimmed());
+    return 0;
+  }
+  WriteFailed failed = 0;
+  bool unread = false;
+  {
+    ByteReader reader(files, handle);
+    failed = draw(reader);
+    unread = reader.failed();
+  }
+  // Only read from: a failed close loses nothing.
+  (void)files.close(handle);
+  if (failed == 0 && unread) {
+    io_error_box(screen);
+    return kModelFileUnread;
+  }
+  return failed;
+}
+
+}  // namespace vrk

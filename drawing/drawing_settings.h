@@ -1,0 +1,25 @@
+#pragma once
+// The drawing settings of the current export: written by the parameter
+// forms, the prologues and the exports; read by the sheets and overlays.
+// One instance for the whole run of vrkacad.
+
+#include "base/fixed_text.h"
+
+namespace vrk {
+
+struct DrawingSettings {
+  FixedText<10> arrow_text_1;
+  FixedText<10> arrow_text_2;
+  FixedText<10> arrow_text_3;
+  FixedText<10> arrow_text_4;
+  float units_per_mm = 0;
+  float vert_units_per_mm = 0;
+  FixedText<30> scale_text;
+  FixedText<30> vert_scale_text;
+  // Sheet border and plot (map) area, mm of drawing.
+  float sheet_left = 0, sheet_bottom = 0, sheet_right = 0, sheet_top = 0;
+  float map_left = 0, map_bottom = 0, map_right = 0, map_top = 0;
+  float grid_left = 0, grid_right = 0;
+};
+
+}  // namespace vrk

@@ -1,0 +1,36 @@
+#pragma once
+// What every export of vrkacad receives from dispatch_export and gives
+// back.  The export asks its own drawing parameters, writes the whole
+// drawing through `dxf` and leaves both files open: dispatch_export closes
+// them, and deletes the output when the export returns 1.
+
+#include "drawing/drawing_settings.h"
+#include "dxf/group_writer.h"
+#include "base/file_system.h"
+#include "results/result_header.h"
+
+namespace vrk {
+
+struct Screen;
+
+// 0 = the drawing is complete, keep the output file; 1 = nothing to keep
+// (the user cancelled the parameters, or a write failed).
+using ExportOutcome = int;
+inline constexpr ExportOutcome kKeepDrawing = 0;
+inline constexpr ExportOutcome kDeleteDrawing = 1;
+
+struct ExportContext {
+  Screen& screen;
+  FileSystem& files;
+  // The DXF output, open and empty, with the OutputTarget of this export.
+  DxfWriter& dxf;
+  // The shared drawing settings of the program (one instance for the run).
+  DrawingSettings& settings;
+  // The header already read; the result input positioned right after it.
+  const ResultHeader& header;
+  FileHandle result;
+};
+
+using ExportFunction = ExportOutcome (*)(ExportContext& context);
+
+}  // namespace vrk

@@ -1,0 +1,51 @@
+#pragma once
+// The parameter forms of grid results: ask_map_parameters for a map (of a
+// variable, of its kriging variance, or of a level) and
+// ask_section_parameters for a vertical cross-section.  Both are
+// full-screen forms typed over with the field editor; every input comes
+// from the result file header already read.  They fill the drawing
+// settings of the export and say which quantity is to be drawn.
+
+#include <cstdint>
+
+#include "drawing/drawing_settings.h"
+#include "base/fixed_text.h"
+#include "screen/screen.h"
+#include "results/result_header.h"
+
+namespace vrk {
+
+inline constexpr std::int32_t kMapHelpTopic = 5;
+inline constexpr std::int32_t kSectionHelpTopic = 6;
+
+struct MapFormAnswer {
+  // 1 first variable, 2 its kriging variance, 3 second variable, 4 its
+  // variance, 5 third variable; 0 the form was left with Esc (every other
+  // answer is then not to be used).
+  std::int32_t variable_choice = 0;
+  FixedText<60> title;
+  FixedText<60> subtitle;
+  // In: nonzero asks the "Increasing frequency of contours" field.  Out:
+  // the factor read (1 .. 7) when asked, else left as it came.
+  std::int32_t contour_density = 0;
+};
+
+// The map form.  Fills arrow_text_1 (head of the directing arrow),
+// arrow_text_2 (its tail), units_per_mm and scale_text of `settings`.
+// Returns answer.variable_choice.
+std::int32_t ask_map_parameters(Screen& s, const ResultHeader& header, DrawingSettings& settings,
+                                MapFormAnswer& answer);
+
+// The cross-section form.  Fills arrow_text_1 (under the vertical arrow),
+// arrow_text_2 (over it), arrow_text_3 / arrow_text_4 (left and right ends
+// of the horizontal arrow), units_per_mm, vert_units_per_mm, scale_text and
+// vert_scale_text.  Returns answer.variable_choice.
+std::int32_t ask_section_parameters(Screen& s, const ResultHeader& header, DrawingSettings& settings,
+                                    MapFormAnswer& answer);
+
+// The form of the header's drawing: the cross-section form for drawing_kind
+// 4, the map form otherwise.
+std::int32_t ask_grid_parameters(Screen& s, const ResultHeader& header, DrawingSettings& settings,
+                                 MapFormAnswer& answer);
+
+}  // namespace vrk

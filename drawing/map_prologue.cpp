@@ -1,0 +1,241 @@
+#include "drawing/map_prologue.h"
+
+#include <array>
+#include <cmath>
+
+#include "dxf/primitives.h"
+
+namespace vrk {
+namespace {
+
+// Group helpers: each returns the writer's answer, so that a chain of them
+// joined with || stops at the first failed write.
+WriteFailed s(DxfWriter& w, int code, std::string_view text) { return dxf_put_string(w, code, text); }
+WriteFailed r(DxfWriter& w, int code, float value) { return dxf_put_real(w, code, value); }
+WriteFailed i(DxfWriter& w, int code, std::int32_t value) { return dxf_put_int32(w, code, value); }
+
+struct LineType {
+  std::string_view name;
+  std::string_view description;
+  bool flag_first;  // DOT1 writes its 70 before its 2
+  float length;
+  int count;
+  std::array<float, 4> elements;
+};
+
+struct Layer {
+  std::string_view name;
+  std::int32_t colour;  // negative: the layer is off when the drawing opens
+  std::string_view line_type;
+};
+
+constexpr std::array<Layer, 12> kLayers{{
+    {"HAT", 1, "CONTINUOUS"},
+    {"HAT1", -1, "CONTINUOUS"},
+    {"DL", 7, "CONTINUOUS"},
+    {"DLA", -7, "CONTINUOUS"},
+    {"ISO3", -7, "CONTINUOUS"},
+    {"ISON", 7, "CONTINUOUS"},
+    {"BOR", 7, "CONTINUOUS"},
+    {"GRI", 7, "DASHED"},
+    {"FAC", 3, "CONTINUOUS"},
+    {"FAC2", -3, "CONTINUOUS"},
+    {"ISO1", 5, "CONTINUOUS"},
+    {"ISO2", 5, "CONTINUOUS"},
+}};
+
+// Look of the hatch of class k (index k - 1); the cell blocks and the legend
+// blocks of one class look alike.
+struct Hatch {
+  std::string_view type_a, type_b;
+  std::int32_t colour_a, colour_b;
+  std::int32_t cross_colour;  // 0: no crossing lines
+};
+
+constexpr std::array<Hatch, 10> kHatches{{
+    {"CONTINUOUS", "CONTINUOUS", 5, 5, 5},
+    {"CONTINUOUS", "CONTINUOUS", 5, 5, 0},
+    {"DASHDOT1", "DASHED21", 5, 5, 0},
+    {"DASHED31", "DASHED31", 5, 2, 0},
+    {"DASHED11", "DASHED21", 2, 5, 0},
+    {"DASHED11", "DASHED21", 2, 1, 0},
+    {"DASHED31", "DASHED31", 1, 2, 0},
+    {"DASHDOT1", "DASHED21", 1, 1, 0},
+    {"CONTINUOUS", "CONTINUOUS", 1, 1, 0},
+    {"CONTINUOUS", "CONTINUOUS", 1, 1, 1},
+}};
+
+constexpr std::array<std::string_view, 10> kCellBlocks{"HAS01", "HAS02", "HAS03", "HAS04", "HAS05",
+                                                       "HAS06", "HAS07", "HAS08", "HAS09", "HAS10"};
+constexpr std::array<std::string_view, 10> kLegendBlocks{"HAS101", "HAS102", "HAS103", "HAS104", "HAS105",
+                                                         "HAS106", "HAS107", "HAS108", "HAS109", "HAS110"};
+
+WriteFailed write_line_type(DxfWriter& w, const LineType& t) {
+  if (s(w, 0, "LTYPE")) return 1;
+  if (t.flag_first) {
+    if (i(w, 70, 0) || s(w, 2, t.name)) return 1;
+  } else {
+    if (s(w, 2, t.name) || i(w, 70, 0)) return 1;
+  }
+  if (s(w, 3, t.description) || i(w, 72, 65) || i(w, 73, t.count) || r(w, 40, t.length)) return 1;
+  for (int e = 0; e < t.count; ++e) {
+    if (r(w, 49, t.elements[static_cast<std::size_t>(e)])) return 1;
+  }
+  return 0;
+}
+
+// One hatch block of the cell W x H, drawn from its insertion point (0, 0).
+WriteFailed write_hatch_block(DxfWriter& w, std::string_view name, const Hatch& h, float width, float height) {
+  const float dx = width / 4;
+  const float dy = height / 4;
+  if (s(w, 0, "BLOCK") || s(w, 2, name) || i(w, 70, 2) || r(w, 10, 0.0f) || r(w, 20, 0.0f)) return 1;
+  if (hatch_cell_lines(w, 0.0f, 0.0f, width, height, dx, dy, "0", h.type_a, h.type_b, h.colour_a, h.colour_b))
+    return 1;
+  if (h.cross_colour != 0) {
+    // Seven lines parallel to the other diagonal make the crossed hatch of
+    // the lowest and the highest class.
+    const struct {
+      float x1, y1, x2, y2;
+    } cross[7] = {
+        {0, height, width, 0},
+        {dx, 0, 0, height - 3 * dy},
+        {2 * dx, 0, 0, height - 2 * dy},
+        {3 * dx, 0, 0, height - dy},
+        {dx, height, width, height - 3 * dy},
+        {2 * dx, height, width, height - 2 * dy},
+        {3 * dx, height, width, height - dy},
+    };
+    for (const auto& c : cross) {
+      if (draw_styled_line(w, c.x1, c.y1, c.x2, c.y2, "0", h.cross_colour, "DASHED11")) return 1;
+    }
+  }
+  return s(w, 0, "ENDBLK");
+}
+
+// The data-point symbol: three concentric circles.
+WriteFailed write_point_symbol(DxfWriter& w) {
+  if (s(w, 0, "BLOCK") || s(w, 2, "PROBA") || i(w, 70, 2) || r(w, 10, 0.0f) || r(w, 20, 0.0f)) return 1;
+  for (float radius : {0.4f, 0.3f, 0.2f}) {
+    if (s(w, 0, "CIRCLE") || s(w, 8, "0") || r(w, 10, 0.0f) || r(w, 20, 0.0f) || r(w, 40, radius)) return 1;
+  }
+  return s(w, 0, "ENDBLK");
+}
+
+}  // namespace
+
+std::string_view cell_hatch_block(int k) { return kCellBlocks[static_cast<std::size_t>(k - 1)]; }
+std::string_view legend_hatch_block(int k) { return kLegendBlocks[static_cast<std::size_t>(k - 1)]; }
+
+WriteFailed hatch_cell_lines(DxfWriter& w, float x0, float y0, float x1, float y1, float dx, float dy,
+                             std::string_view layer, std::string_view type_a, std::string_view type_b,
+                             std::int32_t colour_a, std::int32_t colour_b) {
+  const struct {
+    float xa, ya, xb, yb;
+    bool kind_a;
+  } lines[7] = {
+      {x0, y0, x1, y1, true},
+      {x0 + dx, y0, x1, y1 - dy, false},
+      {x0 + 2 * dx, y0, x1, y1 - 2 * dy, true},
+      {x0 + 3 * dx, y0, x1, y1 - 3 * dy, false},
+      {x0, y0 + dy, x1 - dx, y1, false},
+      {x0, y0 + 2 * dy, x1 - 2 * dx, y1, true},
+      {x0, y0 + 3 * dy, x1 - 3 * dx, y1, false},
+  };
+  for (const auto& l : lines) {
+    if (draw_styled_line(w, l.xa, l.ya, l.xb, l.yb, layer, l.kind_a ? colour_a : colour_b,
+                         l.kind_a ? type_a : type_b))
+      return 1;
+  }
+  return 0;
+}
+
+WriteFailed write_map_header_and_tables(DxfWriter& w, float left, float bottom, float right, float top,
+                                        float pattern_length) {
+  const float l = pattern_length;
+  const std::array<LineType, 7> line_types{{
+      {"CONTINUOUS", "Solid line", false, 0.0f, 0, {}},
+      {"DASHED", "Long dashes", false, 4.0f, 2, {2.5f, -1.5f}},
+      {"DASHED31", "Rare dashes", false, l, 2, {l / 2, -(l / 2)}},
+      {"DASHED21", "Short dashes", false, l, 2, {l / 4, -(3 * l / 4)}},
+      {"DASHED11", "Very long dashes", false, l, 2, {3 * l / 4, -(l / 4)}},
+      {"DASHDOT1", "Dashdot line", false, l, 4, {l / 3, -(l / 3), 0.0f, -(l / 3)}},
+      {"DOT1", "Dotted", true, l, 3, {-(l / 2), -(l / 2), -0.5f}},
+  }};
+
+  if (dxf_begin_file(w)) return 1;
+  if (s(w, 0, "SECTION") || s(w, 2, "HEADER") ||                    //
+      s(w, 9, "$LIMMIN") || r(w, 10, left) || r(w, 20, bottom) ||   //
+      s(w, 9, "$LIMMAX") || r(w, 10, right) || r(w, 20, top) ||     //
+      s(w, 9, "$EXTMAX") || r(w, 10, right) || r(w, 20, top) ||     //
+      s(w, 9, "$EXTMIN") || r(w, 10, left) || r(w, 20, bottom) ||   //
+      s(w, 0, "ENDSEC"))
+    return 1;
+  if (s(w, 0, "SECTION") || s(w, 2, "TABLES")) return 1;
+
+  // The table headers announce more entries than follow (12 line types,
+  // 14 layers); readers take the entries as they come.
+  if (s(w, 0, "TABLE") || s(w, 2, "LTYPE") || i(w, 70, 12)) return 1;
+  for (const LineType& t : line_types) {
+    if (write_line_type(w, t)) return 1;
+  }
+  if (s(w, 0, "ENDTAB")) return 1;
+
+  if (s(w, 0, "TABLE") || s(w, 2, "LAYER") || i(w, 70, 14)) return 1;
+  for (const Layer& layer : kLayers) {
+    if (s(w, 0, "LAYER") || s(w, 2, layer.name) || i(w, 70, 14) || i(w, 62, layer.colour) ||
+        s(w, 6, layer.line_type))
+      return 1;
+  }
+  if (s(w, 0, "ENDTAB")) return 1;
+
+  if (s(w, 0, "TABLE") || s(w, 2, "STYLE") ||                                              //
+      s(w, 0, "STYLE") || s(w, 2, "STANDARD") || i(w, 70, 2) || r(w, 40, 0.0f) ||         //
+      r(w, 41, 1.0f) || r(w, 50, 0.0f) || i(w, 71, 0) || r(w, 42, 0.402121f) ||           //
+      s(w, 3, "russ") || s(w, 0, "ENDTAB"))
+    return 1;
+
+  return s(w, 0, "ENDSEC") || s(w, 0, "SECTION") || s(w, 2, "BLOCKS");
+}
+
+WriteFailed write_map_prologue(DxfWriter& w, std::int32_t hatch_flag, float left, float bottom, float right,
+                               float top, float cell_width, float cell_height) {
+  if (write_map_header_and_tables(w, left, bottom, right, top, kMapPatternLength)) return 1;
+  if (hatch_flag == 1) {
+    for (int k = 10; k >= 1; --k) {
+      if (write_hatch_block(w, cell_hatch_block(k), kHatches[static_cast<std::size_t>(k - 1)], cell_width,
+                            cell_height))
+        return 1;
+    }
+    for (int k = 10; k >= 1; --k) {
+      if (write_hatch_block(w, legend_hatch_block(k), kHatches[static_cast<std::size_t>(k - 1)],
+                            kLegendSwatchWidth, kLegendSwatchHeight))
+        return 1;
+    }
+  }
+  if (write_point_symbol(w)) return 1;
+  return s(w, 0, "ENDSEC") || s(w, 0, "SECTION") || s(w, 2, "ENTITIES");
+}
+
+WriteFailed begin_map_drawing(DxfWriter& w, DrawingSettings& settings, std::int32_t hatch_flag, float cell_width,
+                              float cell_height, float map_left, float map_bottom, float map_right,
+                              float map_top) {
+  const float h = std::fabs(map_top - map_bottom);
+  settings.sheet_left = map_left - 28;
+  settings.sheet_right = map_right + 125;
+  if (settings.sheet_right - map_left < 250) settings.sheet_right = map_left + 250;
+  // A low map keeps a sheet 188 mm high, room for the legend column.
+  settings.sheet_bottom = h < 112 ? map_bottom - 14 - (112 - h) : map_bottom - 25;
+  settings.sheet_top = map_top + 62;
+  settings.map_left = map_left;
+  settings.map_bottom = map_bottom;
+  settings.map_right = map_right;
+  settings.map_top = map_top;
+
+  if (write_map_prologue(w, hatch_flag, settings.sheet_left, settings.sheet_bottom - 7, settings.sheet_right,
+                         settings.sheet_top, cell_width, cell_height))
+    return 1;
+  return draw_rectangle(w, settings.sheet_left, settings.sheet_bottom, settings.sheet_right, settings.sheet_top,
+                        "BOR");
+}
+
+}  // namespace vrk

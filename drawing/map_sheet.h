@@ -1,0 +1,102 @@
+#pragma once
+// The sheet of a map or cross-section drawing, everything but what the
+// export draws inside the grid: the coordinate grid with its ticks and
+// labels, the map border, title and sub-title, the 100 mm scale bar, the
+// scale inscriptions, the legend column (class swatches, the data-point
+// symbol, the conditions, two notes), the signature line and the directing
+// arrows.  Positions are mm of drawing; the sheet and map rectangles, the
+// grid edges, the scales and the arrow texts come from DrawingSettings
+// (begin_map_drawing and the export set them).
+//
+// Block maps draw the whole sheet with draw_map_sheet.  Contour maps draw
+// the same sheet with their own legend rows: draw_sheet_frame, their legend,
+// then draw_sheet_signature_and_arrows.
+
+#include <array>
+#include <cstdint>
+
+#include "drawing/drawing_settings.h"
+#include "dxf/group_writer.h"
+#include "base/fixed_text.h"
+#include "results/result_header.h"
+
+namespace vrk {
+
+// What the sheet shows of the result and of the drawn quantity.
+struct MapSheetInputs {
+  FixedText<4> coord_units;
+  FixedText<4> quantity_units;  // blank for variances and the third variable
+  FixedText<60> title;
+  FixedText<60> subtitle;
+  FixedText<20> quantity_name;
+  FixedText<10> first_name;
+  FixedText<10> second_name;
+  FixedText<20> third_name;
+  FixedText<4> first_units;
+  FixedText<4> second_units;
+  std::int32_t variable_choice = 1;  // 1..5, the drawn quantity
+  std::int16_t first_present = 0;
+  std::int16_t second_present = 0;
+  std::int16_t third_present = 0;
+  DrawingKind drawing_kind = kMapOfVariable;  // kCrossSection: section sheet
+  std::array<float, kQuantityCount> thresholds{};
+  std::array<ClassBreaks, kQuantityCount> class_sets{};
+};
+
+// The drawn quantity of variable_choice 1..5: its units (blank except for
+// the first and second variable), its name (a variance is the variable's
+// full 10-character name followed by "-variance" and a blank) and its
+// class-break set (index choice - 1 of class_sets).
+struct DrawnQuantity {
+  FixedText<4> units;
+  FixedText<20> name;
+  int class_set = 0;
+};
+DrawnQuantity drawn_quantity(const ResultHeader& header, std::int32_t variable_choice);
+
+// The sheet inputs of a result drawn with the dialog's choice and titles.
+MapSheetInputs map_sheet_inputs(const ResultHeader& header, std::int32_t variable_choice,
+                                const FixedText<60>& title, const FixedText<60>& subtitle);
+
+// Caption of the quantity over the legend: the name, for the first and
+// second variable ", units" when the units are not blank, then " :".  The
+// field is wide enough for the longest caption (a variance or the
+// 20-character third name keeps its colon).
+inline constexpr std::size_t kCaptionWidth = 32;
+FixedText<kCaptionWidth> quantity_caption(const MapSheetInputs& in);
+
+// The whole sheet, in this order: frame (grid, border, titles, scale bar,
+// scale inscriptions), class legend with conditions and notes, signature
+// and arrows.  1 at the first failed write; nothing more is drawn.
+[[nodiscard]] WriteFailed draw_map_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);
+
+// Grid lines with ticks and labels (vertical ones only when the grid is
+// more than 100 mm wide, horizontal ones when it is more than 25 mm high),
+// the corner ticks and labels, the map border, title, sub-title, the border
+// again, the scale bar, the scale inscription and, on a cross-section whose
+// vertical scale differs, the vertical scale inscription.
+[[nodiscard]] WriteFailed draw_sheet_frame(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);
+
+// The legend of a block map, in the column right of the map: one hatch
+// swatch (HAS101..HAS110) per class of the chosen set, at most ten, the
+// data-point symbol, the conditions of the present variables and the two
+// notes.  With no class the rows below start where the first class would.
+[[nodiscard]] WriteFailed draw_class_legend(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);
+
+// The signature line, the directing arrow and, on a cross-section, the
+// horizontal arrow under the section.
+[[nodiscard]] WriteFailed draw_sheet_signature_and_arrows(DxfWriter& w, const DrawingSettings& settings,
+                                                          const MapSheetInputs& in);
+
+// Left edge of the legend column and the base line of the legend rows.
+// Whether a sheet over the drawing rectangle (left, right, bottom, top in
+// mm) would need more grid lines, at one every x_step and y_step mm, than
+// any drawing can hold (or the rectangle is not a number): a header with
+// absurd steps would otherwise fill the disk with grid lines.
+inline constexpr double kMaxGridLines = 2.0e6;
+bool grid_beyond_reason(float left, float right, float bottom, float top, float x_step, float y_step);
+
+inline float legend_left(const DrawingSettings& s) { return s.sheet_right - 125; }
+inline float legend_base(const DrawingSettings& s) { return s.map_top + 7; }
+
+}  // namespace vrk

@@ -1,0 +1,88 @@
+#pragma once
+// The records that follow the header of a result file: one per grid cell
+// (block results) or grid node (point results), in any order.  Every
+// record carries col and row, then the quantities whose presence flags the
+// header sets, then, in block results, the two condition flags.
+//
+// The exports do not keep the records: each keeps the one quantity the user
+// chose, in its own grid.  So the reading loop hands each record on, with
+// that quantity only, to a callback of the export.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/file_system.h"
+#include "base/status.h"
+#include "results/result_header.h"
+
+namespace vrk {
+
+// One record as handed on.
+struct GridCell {
+  std::int16_t col = 0;
+  std::int16_t row = 0;
+  // The chosen quantity (variable_choice 1 to 5); 0.0 when its presence
+  // flag is off or the choice names no quantity.
+  float value = 0;
+  // Block results: the effective condition flag, flag_2 or, when flag_2 is
+  // -1, flag_1; the block meets the conditions when it is 1.  Point results
+  // carry no flags: always 1.
+  std::int8_t flag = 1;
+};
+
+// Where the records of a header's files put each field.
+struct CellRecordLayout {
+  bool first = false;   // first_value, first_variance
+  bool second = false;  // second_value, second_variance
+  bool third = false;   // third_value
+  bool flags = false;   // flag_1, flag_2 (block results)
+  std::size_t size = 4;
+};
+CellRecordLayout cell_record_layout(const ResultHeader& header, ResultForm form);
+
+// What a reading loop met.
+struct CellReadSummary {
+  std::uint64_t handed = 0;    // records handed to the callback
+  std::uint64_t rejected = 0;  // complete records outside the grid, dropped
+  bool cut_record = false;     // the file ended inside a record, which was dropped
+  std::uint64_t non_finite = 0;  // handed records whose value is not a number or infinite
+};
+
+// A callback that costs no allocation: a function and its context.
+class CellSink {
+ public:
+  template <typename F>
+  CellSink(F& f)  // NOLINT: any callable taking a GridCell converts
+      : context_(&f), call_([](void* c, const GridCell& cell) { (*static_cast<F*>(c))(cell); }) {}
+  void operator()(const GridCell& cell) const { call_(context_, cell); }
+
+ private:
+  void* context_;
+  void (*call_)(void*, const GridCell&);
+};
+
+// Which records a loop hands on: col within 1..max_col and, when
+// max_row > 0, row within 1..max_row.  Records outside are never handed on
+// (the exports' arrays have no room for them).
+struct CellRange {
+  int max_col = 0;
+  int max_row = 0;
+};
+
+// The loop shared by the grid and profile readers: reads the records of
+// `form` from the file's current position to its end and hands those
+// within `range` to `sink`.  The end of the file, also inside a record
+// (which is then dropped), is the normal end: kOk.  kFailed only when the
+// file system reports a read error; the records handed on before stay.
+[[nodiscard]] Status read_cell_records(FileSystem& files, FileHandle handle, const ResultHeader& header,
+                                       ResultForm form, int variable_choice, CellRange range, CellSink sink,
+                                       CellReadSummary* summary = nullptr);
+
+// The block-map reading: BlockCellRecords, within 1..ncols x 1..nrows.
+[[nodiscard]] Status read_block_cells(FileSystem& files, FileHandle handle, const ResultHeader& header,
+                                      int variable_choice, CellSink sink, CellReadSummary* summary = nullptr);
+// The contour-map reading: PointCellRecords, within 1..ncols x 1..nrows.
+[[nodiscard]] Status read_point_cells(FileSystem& files, FileHandle handle, const ResultHeader& header,
+                                      int variable_choice, CellSink sink, CellReadSummary* summary = nullptr);
+
+}  // namespace vrk

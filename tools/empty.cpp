@@ -1,1 +1,0 @@
-// Stands in for a library whose sources have not been written yet.
