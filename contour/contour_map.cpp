@@ -1,6 +1,7 @@
 #include "contour/contour_map.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "drawing/data_points.h"
@@ -208,7 +209,33 @@ void show_step(Screen& screen, int colour, std::string_view first, std::string_v
   present(screen);
 }
 
+// The I6 text of a count, left-justified.
+FixedText<6> count_text(int n) {
+  char digits[12];
+  int len = 0;
+  if (n > 999999) return FixedText<6>("******");
+  do {
+    digits[len++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  char out[6];
+  std::memset(out, ' ', sizeof out);
+  for (int k = 0; k < len; ++k) out[k] = digits[len - 1 - k];
+  return FixedText<6>(std::string_view(out, sizeof out));
+}
+
 }  // namespace
+
+void ContourProgressWindow::level_begun(int number) {
+  put_text_at(screen_, 14, 2, 11, 37, count_text(number).view());
+  put_text_at(screen_, 14, 2, 12, 37, "      ");
+  present(screen_);
+}
+
+void ContourProgressWindow::contour_found(int count) {
+  put_text_at(screen_, 14, 2, 12, 37, count_text(count).view());
+  if (count % 256 == 0) present(screen_);
+}
 
 ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   const ResultHeader& header = c.header;
@@ -266,7 +293,8 @@ ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
     nudge_nodes_off_levels(grid, levels);
 
     show_step(screen, 14, "  Level :        ", "Contour :        ");
-    ContourOutput out{w, c.files, &screen};
+    ContourProgressWindow progress(screen);
+    ContourOutput out{w, c.files, &progress};
     const ContourGrid cg{grid.ncols(), grid.nrows(), grid.x(), grid.y(), grid.values()};
     const WriteFailed traced = trace_contours(out, cg, marks, levels);
     grid.release();

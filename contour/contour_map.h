@@ -13,6 +13,7 @@
 
 #include "drawing/map_sheet.h"
 #include "contour/contour_levels.h"
+#include "contour/contour_tracing.h"
 #include "drawing/map_parameters.h"
 #include "drawing/drawing_settings.h"
 #include "dxf/group_writer.h"
@@ -20,6 +21,8 @@
 #include "results/result_header.h"
 
 namespace vrk {
+
+struct Screen;
 
 inline constexpr std::int32_t kContourMapHelpTopic = 10;
 
@@ -78,6 +81,20 @@ void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels);
 // The contour legend alone (samples of both kinds, the data-point symbol).
 [[nodiscard]] WriteFailed draw_contour_legend(DxfWriter& w, const DrawingSettings& settings,
                                               const MapSheetInputs& in);
+
+// The tracing as the export's progress window shows it: the level number
+// in row 11 and the contour count in row 12, from column 37; the count is
+// cleared as a level begins, and the screen brought up to date at each
+// level and every 256 contours.
+class ContourProgressWindow final : public TracingProgress {
+ public:
+  explicit ContourProgressWindow(Screen& screen) : screen_(screen) {}
+  void level_begun(int number) override;
+  void contour_found(int count) override;
+
+ private:
+  Screen& screen_;
+};
 
 // Draws the point result whose header has been read and whose records
 // follow at the current position of the result input, with the form's

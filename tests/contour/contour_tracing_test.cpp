@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "contour/contour_map.h"
 #include "dxf/byte_sink.h"
 #include "screen/scripted_console.h"
 #include "screen/screen.h"
@@ -161,7 +162,8 @@ Traced trace(TestGrid& g, const TraceJob& job) {
   sink.fail_after(job.dxf_fail_after);
   OutputTarget target{true, false};
   DxfWriter w{sink, target};
-  ContourOutput out{w, files, &screen};
+  ContourProgressWindow progress(screen);
+  ContourOutput out{w, files, &progress};
   EdgeMarks marks;
   EXPECT_TRUE(marks.allocate(g.ncols, g.nrows));
   ContourLevelList levels;
