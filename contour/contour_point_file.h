@@ -1,7 +1,8 @@
 #pragma once
 // The scratch file "isol.tmp" in the current directory, through which the
 // points of the contour being traced stream: they are not kept in memory,
-// and come back from the file when the POLYLINE is written.
+// and come back from the file when the POLYLINE is written.  Its layout:
+// docs/formats.md, "Contour scratch file".
 
 #include <cstddef>
 #include <cstdint>
