@@ -1,8 +1,10 @@
 #pragma once
 // The grid rectangle of a map or cross-section on the sheet, and the
-// arithmetic of the grid lines every sheet draws over its plot area.
+// coordinate grid every sheet (map, cross-section, profile) draws over its
+// plot area.
 
 #include "drawing/drawing_settings.h"
+#include "dxf/group_writer.h"
 #include "results/result_header.h"
 
 namespace vrk {
@@ -25,5 +27,16 @@ MapGrid map_grid(const ResultHeader& header, DrawingSettings& settings, float wi
 // The integer part of a drawing position, kept within a range where the
 // grid loops stay finite.
 long long whole_part(float v);
+
+// The coordinate grid over the plot area of `settings` (grid_left to
+// grid_right, map_bottom to map_top), labelled with model coordinates:
+// vertical lines at the multiples of across_step mm when the grid is wider
+// than across_step, labelled above and below at least 25 mm from its ends;
+// horizontal lines at the multiples of up_step mm when the plot area is
+// more than 25 mm high, labelled right and left at least 10 mm from its
+// ends; then the ticks and labels of the four corners (lower left, upper
+// left, upper right, lower right).  1 at the first failed write.
+[[nodiscard]] WriteFailed draw_sheet_grid(DxfWriter& w, const DrawingSettings& settings, long long across_step,
+                                          long long up_step);
 
 }  // namespace vrk

@@ -20,17 +20,9 @@ WriteFailed line(DxfWriter& w, float x1, float y1, float x2, float y2, std::stri
   return draw_styled_line(w, x1, y1, x2, y2, layer, 7, "CONTINUOUS");
 }
 
-// A grid line takes the layer's dashes.
-WriteFailed grid_line(DxfWriter& w, float x1, float y1, float x2, float y2) {
-  return draw_styled_line(w, x1, y1, x2, y2, "GRI", 7, "BYLAYER");
-}
-
 WriteFailed centred_text(DxfWriter& w, std::string_view t, float xa, float xb, float y, float height) {
   return draw_text_fitted_centred(w, t, xa, xb, y, y, height, kLeft, "BOR");
 }
-
-// The first multiple of 100 mm at or inside `from`, as the grid counts it.
-long long first_grid_line(float from) { return 100 * whole_part((from + 99.99f) / 100); }
 
 // A legend or condition row: a 60-character text built from its pieces.
 struct Row {
@@ -176,54 +168,7 @@ WriteFailed draw_sheet_frame(DxfWriter& w, const DrawingSettings& s, const MapSh
 
   // Grid lines at whole multiples of 100 mm; their labels give the model
   // coordinates.
-  if (gr - gl > 100) {
-    const long long last = whole_part(gr);
-    for (long long k = first_grid_line(gl); k <= last; k += 100) {
-      const float x = static_cast<float>(k);
-      if (grid_line(w, x, mb, x, mt) || line(w, x, mt, x, mt + 2, "GRI") || line(w, x, mb - 2, x, mb, "GRI"))
-        return 1;
-      if (gl + 25 <= x && x <= gr - 25) {
-        if (draw_number_fitted_centred(w, x * upm, x - 6, x + 17, mt + 4, mt + 4, kMiddle, "GRI") ||
-            draw_number_fitted_centred(w, x * upm, x - 6, x + 17, mb - 7, mb - 7, kMiddle, "GRI"))
-          return 1;
-      }
-    }
-  }
-  if (mt - mb > 25) {
-    const long long last = whole_part(mt);
-    for (long long k = first_grid_line(mb); k <= last; k += 100) {
-      const float y = static_cast<float>(k);
-      if (grid_line(w, gl, y, gr, y) || line(w, gr, y, gr + 2, y, "GRI") || line(w, gl - 2, y, gl, y, "GRI"))
-        return 1;
-      if (mb + 10 <= y && y <= mt - 10) {
-        if (draw_number(w, y * vupm, gr + 4.5f, gr + 4.5f, y - 2, y - 2, kLeft, "GRI") ||
-            draw_number_fitted_right(w, y * vupm, gl - 20, gl - 2.5f, y - 2, y - 2, kRight, "GRI"))
-          return 1;
-      }
-    }
-  }
-
-  // Corner ticks and labels: lower left, upper left, upper right, lower right.
-  if (line(w, gl, mb, gl - 2, mb, "GRI") ||
-      draw_number_fitted_right(w, mb * vupm, gl - 20, gl - 2.5f, mb - 2, mb - 2, kRight, "GRI") ||
-      line(w, gl, mb, gl, mb - 2, "GRI") ||
-      draw_number_fitted_centred(w, gl * upm, gl - 7, gl + 17, mb - 7, mb - 7, kCentred, "GRI"))
-    return 1;
-  if (line(w, gl, mt, gl, mt + 2, "GRI") ||
-      draw_number_fitted_centred(w, gl * upm, gl - 7, gl + 17, mt + 4, mt + 4, kMiddle, "GRI") ||
-      line(w, gl, mt, gl - 2, mt, "GRI") ||
-      draw_number_fitted_right(w, mt * vupm, gl - 20, gl - 2.5f, mt - 2, mt - 2, kRight, "GRI"))
-    return 1;
-  if (line(w, gr, mt, gr, mt + 2, "GRI") ||
-      draw_number_fitted_centred(w, gr * upm, gr - 7, gr + 17, mt + 4, mt + 4, kMiddle, "GRI") ||
-      line(w, gr, mt, gr + 2, mt, "GRI") ||
-      draw_number(w, mt * vupm, gr + 4.5f, gr + 4.5f, mt - 2, mt - 2, kLeft, "GRI"))
-    return 1;
-  if (line(w, gr, mb, gr + 2, mb, "GRI") ||
-      draw_number(w, mb * vupm, gr + 4.5f, gr + 4.5f, mb - 2, mb - 2, kLeft, "GRI") ||
-      line(w, gr, mb, gr, mb - 2, "GRI") ||
-      draw_number_fitted_centred(w, gr * upm, gr - 7, gr + 17, mb - 7, mb - 7, kMiddle, "GRI"))
-    return 1;
+  if (draw_sheet_grid(w, s, 100, 100)) return 1;
 
   if (draw_rectangle(w, s.map_left, mb, s.map_right, mt, "BOR")) return 1;
   if (centred_text(w, in.title.view(), s.sheet_left + 10, s.sheet_right - 10, s.sheet_top - 10, 7) ||

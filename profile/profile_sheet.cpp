@@ -46,66 +46,6 @@ bool all_zero_bytes(const FixedText<4>& t) {
   return std::all_of(t.bytes.begin(), t.bytes.end(), [](std::uint8_t b) { return b == 0; });
 }
 
-WriteFailed grid_along_profile(DxfWriter& w, const DrawingSettings& s) {
-  const float x0 = s.grid_left, x1 = s.grid_right, MB = s.map_bottom, MT = s.map_top;
-  const float upm = s.units_per_mm;
-  if (!(x1 - x0 > 50)) return 0;
-  const long long last = whole_part(x1);
-  for (long long g = 50 * whole_part((x0 + 49.99f) / 50); g <= last; g += 50) {
-    const float x = static_cast<float>(g);
-    if (draw_styled_line(w, x, MB, x, MT, "GRI", 7, "BYLAYER") || line(w, x, MT, x, MT + 2, "GRI", 7) ||
-        line(w, x, MB - 2, x, MB, "GRI", 7))
-      return 1;
-    if (x0 + 25 <= x && x <= x1 - 25) {
-      if (draw_number_fitted_centred(w, x * upm, x - 6, x + 17, MT + 4, MT + 4, kMiddle, "GRI") ||
-          draw_number_fitted_centred(w, x * upm, x - 6, x + 17, MB - 7, MB - 7, kMiddle, "GRI"))
-        return 1;
-    }
-  }
-  return 0;
-}
-
-WriteFailed grid_up_the_axis(DxfWriter& w, const DrawingSettings& s) {
-  const float x0 = s.grid_left, x1 = s.grid_right, MB = s.map_bottom, MT = s.map_top;
-  const float vupm = s.vert_units_per_mm;
-  if (!(MT - MB > 25)) return 0;
-  const long long last = whole_part(MT);
-  for (long long g = 25 * whole_part((MB + 24.99f) / 25); g <= last; g += 25) {
-    const float y = static_cast<float>(g);
-    if (draw_styled_line(w, x0, y, x1, y, "GRI", 7, "BYLAYER") || line(w, x1, y, x1 + 2, y, "GRI", 7) ||
-        line(w, x0 - 2, y, x0, y, "GRI", 7))
-      return 1;
-    if (MB + 10 <= y && y <= MT - 10) {
-      if (draw_number(w, y * vupm, x1 + 4.5f, x1 + 4.5f, y - 2, y - 2, kLeft, "GRI") ||
-          draw_number_fitted_right(w, y * vupm, x0 - 20, x0 - 2.5f, y - 2, y - 2, kRight, "GRI"))
-        return 1;
-    }
-  }
-  return 0;
-}
-
-WriteFailed corners(DxfWriter& w, const DrawingSettings& s) {
-  const float x0 = s.grid_left, x1 = s.grid_right, MB = s.map_bottom, MT = s.map_top;
-  const float upm = s.units_per_mm, vupm = s.vert_units_per_mm;
-  auto left_label = [&](float y) {
-    return draw_number_fitted_right(w, y * vupm, x0 - 20, x0 - 2.5f, y - 2, y - 2, kRight, "GRI");
-  };
-  auto along_label = [&](float x, float y, std::int32_t j) {
-    return draw_number_fitted_centred(w, x * upm, x - 7, x + 17, y, y, j, "GRI");
-  };
-  auto right_label = [&](float y) { return draw_number(w, y * vupm, x1 + 4.5f, x1 + 4.5f, y - 2, y - 2, kLeft, "GRI"); };
-  DxfSequence q(w);
-  q.then([&](DxfWriter&) { return line(w, x0, MB, x0 - 2, MB, "GRI", 7) || left_label(MB); });
-  q.then([&](DxfWriter&) { return line(w, x0, MB, x0, MB - 2, "GRI", 7) || along_label(x0, MB - 7, kCentred); });
-  q.then([&](DxfWriter&) { return line(w, x0, MT, x0, MT + 2, "GRI", 7) || along_label(x0, MT + 4, kMiddle); });
-  q.then([&](DxfWriter&) { return line(w, x0, MT, x0 - 2, MT, "GRI", 7) || left_label(MT); });
-  q.then([&](DxfWriter&) { return line(w, x1, MT, x1, MT + 2, "GRI", 7) || along_label(x1, MT + 4, kMiddle); });
-  q.then([&](DxfWriter&) { return line(w, x1, MT, x1 + 2, MT, "GRI", 7) || right_label(MT); });
-  q.then([&](DxfWriter&) { return line(w, x1, MB, x1 + 2, MB, "GRI", 7) || right_label(MB); });
-  q.then([&](DxfWriter&) { return line(w, x1, MB, x1, MB - 2, "GRI", 7) || along_label(x1, MB - 7, kMiddle); });
-  return q.result();
-}
-
 WriteFailed titles_and_scales(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInputs& in) {
   if (draw_rectangle(w, s.map_left, s.map_bottom, s.map_right, s.map_top, "BOR") ||
       draw_text_fitted_centred(w, in.title.view(), s.sheet_left + 10, s.sheet_right - 10, s.sheet_top - 10,
@@ -241,8 +181,8 @@ ProfileSheetInputs profile_sheet_inputs(const ResultHeader& h, std::int32_t vari
 }
 
 WriteFailed draw_profile_sheet(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInputs& in) {
-  if (grid_along_profile(w, s) || grid_up_the_axis(w, s) || corners(w, s) || titles_and_scales(w, s, in) ||
-      legend(w, s, in))
+  // A line every 50 mm along the profile, every 25 mm up the axis.
+  if (draw_sheet_grid(w, s, 50, 25) || titles_and_scales(w, s, in) || legend(w, s, in))
     return 1;
   if (in.form == ResultForm::block_result && conditions(w, s, in)) return 1;
   return footer_and_arrow(w, s);
