@@ -18,27 +18,12 @@
 namespace vrk {
 
 ContourSheetGeometry contour_sheet_geometry(const ResultHeader& header, DrawingSettings& settings) {
-  const bool section = header.drawing_kind == kCrossSection;
-  if (!section) settings.vert_units_per_mm = settings.units_per_mm;
-  const float upm = settings.units_per_mm, vupm = settings.vert_units_per_mm;
   ContourSheetGeometry g;
-  g.cell_width = header.col_step / upm;
-  g.cell_height = header.row_step / vupm;
-  if (section) {
-    g.grid_left = 0;
-    g.grid_bottom = header.origin_z / vupm;
-    g.first_x = -(header.col_step / 2) / upm;
-    g.first_y = (header.origin_z - header.row_step / 2) / vupm;
-  } else {
-    g.grid_left = header.origin_x / upm;
-    g.grid_bottom = header.origin_y / vupm;
-    g.first_x = (header.origin_x - header.col_step / 2) / upm;
-    g.first_y = (header.origin_y - header.row_step / 2) / vupm;
-  }
-  g.grid_right = header.grid_width / upm + g.grid_left;
-  g.grid_top = header.grid_height / vupm + g.grid_bottom;
-  settings.grid_left = g.grid_left;
-  settings.grid_right = g.grid_right;
+  static_cast<MapGrid&>(g) = map_grid(header, settings, header.grid_width, header.grid_height);
+  const bool section = header.drawing_kind == kCrossSection;
+  const float upm = settings.units_per_mm, vupm = settings.vert_units_per_mm;
+  g.first_x = section ? -(header.col_step / 2) / upm : (header.origin_x - header.col_step / 2) / upm;
+  g.first_y = ((section ? header.origin_z : header.origin_y) - header.row_step / 2) / vupm;
   return g;
 }
 
@@ -140,10 +125,6 @@ void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels) {
 
 namespace {
 
-WriteFailed text(DxfWriter& w, std::string_view t, float x, float y, float height, std::string_view layer) {
-  return draw_text(w, t, x, x, y, y, height, kLeft, layer);
-}
-
 // A three-vertex sample line of a contour kind.
 WriteFailed sample_line(DxfWriter& w, std::string_view layer, float width, float x, float y,
                         const float (&dx)[3], const float (&dy)[3]) {
@@ -157,20 +138,15 @@ WriteFailed sample_line(DxfWriter& w, std::string_view layer, float width, float
 
 WriteFailed draw_contour_legend(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
   const float xl = legend_left(s), yl = legend_base(s);
-  return text(w, "        LEGEND :", xl + 45, yl + 22, 4, "BOR") ||
-         text(w, quantity_caption(in).view(), xl + 50, yl + 15, 3.5f, "BOR") ||
-         text(w, "- main (inscribed)", xl + 55, yl, 3, "ISO1") || text(w, "  contours", xl + 55, yl - 5, 3, "ISO1") ||
+  return draw_left_text(w, "        LEGEND :", xl + 45, yl + 22, 4, "BOR") ||
+         draw_left_text(w, quantity_caption(in).view(), xl + 50, yl + 15, 3.5f, "BOR") ||
+         draw_left_text(w, "- main (inscribed)", xl + 55, yl, 3, "ISO1") ||
+         draw_left_text(w, "  contours", xl + 55, yl - 5, 3, "ISO1") ||
          sample_line(w, "ISO1", 0.4f, xl, yl, {45, 48, 51}, {-5, -3, 2}) ||
-         text(w, "- additional contours", xl + 55, yl - 18, 3, "ISO2") ||
+         draw_left_text(w, "- additional contours", xl + 55, yl - 18, 3, "ISO2") ||
          sample_line(w, "ISO2", 0.0f, xl, yl, {45, 48, 51}, {-20, -18, -13}) ||
-         DxfSequence(w)
-             .text(0, "INSERT")
-             .text(2, "PROBA")
-             .text(8, "FAC")
-             .real(10, xl + 52)
-             .real(20, yl - 37)
-             .result() ||
-         text(w, " - data points", xl + 62, yl - 38, 2.5f, "FAC");
+         draw_insert(w, "PROBA", "FAC", xl + 52, yl - 37) ||
+         draw_left_text(w, " - data points", xl + 62, yl - 38, 2.5f, "FAC");
 }
 
 WriteFailed draw_contour_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in) {
@@ -179,11 +155,6 @@ WriteFailed draw_contour_sheet(DxfWriter& w, const DrawingSettings& settings, co
 }
 
 namespace {
-
-int write_error(Screen& screen) {
-  write_error_box(screen);
-  return kDeleteDrawing;
-}
 
 // "isol.tmp" cannot be made in the current directory (write-protected,
 // full): say so, and where, instead of blaming the drawing.
@@ -244,8 +215,7 @@ ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   DxfWriter& w = c.dxf;
   const ContourSheetGeometry g = contour_sheet_geometry(header, settings);
   const MapSheetInputs sheet = map_sheet_inputs(header, answer.variable_choice, answer.title, answer.subtitle);
-  const ClassBreaks& breaks =
-      header.class_sets[static_cast<std::size_t>(drawn_quantity(header, answer.variable_choice).class_set)];
+  const ClassBreaks& breaks = drawn_class_set(header, answer.variable_choice);
   show_progress(screen);
   if (grid_beyond_reason(g.grid_left, g.grid_right, g.grid_bottom, g.grid_top, 100, 100)) {
     too_large_box(screen);
@@ -269,7 +239,7 @@ ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   if (begin_map_drawing(w, settings, 0, g.cell_width, g.cell_height, g.grid_left, g.grid_bottom, g.grid_right,
                         g.grid_top) ||
       draw_contour_sheet(w, settings, sheet))
-    return write_error(screen);
+    return after_write_error(screen);
 
   if (contoured) {
     auto keep = [&](const GridCell& cell) {
@@ -303,22 +273,16 @@ ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
       point_file_box(screen, c.files);
       return kDeleteDrawing;
     }
-    if (traced) return write_error(screen);
+    if (traced) return after_write_error(screen);
   }
 
   show_step(screen, 29, "      data       ", "     points      ");
-  const DataPointPlacement points =
-      data_point_placement(header, settings, g.grid_left, g.grid_right, g.grid_bottom, g.grid_top);
+  const DataPointPlacement points = data_point_placement(header, settings, g);
   const WriteFailed drawn = draw_data_points(w, c.files, screen, points);
   if (drawn == kModelFileUnread) return kDeleteDrawing;
-  if (drawn) return write_error(screen);
+  if (drawn) return after_write_error(screen);
 
-  if (write_drawing_end(w)) return write_error(screen);
-  // The help page of the finished drawing is shown once the file is
-  // complete, by whoever closes it.
-  set_help_topic(screen, kContourMapHelpTopic);
-  sound_signal(screen, 1);
-  return kKeepDrawing;
+  return finish_drawing(c, kContourMapHelpTopic);
 }
 
 ExportOutcome export_contour_map(ExportContext& c) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "drawing/map_grid.h"
 #include "drawing/map_sheet.h"
 #include "contour/contour_levels.h"
 #include "contour/contour_tracing.h"
@@ -29,16 +30,12 @@ inline constexpr std::int32_t kContourMapHelpTopic = 10;
 // The sheet of a point result, mm of drawing.  The frame is sized by the
 // grid extent of the header; the nodes stand at the centres of cells of
 // the steps, the first one half a cell left of and below the frame corner.
-struct ContourSheetGeometry {
-  float cell_width = 0, cell_height = 0;
-  float grid_left = 0, grid_right = 0;
-  float grid_bottom = 0, grid_top = 0;  // y0, y1
-  float first_x = 0, first_y = 0;       // X0, Y0: the first node column and row
+struct ContourSheetGeometry : MapGrid {
+  float first_x = 0, first_y = 0;  // X0, Y0: the first node column and row
 };
 
-// A map is drawn at one scale: vert_units_per_mm is set to units_per_mm.
-// A cross-section starts at x = 0 and its rows at origin_z.  Stores
-// grid_left and grid_right in `settings`.
+// The map grid of the header's grid extent (see map_grid), with the first
+// node column and row.
 ContourSheetGeometry contour_sheet_geometry(const ResultHeader& header, DrawingSettings& settings);
 
 // The working column and row counts: the header's, less a last column

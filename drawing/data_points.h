@@ -10,6 +10,7 @@
 #include <string>
 
 #include "drawing/drawing_settings.h"
+#include "drawing/map_grid.h"
 #include "dxf/group_writer.h"
 #include "modeldata/model_data.h"
 #include "base/byte_reader.h"
@@ -33,10 +34,10 @@ struct DataPointPlacement {
   FixedText<13> model_file;
 };
 
-// The placement of a result's points on its grid rectangle (mm), at the
-// scales of the drawing settings.
+// The placement of a result's points on its grid rectangle, at the scales
+// of the drawing settings.
 DataPointPlacement data_point_placement(const ResultHeader& header, const DrawingSettings& settings,
-                                        float grid_left, float grid_right, float grid_bottom, float grid_top);
+                                        const MapGrid& grid);
 
 // Draws the points; needs the output inside ENTITIES.  A model data file
 // that cannot be opened shows the warning "File not found :" with its name

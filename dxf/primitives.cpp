@@ -123,6 +123,11 @@ WriteFailed draw_text(DxfWriter& w, std::string_view text, float x, float x2, fl
   return text_alignment(w, justification, x2, y2);
 }
 
+WriteFailed draw_left_text(DxfWriter& w, std::string_view text, float x, float y, float height,
+                           std::string_view layer) {
+  return draw_text(w, text, x, x, y, y, height, kLeft, layer);
+}
+
 WriteFailed draw_vertical_text(DxfWriter& w, std::string_view text, float x, float y, float height,
                                std::string_view layer) {
   if (text_start(w, layer, x, y, height) == 1) return 1;
@@ -158,6 +163,10 @@ WriteFailed draw_number_fitted_centred(DxfWriter& w, float value, float xa, floa
                                        std::int32_t justification, std::string_view layer) {
   NumberLabel label = number_label(value);
   return draw_text_fitted_centred(w, label.view(), xa, xb, y, y2, kNumberHeight, justification, layer);
+}
+
+WriteFailed draw_insert(DxfWriter& w, std::string_view block, std::string_view layer, float x, float y) {
+  return DxfSequence(w).text(0, "INSERT").text(2, block).text(8, layer).real(10, x).real(20, y).result();
 }
 
 WriteFailed write_drawing_end(DxfWriter& w) {

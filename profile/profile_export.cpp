@@ -97,11 +97,6 @@ WriteFailed kriged_line(DxfWriter& w, const ProfileResult& r, float MB, float MT
   return 0;
 }
 
-ExportOutcome write_error(Screen& screen) {
-  write_error_box(screen);
-  return kDeleteDrawing;
-}
-
 using DrawValues = WriteFailed (*)(DxfWriter& w, const ProfileResult& r, const DrawingSettings& s);
 
 WriteFailed draw_bars(DxfWriter& w, const ProfileResult& r, const DrawingSettings&) { return bars_and_connectors(w, r); }
@@ -154,7 +149,7 @@ ExportOutcome draw_profile(ExportContext& c, const ProfileParameters& p, Drawing
   if (begin_profile_drawing(c.dxf, s, r.profile_start, r.profile_end, r.axis_bottom, r.axis_top) ||
       draw_profile_sheet(c.dxf, s, profile_sheet_inputs(h, p.variable_choice, p.title, p.subtitle)) ||
       draw_values(c.dxf, r, s))
-    return write_error(c.screen);
+    return after_write_error(c.screen);
   r = ProfileResult();
 
   ProfilePointPlacement place;
@@ -175,14 +170,9 @@ ExportOutcome draw_profile(ExportContext& c, const ProfileParameters& p, Drawing
   place.vert_units_per_mm = s.vert_units_per_mm;
   const WriteFailed drawn = draw_profile_data_points(c.dxf, c.files, c.screen, place, points);
   if (drawn == kModelFileUnread) return kDeleteDrawing;
-  if (drawn) return write_error(c.screen);
+  if (drawn) return after_write_error(c.screen);
 
-  if (write_drawing_end(c.dxf)) return write_error(c.screen);
-  // The help page of the finished drawing is shown once the file is
-  // complete, by whoever closes it.
-  set_help_topic(c.screen, help_topic);
-  sound_signal(c.screen, 1);
-  return kKeepDrawing;
+  return finish_drawing(c, help_topic);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "drawing/map_grid.h"
 #include "dxf/primitives.h"
 #include "results/profile_result.h"
 #include "base/number_text.h"
@@ -17,14 +18,6 @@ WriteFailed line(DxfWriter& w, float x1, float y1, float x2, float y2, std::stri
                  std::string_view type = kSolid) {
   return draw_styled_line(w, x1, y1, x2, y2, layer, colour, type);
 }
-
-WriteFailed text(DxfWriter& w, std::string_view t, float x, float y, float height, std::string_view layer) {
-  return draw_text(w, t, x, x, y, y, height, kLeft, layer);
-}
-
-// The integer part of a drawing position, kept within a range where the
-// grid loops stay finite.
-long long whole_part(float v) { return static_cast<long long>(std::clamp(v, -2.0e9f, 2.0e9f)); }
 
 // A 60-character inscription built from pieces; a number or a word is
 // placed one blank after the last non-blank character so far.
@@ -53,66 +46,6 @@ bool all_zero_bytes(const FixedText<4>& t) {
   return std::all_of(t.bytes.begin(), t.bytes.end(), [](std::uint8_t b) { return b == 0; });
 }
 
-WriteFailed grid_along_profile(DxfWriter& w, const DrawingSettings& s) {
-  const float x0 = s.grid_left, x1 = s.grid_right, MB = s.map_bottom, MT = s.map_top;
-  const float upm = s.units_per_mm;
-  if (!(x1 - x0 > 50)) return 0;
-  const long long last = whole_part(x1);
-  for (long long g = 50 * whole_part((x0 + 49.99f) / 50); g <= last; g += 50) {
-    const float x = static_cast<float>(g);
-    if (draw_styled_line(w, x, MB, x, MT, "GRI", 7, "BYLAYER") || line(w, x, MT, x, MT + 2, "GRI", 7) ||
-        line(w, x, MB - 2, x, MB, "GRI", 7))
-      return 1;
-    if (x0 + 25 <= x && x <= x1 - 25) {
-      if (draw_number_fitted_centred(w, x * upm, x - 6, x + 17, MT + 4, MT + 4, kMiddle, "GRI") ||
-          draw_number_fitted_centred(w, x * upm, x - 6, x + 17, MB - 7, MB - 7, kMiddle, "GRI"))
-        return 1;
-    }
-  }
-  return 0;
-}
-
-WriteFailed grid_up_the_axis(DxfWriter& w, const DrawingSettings& s) {
-  const float x0 = s.grid_left, x1 = s.grid_right, MB = s.map_bottom, MT = s.map_top;
-  const float vupm = s.vert_units_per_mm;
-  if (!(MT - MB > 25)) return 0;
-  const long long last = whole_part(MT);
-  for (long long g = 25 * whole_part((MB + 24.99f) / 25); g <= last; g += 25) {
-    const float y = static_cast<float>(g);
-    if (draw_styled_line(w, x0, y, x1, y, "GRI", 7, "BYLAYER") || line(w, x1, y, x1 + 2, y, "GRI", 7) ||
-        line(w, x0 - 2, y, x0, y, "GRI", 7))
-      return 1;
-    if (MB + 10 <= y && y <= MT - 10) {
-      if (draw_number(w, y * vupm, x1 + 4.5f, x1 + 4.5f, y - 2, y - 2, kLeft, "GRI") ||
-          draw_number_fitted_right(w, y * vupm, x0 - 20, x0 - 2.5f, y - 2, y - 2, kRight, "GRI"))
-        return 1;
-    }
-  }
-  return 0;
-}
-
-WriteFailed corners(DxfWriter& w, const DrawingSettings& s) {
-  const float x0 = s.grid_left, x1 = s.grid_right, MB = s.map_bottom, MT = s.map_top;
-  const float upm = s.units_per_mm, vupm = s.vert_units_per_mm;
-  auto left_label = [&](float y) {
-    return draw_number_fitted_right(w, y * vupm, x0 - 20, x0 - 2.5f, y - 2, y - 2, kRight, "GRI");
-  };
-  auto along_label = [&](float x, float y, std::int32_t j) {
-    return draw_number_fitted_centred(w, x * upm, x - 7, x + 17, y, y, j, "GRI");
-  };
-  auto right_label = [&](float y) { return draw_number(w, y * vupm, x1 + 4.5f, x1 + 4.5f, y - 2, y - 2, kLeft, "GRI"); };
-  DxfSequence q(w);
-  q.then([&](DxfWriter&) { return line(w, x0, MB, x0 - 2, MB, "GRI", 7) || left_label(MB); });
-  q.then([&](DxfWriter&) { return line(w, x0, MB, x0, MB - 2, "GRI", 7) || along_label(x0, MB - 7, kCentred); });
-  q.then([&](DxfWriter&) { return line(w, x0, MT, x0, MT + 2, "GRI", 7) || along_label(x0, MT + 4, kMiddle); });
-  q.then([&](DxfWriter&) { return line(w, x0, MT, x0 - 2, MT, "GRI", 7) || left_label(MT); });
-  q.then([&](DxfWriter&) { return line(w, x1, MT, x1, MT + 2, "GRI", 7) || along_label(x1, MT + 4, kMiddle); });
-  q.then([&](DxfWriter&) { return line(w, x1, MT, x1 + 2, MT, "GRI", 7) || right_label(MT); });
-  q.then([&](DxfWriter&) { return line(w, x1, MB, x1 + 2, MB, "GRI", 7) || right_label(MB); });
-  q.then([&](DxfWriter&) { return line(w, x1, MB, x1, MB - 2, "GRI", 7) || along_label(x1, MB - 7, kMiddle); });
-  return q.result();
-}
-
 WriteFailed titles_and_scales(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInputs& in) {
   if (draw_rectangle(w, s.map_left, s.map_bottom, s.map_right, s.map_top, "BOR") ||
       draw_text_fitted_centred(w, in.title.view(), s.sheet_left + 10, s.sheet_right - 10, s.sheet_top - 10,
@@ -128,12 +61,12 @@ WriteFailed titles_and_scales(DxfWriter& w, const DrawingSettings& s, const Prof
   horizontal.resize(horizontal.find_last_not_of(' ') + 2, ' ');
   horizontal += " , units - ";
   horizontal += in.coord_units.view();
-  if (text(w, horizontal, s.map_left, s.map_bottom - 15, 3, "BOR")) return 1;
+  if (draw_left_text(w, horizontal, s.map_left, s.map_bottom - 15, 3, "BOR")) return 1;
 
   Inscription vertical("   Vertical scale : 1 mm. is ");
   vertical.append_number(s.vert_units_per_mm);
   vertical.append_after_blank(in.quantity_units.is_blank() ? std::string_view("units") : in.quantity_units.view());
-  return text(w, vertical.view(), s.map_left, s.map_bottom - 20, 3, "BOR");
+  return draw_left_text(w, vertical.view(), s.map_left, s.map_bottom - 20, 3, "BOR");
 }
 
 // Three rectangles in the shape of a bar with its two connectors; the
@@ -162,34 +95,37 @@ WriteFailed marker_swatch(DxfWriter& w, float MR, float MT, float tip, float top
 
 WriteFailed legend(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInputs& in) {
   const float MR = s.map_right, MT = s.map_top, tx = MR + 40;
-  if (text(w, "      LEGEND :", MR + 35, MT, 4, "BOR")) return 1;
+  if (draw_left_text(w, "      LEGEND :", MR + 35, MT, 4, "BOR")) return 1;
   if (in.form == ResultForm::block_result) {
-    if (bar_swatch(w, MR, MT, 4, 4.2f, 8, "DL", 5) || text(w, "- kriged profile ", tx, MT - 7, 2.5f, "BOR") ||
-        text(w, " (included intervals)", tx, MT - 11, 2.5f, "BOR") || bar_swatch(w, MR, MT, 14, 14.2f, 18, "DLA", 2) ||
-        text(w, "- kriged profile ", tx, MT - 17, 2.5f, "DLA") ||
-        text(w, " (non-incl. intervals)", tx, MT - 21, 2.5f, "DLA") || marker_swatch(w, MR, MT, 29, 23, 26) ||
-        text(w, "- data points ", tx, MT - 28, 2.5f, "FAC"))
+    if (bar_swatch(w, MR, MT, 4, 4.2f, 8, "DL", 5) ||
+        draw_left_text(w, "- kriged profile ", tx, MT - 7, 2.5f, "BOR") ||
+        draw_left_text(w, " (included intervals)", tx, MT - 11, 2.5f, "BOR") ||
+        bar_swatch(w, MR, MT, 14, 14.2f, 18, "DLA", 2) ||
+        draw_left_text(w, "- kriged profile ", tx, MT - 17, 2.5f, "DLA") ||
+        draw_left_text(w, " (non-incl. intervals)", tx, MT - 21, 2.5f, "DLA") ||
+        marker_swatch(w, MR, MT, 29, 23, 26) || draw_left_text(w, "- data points ", tx, MT - 28, 2.5f, "FAC"))
       return 1;
     if (in.measured_data == 1 && (zigzag(w, MR, MT - 36, MT - 30, MT - 35, "FAC1", 1) ||
-                                  text(w, "- source data profile ", tx, MT - 35, 2.5f, "FAC1")))
+                                  draw_left_text(w, "- source data profile ", tx, MT - 35, 2.5f, "FAC1")))
       return 1;
     return 0;
   }
-  if (text(w, "- kriged profile ", tx, MT - 7, 2.5f, "BOR") || zigzag(w, MR, MT - 8, MT - 3, MT - 7, "FAC1", 5) ||
-      marker_swatch(w, MR, MT, 19, 13, 16) || text(w, "- data points ", tx, MT - 18, 2.5f, "FAC"))
+  if (draw_left_text(w, "- kriged profile ", tx, MT - 7, 2.5f, "BOR") ||
+      zigzag(w, MR, MT - 8, MT - 3, MT - 7, "FAC1", 5) ||
+      marker_swatch(w, MR, MT, 19, 13, 16) || draw_left_text(w, "- data points ", tx, MT - 18, 2.5f, "FAC"))
     return 1;
   if (in.measured_data == 1 && (zigzag(w, MR, MT - 26, MT - 20, MT - 25, "FAC1", 1) ||
-                                text(w, "- source data profile ", tx, MT - 25, 2.5f, "FAC1")))
+                                draw_left_text(w, "- source data profile ", tx, MT - 25, 2.5f, "FAC1")))
     return 1;
   return 0;
 }
 
 WriteFailed conditions(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInputs& in) {
   const float x = s.map_right + 30;
-  if (text(w, "CONDITIONS:    ", s.map_right + 45, s.map_top - 45, 4, "BOR")) return 1;
+  if (draw_left_text(w, "CONDITIONS:    ", s.map_right + 45, s.map_top - 45, 4, "BOR")) return 1;
   float y = s.map_top - 50;
   auto row = [&](const Inscription& r) {
-    const WriteFailed f = text(w, r.view(), x, y, 2.5f, "BOR");
+    const WriteFailed f = draw_left_text(w, r.view(), x, y, 2.5f, "BOR");
     y -= 5;
     return f;
   };
@@ -211,16 +147,16 @@ WriteFailed conditions(DxfWriter& w, const DrawingSettings& s, const ProfileShee
     r.append_number(in.thresholds[4]);
     if (row(r)) return 1;
   }
-  return text(w, "The detailed interval data is accessable ", x, y - 2, 2.5f, "BOR") ||
-         text(w, "throught the VRK software", x, y - 7, 2.5f, "BOR");
+  return draw_left_text(w, "The detailed interval data is accessable ", x, y - 2, 2.5f, "BOR") ||
+         draw_left_text(w, "throught the VRK software", x, y - 7, 2.5f, "BOR");
 }
 
 WriteFailed footer_and_arrow(DxfWriter& w, const DrawingSettings& s) {
   const float ML = s.map_left, MT = s.map_top;
-  if (text(w, "       The profile was prepared using VRK & AUTOCAD", s.sheet_right - 124, s.sheet_bottom - 4, 2.5f,
-           "BOR") ||
-      text(w, s.arrow_text_1.view(), ML, MT + 15, 3.5f, "BOR") ||
-      text(w, s.arrow_text_2.view(), ML + 120, MT + 15, 3.5f, "BOR"))
+  if (draw_left_text(w, "       The profile was prepared using VRK & AUTOCAD", s.sheet_right - 124,
+                     s.sheet_bottom - 4, 2.5f, "BOR") ||
+      draw_left_text(w, s.arrow_text_1.view(), ML, MT + 15, 3.5f, "BOR") ||
+      draw_left_text(w, s.arrow_text_2.view(), ML + 120, MT + 15, 3.5f, "BOR"))
     return 1;
   // Shaft, closed head, feathered tail; pointing right.
   const float a[10][4] = {{55, 17, 80, 17}, {80, 19, 90, 17}, {80, 15, 90, 17}, {80, 15, 80, 19},
@@ -237,27 +173,16 @@ WriteFailed footer_and_arrow(DxfWriter& w, const DrawingSettings& s) {
 ProfileSheetInputs profile_sheet_inputs(const ResultHeader& h, std::int32_t variable_choice,
                                         const FixedText<60>& title, const FixedText<60>& subtitle) {
   ProfileSheetInputs in;
+  static_cast<SheetHeading&>(in) = sheet_heading(h, title, subtitle);
   in.form = h.form;
-  in.coord_units = h.coord_units;
   in.quantity_units = profile_quantity_units(h, variable_choice);
   in.measured_data = variable_choice == 1 || variable_choice == 3 ? 1 : 0;
-  in.title = title;
-  in.subtitle = subtitle;
-  in.first_present = h.first_present;
-  in.second_present = h.second_present;
-  in.third_present = h.third_present;
-  in.first_name = h.first_name;
-  in.second_name = h.second_name;
-  in.third_name = h.third_name;
-  in.first_units = h.first_units;
-  in.second_units = h.second_units;
-  in.thresholds = h.thresholds;
   return in;
 }
 
 WriteFailed draw_profile_sheet(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInputs& in) {
-  if (grid_along_profile(w, s) || grid_up_the_axis(w, s) || corners(w, s) || titles_and_scales(w, s, in) ||
-      legend(w, s, in))
+  // A line every 50 mm along the profile, every 25 mm up the axis.
+  if (draw_sheet_grid(w, s, 50, 25) || titles_and_scales(w, s, in) || legend(w, s, in))
     return 1;
   if (in.form == ResultForm::block_result && conditions(w, s, in)) return 1;
   return footer_and_arrow(w, s);

@@ -72,7 +72,7 @@ struct Job {
   std::vector<std::string> model_names_on_disk;
   bool model_is_fifo = false;  // a FIFO under the header's name instead
   bool listing_refused = false;
-  MapChoice choice{1, FixedText<60>("Test area. Map of V."), FixedText<60>()};
+  MapFormAnswer choice{1, FixedText<60>("Test area. Map of V."), FixedText<60>()};
   float units_per_mm = 1;
   float vert_units_per_mm = 1;
   bool binary = false;
@@ -113,7 +113,8 @@ Drawing draw(const Job& job) {
   settings.vert_units_per_mm = job.vert_units_per_mm;
   settings.scale_text.assign("  Scale 1 : 1000");
   settings.arrow_text_1.assign("North");
-  d.outcome = draw_block_map(w, files, screen, job.header, result, job.choice, settings);
+  ExportContext c{screen, files, w, settings, job.header, result};
+  d.outcome = draw_block_map(c, job.choice);
   EXPECT_EQ(files.close(result), kOk);
   EXPECT_EQ(files.change_directory(home), kOk);
 
@@ -545,8 +546,9 @@ TEST(BlockMap, DrawsTheWalkerLakeBlockSample) {
   DrawingSettings settings;
   settings.units_per_mm = 1;
   settings.scale_text.assign("  Scale 1 : 1000");
-  MapChoice choice{1, FixedText<60>("Walker Lake sample. Map of V."), FixedText<60>()};
-  const int outcome = draw_block_map(w, files, screen, header, result, choice, settings);
+  MapFormAnswer choice{1, FixedText<60>("Walker Lake sample. Map of V."), FixedText<60>()};
+  ExportContext c{screen, files, w, settings, header, result};
+  const int outcome = draw_block_map(c, choice);
   EXPECT_EQ(files.close(result), kOk);
   ASSERT_EQ(files.change_directory(home), kOk);
   ASSERT_EQ(outcome, 0);

@@ -43,8 +43,8 @@ namespace {
 
 // The drawings with the answers their forms would give.
 ExportOutcome block_map(ExportContext& c) {
-  MapChoice choice{1, FixedText<60>("Sweep"), FixedText<60>()};
-  return draw_block_map(c.dxf, c.files, c.screen, c.header, c.result, choice, c.settings);
+  MapFormAnswer choice{1, FixedText<60>("Sweep"), FixedText<60>()};
+  return draw_block_map(c, choice);
 }
 ExportOutcome contour_map(ExportContext& c) {
   MapFormAnswer answer;
