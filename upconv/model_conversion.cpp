@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "modeldata/model_data.h"
-#include "base/byte_reader.h"
+#include "base/little_endian.h"
 #include "base/critical_error.h"
 #include "upconv/file_names.h"
 
