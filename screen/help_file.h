@@ -1,10 +1,8 @@
 #pragma once
-// The layout of the help file "vrkacad.hlp": 42-byte records numbered from
-// 1.  Records 1 to 23 (bytes 0 to 965) are the index, 161 entries of three
-// little-endian 16-bit integers (topic, record of the first text line, line
-// count); every later record is one text line of 42 code page 866
-// characters, blank-padded, without a line terminator.  The help viewer
-// reads this layout and the help compiler (tools/) writes it.
+// The help file "vrkacad.hlp" (docs/formats.md, "vrkacad.hlp"): records of
+// 42 bytes, the index of 161 entries in the first 23, then one text line
+// per record.  The help viewer reads this layout and the help compiler
+// (tools/) writes it.
 
 #include <array>
 #include <cstddef>
