@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dxf/primitives.h"
+#include "dxf/tables.h"
 
 namespace vrk {
 namespace {
@@ -14,22 +15,7 @@ WriteFailed s(DxfWriter& w, int code, std::string_view text) { return dxf_put_st
 WriteFailed r(DxfWriter& w, int code, float value) { return dxf_put_real(w, code, value); }
 WriteFailed i(DxfWriter& w, int code, std::int32_t value) { return dxf_put_int32(w, code, value); }
 
-struct LineType {
-  std::string_view name;
-  std::string_view description;
-  bool flag_first;  // DOT1 writes its 70 before its 2
-  float length;
-  int count;
-  std::array<float, 4> elements;
-};
-
-struct Layer {
-  std::string_view name;
-  std::int32_t colour;  // negative: the layer is off when the drawing opens
-  std::string_view line_type;
-};
-
-constexpr std::array<Layer, 12> kLayers{{
+constexpr std::array<DxfLayer, 12> kLayers{{
     {"HAT", 1, "CONTINUOUS"},
     {"HAT1", -1, "CONTINUOUS"},
     {"DL", 7, "CONTINUOUS"},
@@ -69,20 +55,6 @@ constexpr std::array<std::string_view, 10> kCellBlocks{"HAS01", "HAS02", "HAS03"
                                                        "HAS06", "HAS07", "HAS08", "HAS09", "HAS10"};
 constexpr std::array<std::string_view, 10> kLegendBlocks{"HAS101", "HAS102", "HAS103", "HAS104", "HAS105",
                                                          "HAS106", "HAS107", "HAS108", "HAS109", "HAS110"};
-
-WriteFailed write_line_type(DxfWriter& w, const LineType& t) {
-  if (s(w, 0, "LTYPE")) return 1;
-  if (t.flag_first) {
-    if (i(w, 70, 0) || s(w, 2, t.name)) return 1;
-  } else {
-    if (s(w, 2, t.name) || i(w, 70, 0)) return 1;
-  }
-  if (s(w, 3, t.description) || i(w, 72, 65) || i(w, 73, t.count) || r(w, 40, t.length)) return 1;
-  for (int e = 0; e < t.count; ++e) {
-    if (r(w, 49, t.elements[static_cast<std::size_t>(e)])) return 1;
-  }
-  return 0;
-}
 
 // One hatch block of the cell W x H, drawn from its insertion point (0, 0).
 WriteFailed write_hatch_block(DxfWriter& w, std::string_view name, const Hatch& h, float width, float height) {
@@ -152,49 +124,22 @@ WriteFailed hatch_cell_lines(DxfWriter& w, float x0, float y0, float x1, float y
 WriteFailed write_map_header_and_tables(DxfWriter& w, float left, float bottom, float right, float top,
                                         float pattern_length) {
   const float l = pattern_length;
-  const std::array<LineType, 7> line_types{{
-      {"CONTINUOUS", "Solid line", false, 0.0f, 0, {}},
-      {"DASHED", "Long dashes", false, 4.0f, 2, {2.5f, -1.5f}},
-      {"DASHED31", "Rare dashes", false, l, 2, {l / 2, -(l / 2)}},
-      {"DASHED21", "Short dashes", false, l, 2, {l / 4, -(3 * l / 4)}},
-      {"DASHED11", "Very long dashes", false, l, 2, {3 * l / 4, -(l / 4)}},
-      {"DASHDOT1", "Dashdot line", false, l, 4, {l / 3, -(l / 3), 0.0f, -(l / 3)}},
-      {"DOT1", "Dotted", true, l, 3, {-(l / 2), -(l / 2), -0.5f}},
+  const std::array<DxfLineType, 7> line_types{{
+      {"CONTINUOUS", "Solid line", 0.0f, 0, {}},
+      {"DASHED", "Long dashes", 4.0f, 2, {2.5f, -1.5f}},
+      {"DASHED31", "Rare dashes", l, 2, {l / 2, -(l / 2)}},
+      {"DASHED21", "Short dashes", l, 2, {l / 4, -(3 * l / 4)}},
+      {"DASHED11", "Very long dashes", l, 2, {3 * l / 4, -(l / 4)}},
+      {"DASHDOT1", "Dashdot line", l, 4, {l / 3, -(l / 3), 0.0f, -(l / 3)}},
+      {"DOT1", "Dotted", l, 3, {-(l / 2), -(l / 2), -0.5f}, LineTypeOrder::flags_name_description},
   }};
-
-  if (dxf_begin_file(w)) return 1;
-  if (s(w, 0, "SECTION") || s(w, 2, "HEADER") ||                    //
-      s(w, 9, "$LIMMIN") || r(w, 10, left) || r(w, 20, bottom) ||   //
-      s(w, 9, "$LIMMAX") || r(w, 10, right) || r(w, 20, top) ||     //
-      s(w, 9, "$EXTMAX") || r(w, 10, right) || r(w, 20, top) ||     //
-      s(w, 9, "$EXTMIN") || r(w, 10, left) || r(w, 20, bottom) ||   //
-      s(w, 0, "ENDSEC"))
-    return 1;
-  if (s(w, 0, "SECTION") || s(w, 2, "TABLES")) return 1;
-
-  // The table headers announce more entries than follow (12 line types,
-  // 14 layers); readers take the entries as they come.
-  if (s(w, 0, "TABLE") || s(w, 2, "LTYPE") || i(w, 70, 12)) return 1;
-  for (const LineType& t : line_types) {
-    if (write_line_type(w, t)) return 1;
-  }
-  if (s(w, 0, "ENDTAB")) return 1;
-
-  if (s(w, 0, "TABLE") || s(w, 2, "LAYER") || i(w, 70, 14)) return 1;
-  for (const Layer& layer : kLayers) {
-    if (s(w, 0, "LAYER") || s(w, 2, layer.name) || i(w, 70, 14) || i(w, 62, layer.colour) ||
-        s(w, 6, layer.line_type))
-      return 1;
-  }
-  if (s(w, 0, "ENDTAB")) return 1;
-
-  if (s(w, 0, "TABLE") || s(w, 2, "STYLE") ||                                              //
-      s(w, 0, "STYLE") || s(w, 2, "STANDARD") || i(w, 70, 2) || r(w, 40, 0.0f) ||         //
-      r(w, 41, 1.0f) || r(w, 50, 0.0f) || i(w, 71, 0) || r(w, 42, 0.402121f) ||           //
-      s(w, 3, "russ") || s(w, 0, "ENDTAB"))
-    return 1;
-
-  return s(w, 0, "ENDSEC") || s(w, 0, "SECTION") || s(w, 2, "BLOCKS");
+  return DxfSequence(w)
+      .then(dxf_begin_file)
+      .then([&](DxfWriter& to) { return write_header_section(to, left, bottom, right, top); })
+      .then([&](DxfWriter& to) { return write_tables_section(to, line_types, kLayers); })
+      .text(0, "SECTION")
+      .text(2, "BLOCKS")
+      .result();
 }
 
 WriteFailed write_map_prologue(DxfWriter& w, std::int32_t hatch_flag, float left, float bottom, float right,

@@ -1,7 +1,8 @@
 #pragma once
 // The DXF group writer: one group (code and value) into bytes on the output
 // stream, ASCII or binary, with the Cyrillic conversion of texts.  It keeps
-// no state of its own: at every call it reads the OutputTarget flags.
+// no state of its own: at every call it reads the OutputTarget flags.  The
+// encoding, byte by byte: docs/formats.md, "Group encoding".
 
 #include <cstdint>
 #include <string_view>
