@@ -1,29 +1,11 @@
 #include "contour/contour_point_file.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "base/critical_error.h"
+#include "base/little_endian.h"
 
 namespace vrk {
-
-namespace {
-
-void put_le_float(std::uint8_t* at, float v) {
-  const auto u = std::bit_cast<std::uint32_t>(v);
-  at[0] = static_cast<std::uint8_t>(u);
-  at[1] = static_cast<std::uint8_t>(u >> 8);
-  at[2] = static_cast<std::uint8_t>(u >> 16);
-  at[3] = static_cast<std::uint8_t>(u >> 24);
-}
-
-float le_float(const std::uint8_t* at) {
-  const std::uint32_t u = static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-                          static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-  return std::bit_cast<float>(u);
-}
-
-}  // namespace
 
 ContourPointFile::~ContourPointFile() {
   if (handle_.is_open()) (void)files_.close(handle_);
@@ -79,8 +61,8 @@ Status ContourPointFile::spill() {
 
 Status ContourPointFile::put(float x, float y) {
   if (used_ + 8 > kBufferPoints * 8 && spill() != kOk) return kFailed;
-  put_le_float(buffer_.get() + used_, x);
-  put_le_float(buffer_.get() + used_ + 4, y);
+  put_le_real(buffer_.get() + used_, x);
+  put_le_real(buffer_.get() + used_ + 4, y);
   used_ += 8;
   ++points_;
   return kOk;
@@ -130,8 +112,8 @@ Status ContourPointFile::next(float& x, float& y, bool& end) {
       return kOk;
     }
   }
-  x = le_float(buffer_.get() + read_at_);
-  y = le_float(buffer_.get() + read_at_ + 4);
+  x = decode_f32(buffer_.get() + read_at_);
+  y = decode_f32(buffer_.get() + read_at_ + 4);
   read_at_ += 8;
   --points_left_;
   return kOk;
