@@ -14,6 +14,10 @@ namespace vrk {
 struct OutputTarget {
   bool binary_dxf = false;        // binary DXF instead of ASCII DXF
   bool windows_cyrillic = false;  // texts converted from code page 866 to 1251
+  // The header names the code page of the texts ($DWGCODEPAGE), so that
+  // readers decode them unasked.  Off in vrkacad: its drawings keep the
+  // header they always had.
+  bool declare_code_page = false;
 };
 
 // 1 = a write failed, stop at once; 0 = written.
