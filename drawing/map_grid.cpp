@@ -22,6 +22,10 @@ MapGrid map_grid(const ResultHeader& header, DrawingSettings& settings, float wi
   return g;
 }
 
+LargeNumbers coordinate_digits(const DrawingSettings& settings) {
+  return settings.full_coordinates ? LargeNumbers::fixed : LargeNumbers::exponent;
+}
+
 long long whole_part(float v) { return static_cast<long long>(std::clamp(v, -2.0e9f, 2.0e9f)); }
 
 namespace {
@@ -47,6 +51,7 @@ WriteFailed draw_sheet_grid(DxfWriter& w, const DrawingSettings& s, long long ac
   const float gl = s.grid_left, gr = s.grid_right;
   const float mb = s.map_bottom, mt = s.map_top;
   const float upm = s.units_per_mm, vupm = s.vert_units_per_mm;
+  const LargeNumbers large = coordinate_digits(s);
 
   if (gr - gl > static_cast<float>(across_step)) {
     const long long last = whole_part(gr);
@@ -54,8 +59,8 @@ WriteFailed draw_sheet_grid(DxfWriter& w, const DrawingSettings& s, long long ac
       const float x = static_cast<float>(k);
       if (grid_line(w, x, mb, x, mt) || tick(w, x, mt, x, mt + 2) || tick(w, x, mb - 2, x, mb)) return 1;
       if (gl + 25 <= x && x <= gr - 25) {
-        if (draw_number_fitted_centred(w, x * upm, x - 6, x + 17, mt + 4, mt + 4, kMiddle, "GRI") ||
-            draw_number_fitted_centred(w, x * upm, x - 6, x + 17, mb - 7, mb - 7, kMiddle, "GRI"))
+        if (draw_number_fitted_centred(w, x * upm, x - 6, x + 17, mt + 4, mt + 4, kMiddle, "GRI", large) ||
+            draw_number_fitted_centred(w, x * upm, x - 6, x + 17, mb - 7, mb - 7, kMiddle, "GRI", large))
           return 1;
       }
     }
@@ -66,21 +71,21 @@ WriteFailed draw_sheet_grid(DxfWriter& w, const DrawingSettings& s, long long ac
       const float y = static_cast<float>(k);
       if (grid_line(w, gl, y, gr, y) || tick(w, gr, y, gr + 2, y) || tick(w, gl - 2, y, gl, y)) return 1;
       if (mb + 10 <= y && y <= mt - 10) {
-        if (draw_number(w, y * vupm, gr + 4.5f, gr + 4.5f, y - 2, y - 2, kLeft, "GRI") ||
-            draw_number_fitted_right(w, y * vupm, gl - 20, gl - 2.5f, y - 2, y - 2, kRight, "GRI"))
+        if (draw_number(w, y * vupm, gr + 4.5f, gr + 4.5f, y - 2, y - 2, kLeft, "GRI", large) ||
+            draw_number_fitted_right(w, y * vupm, gl - 20, gl - 2.5f, y - 2, y - 2, kRight, "GRI", large))
           return 1;
       }
     }
   }
 
   auto left_label = [&](float y) {
-    return draw_number_fitted_right(w, y * vupm, gl - 20, gl - 2.5f, y - 2, y - 2, kRight, "GRI");
+    return draw_number_fitted_right(w, y * vupm, gl - 20, gl - 2.5f, y - 2, y - 2, kRight, "GRI", large);
   };
   auto right_label = [&](float y) {
-    return draw_number(w, y * vupm, gr + 4.5f, gr + 4.5f, y - 2, y - 2, kLeft, "GRI");
+    return draw_number(w, y * vupm, gr + 4.5f, gr + 4.5f, y - 2, y - 2, kLeft, "GRI", large);
   };
   auto along_label = [&](float x, float y, std::int32_t j) {
-    return draw_number_fitted_centred(w, x * upm, x - 7, x + 17, y, y, j, "GRI");
+    return draw_number_fitted_centred(w, x * upm, x - 7, x + 17, y, y, j, "GRI", large);
   };
   return tick(w, gl, mb, gl - 2, mb) || left_label(mb) || tick(w, gl, mb, gl, mb - 2) ||
          along_label(gl, mb - 7, kCentred) ||  // lower left

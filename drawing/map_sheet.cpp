@@ -187,7 +187,7 @@ WriteFailed draw_sheet_frame(DxfWriter& w, const DrawingSettings& s, const MapSh
         return 1;
       if (line(w, x, mt + 16, x, mt + 20.5f, "BOR") ||
           draw_number_fitted_centred(w, static_cast<float>(10 * m) * upm, x - 9, x + 9, mt + 22, mt + 22, kFit,
-                                     "BOR"))
+                                     "BOR", coordinate_digits(s)))
         return 1;
     } else if (line(w, x, mt + 16, x, mt + 19, "BOR")) {
       return 1;
