@@ -71,8 +71,8 @@ struct Choices {
 };
 
 // A result of 30 x 20 steps of 10 units whose origin lies at (178000,
-// 329000), as the eastings and northings of a real survey do, drawn at 1
-// unit a millimetre.
+// 329000, 150000), as the coordinates of a real survey do, drawn at 1 unit a
+// millimetre.
 std::vector<std::uint8_t> draw(const Kind& k, const Choices& c) {
   ResultHeader h = sample_result_header(k.form);
   h.drawing_kind = k.drawing;
@@ -80,6 +80,7 @@ std::vector<std::uint8_t> draw(const Kind& k, const Choices& c) {
   h.nrows = k.drawing == kProfileAlongX ? 1 : 20;
   h.origin_x = 178000;
   h.origin_y = 329000;
+  h.origin_z = 150000;
   h.data_band = 30;
   if (k.form == ResultForm::point_result) {
     h.grid_width = h.col_step * static_cast<float>(h.ncols);
@@ -192,7 +193,9 @@ TEST(ModernDrawings, EveryKindWithFullCoordinatesHasNoExponentInItsGridLabels) {
     const EzdxfReport r = ezdxf_read_texts(draw(k, {false, false, false, true}));
     ASSERT_TRUE(r.ok) << r.output;
     const std::vector<std::string> labels = texts_on(r, "GRI");
-    EXPECT_FALSE(labels.empty());
+    // Some label is a coordinate of six integer digits ("178000.00").
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const std::string& l) { return l.size() >= 9; }))
+        << r.output;
     for (const std::string& l : labels) EXPECT_EQ(l.find('E'), std::string::npos) << l;
   }
 }
