@@ -55,10 +55,10 @@ class ByteReader {
   // consumed).  A read error is a failure, and stays one.
   [[nodiscard]] Status fetch(std::size_t n, const std::uint8_t*& bytes, std::size_t& got) {
     if (end_ - begin_ < n) {
-      if (refill(n) != kOk) {
+      if (refill(n) != Status::ok) {
         got = 0;
         bytes = buffer_.data() + begin_;
-        return kFailed;
+        return Status::failed;
       }
     }
     bytes = buffer_.data() + begin_;
@@ -66,7 +66,7 @@ class ByteReader {
     begin_ += got;
     consumed_ += got;
     if (got < n) ended_ = true;
-    return kOk;
+    return Status::ok;
   }
 
   std::int16_t i16() { return field<2>() ? decode_i16(field_) : 0; }
@@ -78,7 +78,7 @@ class ByteReader {
   void text(FixedText<N>& out) {
     const std::uint8_t* p = nullptr;
     std::size_t got = 0;
-    if (!ok() || fetch(N, p, got) != kOk || got < N) {
+    if (!ok() || fetch(N, p, got) != Status::ok || got < N) {
       out = FixedText<N>();
       return;
     }
@@ -89,7 +89,7 @@ class ByteReader {
       std::size_t step = n < kBufferSize ? n : kBufferSize;
       const std::uint8_t* p = nullptr;
       std::size_t got = 0;
-      if (fetch(step, p, got) != kOk) return;
+      if (fetch(step, p, got) != Status::ok) return;
       n -= got;
       if (got < step) return;
     }
@@ -107,7 +107,7 @@ class ByteReader {
   template <std::size_t N>
   bool field() {
     std::size_t got = 0;
-    if (!ok() || fetch(N, field_, got) != kOk || got < N) return false;
+    if (!ok() || fetch(N, field_, got) != Status::ok || got < N) return false;
     return true;
   }
 

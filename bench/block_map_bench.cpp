@@ -199,7 +199,7 @@ class CountingSink final : public ByteSink {
  public:
   Status write(const void*, std::size_t n) override {
     total += n;
-    return kOk;
+    return Status::ok;
   }
   std::uint64_t total = 0;
 };
@@ -223,8 +223,8 @@ enum class Into { counter, memory, file };
 // One drawing of the side x side result into `sink`.  false on any failure.
 bool draw_once(FileSystem& files, int side, ByteSink& sink, bool binary) {
   FileHandle result;
-  if (files.open(Inputs::result_name(side), OpenMode::read, result) != kOk) return false;
-  if (files.seek(result, kResultHeaderSize) != kOk) {
+  if (files.open(Inputs::result_name(side), OpenMode::read, result) != Status::ok) return false;
+  if (files.seek(result, kResultHeaderSize) != Status::ok) {
     (void)files.close(result);
     return false;
   }
@@ -238,8 +238,8 @@ bool draw_once(FileSystem& files, int side, ByteSink& sink, bool binary) {
   settings.arrow_text_1.assign("North");
   const ResultHeader header = big_header(side);
   const MapChoice choice{1, FixedText<60>("Big area. Map of V."), FixedText<60>()};
-  const int outcome = draw_block_map(w, files, screen, header, result, choice, settings);
-  return files.close(result) == kOk && outcome == 0;
+  const Status outcome = draw_block_map(w, files, screen, header, result, choice, settings);
+  return files.close(result) == Status::ok && outcome == Status::ok;
 }
 
 void report(benchmark::State& state, int side, std::uint64_t bytes_per_drawing, const PeakMeter& meter) {
@@ -274,13 +274,13 @@ void BM_BlockMap(benchmark::State& state) {
       bytes = memory.bytes().size();
     } else {
       FileHandle out;
-      ok = files.open("BIG.DXF", OpenMode::create, out) == kOk;
+      ok = files.open("BIG.DXF", OpenMode::create, out) == Status::ok;
       if (ok) {
         FileSink file(files, out);
         Tally sink(file);
-        ok = draw_once(files, side, sink, binary) && file.flush() == kOk;
+        ok = draw_once(files, side, sink, binary) && file.flush() == Status::ok;
         bytes = sink.total;
-        ok = files.close(out) == kOk && ok;
+        ok = files.close(out) == Status::ok && ok;
       }
     }
     if (!ok) {
@@ -307,8 +307,8 @@ void BM_ReadAndClassify(benchmark::State& state) {
   std::vector<std::int8_t> grid(static_cast<std::size_t>(side) * side);
   for (auto _ : state) {
     FileHandle result;
-    if (files.open(Inputs::result_name(side), OpenMode::read, result) != kOk ||
-        files.seek(result, kResultHeaderSize) != kOk) {
+    if (files.open(Inputs::result_name(side), OpenMode::read, result) != Status::ok ||
+        files.seek(result, kResultHeaderSize) != Status::ok) {
       state.SkipWithError("open");
       return;
     }
@@ -317,7 +317,7 @@ void BM_ReadAndClassify(benchmark::State& state) {
       grid[static_cast<std::size_t>(c.col - 1) * side + static_cast<std::size_t>(c.row - 1)] =
           static_cast<std::int8_t>(c.flag == 1 ? k : -k);
     };
-    if (read_block_cells(files, result, header, 1, classify) != kOk) state.SkipWithError("read");
+    if (read_block_cells(files, result, header, 1, classify) != Status::ok) state.SkipWithError("read");
     (void)files.close(result);
     benchmark::DoNotOptimize(grid.data());
   }

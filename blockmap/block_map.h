@@ -54,11 +54,11 @@ std::int16_t classify_value(float v, const ClassBreaks& set);
 // form gave (settings holds the scales, scale texts and arrow texts), on
 // the open and empty output.  Shows the progress window, the warning of a
 // missing model data file, and at the end help topic 9 with the completion
-// signal.  0: the drawing is complete.  1: a write failed ("Write error !"
-// / "Maybe, disk full" has been shown) or the class grid could not be had;
-// the output is to be deleted.
-[[nodiscard]] int draw_block_map(DxfWriter& w, FileSystem& files, Screen& screen, const ResultHeader& header,
-                                 FileHandle result, const MapChoice& choice, DrawingSettings& settings);
+// signal.  Status::ok: the drawing is complete.  Status::failed: a write
+// failed ("Write error !" / "Maybe, disk full" has been shown) or the class
+// grid could not be had; the output is to be deleted.
+Status draw_block_map(DxfWriter& w, FileSystem& files, Screen& screen, const ResultHeader& header, FileHandle result,
+                      const MapChoice& choice, DrawingSettings& settings);
 
 // The parameter form of a map (ask_map_parameters) or, for drawing_kind 4,
 // of a cross-section (ask_section_parameters), with the inputs the header
@@ -70,9 +70,10 @@ class MapParameterForm {
   virtual MapChoice ask(const ResultHeader& header, DrawingSettings& settings) = 0;
 };
 
-// The whole export: the form, then draw_block_map.  1 when the form was
-// left with Esc (nothing written) or the drawing failed; 0 when complete.
-[[nodiscard]] int export_block_map(DxfWriter& w, FileSystem& files, Screen& screen, const ResultHeader& header,
-                                   FileHandle result, DrawingSettings& settings, MapParameterForm& form);
+// The whole export: the form, then draw_block_map.  Status::failed when the
+// form was left with Esc (nothing written) or the drawing failed; Status::ok
+// when complete.
+Status export_block_map(DxfWriter& w, FileSystem& files, Screen& screen, const ResultHeader& header, FileHandle result,
+                        DrawingSettings& settings, MapParameterForm& form);
 
 }  // namespace vrk

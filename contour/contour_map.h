@@ -73,11 +73,9 @@ void place_nodes_on_frame(ValueGrid& grid, const ContourSheetGeometry& g);
 void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels);
 
 // The sheet with the contour legend in place of the class legend.
-[[nodiscard]] WriteFailed draw_contour_sheet(DxfWriter& w, const DrawingSettings& settings,
-                                             const MapSheetInputs& in);
+[[nodiscard]] Status draw_contour_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);
 // The contour legend alone (samples of both kinds, the data-point symbol).
-[[nodiscard]] WriteFailed draw_contour_legend(DxfWriter& w, const DrawingSettings& settings,
-                                              const MapSheetInputs& in);
+[[nodiscard]] Status draw_contour_legend(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);
 
 // Draws the point result whose header has been read and whose records
 // follow at the current position of the result input, with the form's
@@ -86,11 +84,11 @@ void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels);
 // missing model data file, and at the end help topic 10 with the
 // completion signal.  0: complete; 1: a write failed ("Write error !" /
 // "Maybe, disk full" has been shown) or the grids could not be had.
-[[nodiscard]] ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer);
+[[nodiscard]] Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer);
 
 // The whole export: the form (with the contour frequency field), then
 // draw_contour_map.  1 when the form was left with Esc (nothing written)
 // or the drawing failed.
-[[nodiscard]] ExportOutcome export_contour_map(ExportContext& c);
+[[nodiscard]] Status export_contour_map(ExportContext& c);
 
 }  // namespace vrk

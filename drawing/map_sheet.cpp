@@ -15,20 +15,20 @@ namespace {
 constexpr std::int32_t kFit = 5;  // group 72: the text fits between its two points
 
 // A sheet line: continuous, colour 7.
-WriteFailed line(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer) {
+Status line(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer) {
   return draw_styled_line(w, x1, y1, x2, y2, layer, 7, "CONTINUOUS");
 }
 
 // A grid line takes the layer's dashes.
-WriteFailed grid_line(DxfWriter& w, float x1, float y1, float x2, float y2) {
+Status grid_line(DxfWriter& w, float x1, float y1, float x2, float y2) {
   return draw_styled_line(w, x1, y1, x2, y2, "GRI", 7, "BYLAYER");
 }
 
-WriteFailed text(DxfWriter& w, std::string_view t, float x, float y, float height, std::string_view layer) {
+Status text(DxfWriter& w, std::string_view t, float x, float y, float height, std::string_view layer) {
   return draw_text(w, t, x, x, y, y, height, kLeft, layer);
 }
 
-WriteFailed centred_text(DxfWriter& w, std::string_view t, float xa, float xb, float y, float height) {
+Status centred_text(DxfWriter& w, std::string_view t, float xa, float xb, float y, float height) {
   return draw_text_fitted_centred(w, t, xa, xb, y, y, height, kLeft, "BOR");
 }
 
@@ -41,9 +41,8 @@ long long whole_part(float v) {
 // The first multiple of 100 mm at or inside `from`, as the grid counts it.
 long long first_grid_line(float from) { return 100 * whole_part((from + 99.99f) / 100); }
 
-WriteFailed put_insert(DxfWriter& w, std::string_view block, std::string_view layer, float x, float y) {
-  return dxf_put_string(w, 0, "INSERT") || dxf_put_string(w, 2, block) || dxf_put_string(w, 8, layer) ||
-         dxf_put_real(w, 10, x) || dxf_put_real(w, 20, y);
+Status put_insert(DxfWriter& w, std::string_view block, std::string_view layer, float x, float y) {
+  return DxfSequence(w).text(0, "INSERT").text(2, block).text(8, layer).real(10, x).real(20, y).result();
 }
 
 // A legend or condition row: a 60-character text built from its pieces.
@@ -75,21 +74,21 @@ bool all_zero_bytes(const FixedText<4>& t) {
 
 // The two rows of a variable with a variance: the value's threshold, then
 // the variance's.
-WriteFailed condition_pair(DxfWriter& w, float x, float& y, std::string_view name, float value_threshold,
-                           const FixedText<4>& units, float variance_threshold) {
+Status condition_pair(DxfWriter& w, float x, float& y, std::string_view name, float value_threshold,
+                      const FixedText<4>& units, float variance_threshold) {
   Row value;
   value.put(0, name);
   value.append(" not less than ");
   value.append_condition(value_threshold);
   if (!all_zero_bytes(units)) value.put(value.length() + 1, units.view());
-  if (text(w, value.view(), x, y, 2.5f, "BOR")) return 1;
+  if (failed(text(w, value.view(), x, y, 2.5f, "BOR"))) return Status::failed;
   y -= 5;
   Row variance;
   variance.put(0, "- variance not less than");
   variance.append_condition(variance_threshold);
-  if (text(w, variance.view(), x, y, 2.5f, "BOR")) return 1;
+  if (failed(text(w, variance.view(), x, y, 2.5f, "BOR"))) return Status::failed;
   y -= 5;
-  return 0;
+  return Status::ok;
 }
 
 // The class-break set of the drawn quantity.
@@ -173,7 +172,7 @@ bool grid_beyond_reason(float left, float right, float bottom, float top, float 
   return across + up > kMaxGridLines;
 }
 
-WriteFailed draw_sheet_frame(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
+Status draw_sheet_frame(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
   const float gl = s.grid_left, gr = s.grid_right;
   const float mb = s.map_bottom, mt = s.map_top;
   const float upm = s.units_per_mm, vupm = s.vert_units_per_mm;
@@ -184,12 +183,18 @@ WriteFailed draw_sheet_frame(DxfWriter& w, const DrawingSettings& s, const MapSh
     const long long last = whole_part(gr);
     for (long long k = first_grid_line(gl); k <= last; k += 100) {
       const float x = static_cast<float>(k);
-      if (grid_line(w, x, mb, x, mt) || line(w, x, mt, x, mt + 2, "GRI") || line(w, x, mb - 2, x, mb, "GRI"))
-        return 1;
+      if (failed(DxfSequence(w)
+                     .then(grid_line, x, mb, x, mt)
+                     .then(line, x, mt, x, mt + 2, "GRI")
+                     .then(line, x, mb - 2, x, mb, "GRI")
+                     .result()))
+        return Status::failed;
       if (gl + 25 <= x && x <= gr - 25) {
-        if (draw_number_fitted_centred(w, x * upm, x - 6, x + 17, mt + 4, mt + 4, kMiddle, "GRI") ||
-            draw_number_fitted_centred(w, x * upm, x - 6, x + 17, mb - 7, mb - 7, kMiddle, "GRI"))
-          return 1;
+        if (failed(DxfSequence(w)
+                       .then(draw_number_fitted_centred, x * upm, x - 6, x + 17, mt + 4, mt + 4, kMiddle, "GRI")
+                       .then(draw_number_fitted_centred, x * upm, x - 6, x + 17, mb - 7, mb - 7, kMiddle, "GRI")
+                       .result()))
+          return Status::failed;
       }
     }
   }
@@ -197,76 +202,96 @@ WriteFailed draw_sheet_frame(DxfWriter& w, const DrawingSettings& s, const MapSh
     const long long last = whole_part(mt);
     for (long long k = first_grid_line(mb); k <= last; k += 100) {
       const float y = static_cast<float>(k);
-      if (grid_line(w, gl, y, gr, y) || line(w, gr, y, gr + 2, y, "GRI") || line(w, gl - 2, y, gl, y, "GRI"))
-        return 1;
+      if (failed(DxfSequence(w)
+                     .then(grid_line, gl, y, gr, y)
+                     .then(line, gr, y, gr + 2, y, "GRI")
+                     .then(line, gl - 2, y, gl, y, "GRI")
+                     .result()))
+        return Status::failed;
       if (mb + 10 <= y && y <= mt - 10) {
-        if (draw_number(w, y * vupm, gr + 4.5f, gr + 4.5f, y - 2, y - 2, kLeft, "GRI") ||
-            draw_number_fitted_right(w, y * vupm, gl - 20, gl - 2.5f, y - 2, y - 2, kRight, "GRI"))
-          return 1;
+        if (failed(DxfSequence(w)
+                       .then(draw_number, y * vupm, gr + 4.5f, gr + 4.5f, y - 2, y - 2, kLeft, "GRI")
+                       .then(draw_number_fitted_right, y * vupm, gl - 20, gl - 2.5f, y - 2, y - 2, kRight, "GRI")
+                       .result()))
+          return Status::failed;
       }
     }
   }
 
   // Corner ticks and labels: lower left, upper left, upper right, lower right.
-  if (line(w, gl, mb, gl - 2, mb, "GRI") ||
-      draw_number_fitted_right(w, mb * vupm, gl - 20, gl - 2.5f, mb - 2, mb - 2, kRight, "GRI") ||
-      line(w, gl, mb, gl, mb - 2, "GRI") ||
-      draw_number_fitted_centred(w, gl * upm, gl - 7, gl + 17, mb - 7, mb - 7, kCentred, "GRI"))
-    return 1;
-  if (line(w, gl, mt, gl, mt + 2, "GRI") ||
-      draw_number_fitted_centred(w, gl * upm, gl - 7, gl + 17, mt + 4, mt + 4, kMiddle, "GRI") ||
-      line(w, gl, mt, gl - 2, mt, "GRI") ||
-      draw_number_fitted_right(w, mt * vupm, gl - 20, gl - 2.5f, mt - 2, mt - 2, kRight, "GRI"))
-    return 1;
-  if (line(w, gr, mt, gr, mt + 2, "GRI") ||
-      draw_number_fitted_centred(w, gr * upm, gr - 7, gr + 17, mt + 4, mt + 4, kMiddle, "GRI") ||
-      line(w, gr, mt, gr + 2, mt, "GRI") ||
-      draw_number(w, mt * vupm, gr + 4.5f, gr + 4.5f, mt - 2, mt - 2, kLeft, "GRI"))
-    return 1;
-  if (line(w, gr, mb, gr + 2, mb, "GRI") ||
-      draw_number(w, mb * vupm, gr + 4.5f, gr + 4.5f, mb - 2, mb - 2, kLeft, "GRI") ||
-      line(w, gr, mb, gr, mb - 2, "GRI") ||
-      draw_number_fitted_centred(w, gr * upm, gr - 7, gr + 17, mb - 7, mb - 7, kMiddle, "GRI"))
-    return 1;
+  if (failed(DxfSequence(w)
+                 .then(line, gl, mb, gl - 2, mb, "GRI")
+                 .then(draw_number_fitted_right, mb * vupm, gl - 20, gl - 2.5f, mb - 2, mb - 2, kRight, "GRI")
+                 .then(line, gl, mb, gl, mb - 2, "GRI")
+                 .then(draw_number_fitted_centred, gl * upm, gl - 7, gl + 17, mb - 7, mb - 7, kCentred, "GRI")
+                 .result()))
+    return Status::failed;
+  if (failed(DxfSequence(w)
+                 .then(line, gl, mt, gl, mt + 2, "GRI")
+                 .then(draw_number_fitted_centred, gl * upm, gl - 7, gl + 17, mt + 4, mt + 4, kMiddle, "GRI")
+                 .then(line, gl, mt, gl - 2, mt, "GRI")
+                 .then(draw_number_fitted_right, mt * vupm, gl - 20, gl - 2.5f, mt - 2, mt - 2, kRight, "GRI")
+                 .result()))
+    return Status::failed;
+  if (failed(DxfSequence(w)
+                 .then(line, gr, mt, gr, mt + 2, "GRI")
+                 .then(draw_number_fitted_centred, gr * upm, gr - 7, gr + 17, mt + 4, mt + 4, kMiddle, "GRI")
+                 .then(line, gr, mt, gr + 2, mt, "GRI")
+                 .then(draw_number, mt * vupm, gr + 4.5f, gr + 4.5f, mt - 2, mt - 2, kLeft, "GRI")
+                 .result()))
+    return Status::failed;
+  if (failed(DxfSequence(w)
+                 .then(line, gr, mb, gr + 2, mb, "GRI")
+                 .then(draw_number, mb * vupm, gr + 4.5f, gr + 4.5f, mb - 2, mb - 2, kLeft, "GRI")
+                 .then(line, gr, mb, gr, mb - 2, "GRI")
+                 .then(draw_number_fitted_centred, gr * upm, gr - 7, gr + 17, mb - 7, mb - 7, kMiddle, "GRI")
+                 .result()))
+    return Status::failed;
 
-  if (draw_rectangle(w, s.map_left, mb, s.map_right, mt, "BOR")) return 1;
-  if (centred_text(w, in.title.view(), s.sheet_left + 10, s.sheet_right - 10, s.sheet_top - 10, 7) ||
-      centred_text(w, in.subtitle.view(), s.sheet_left + 10, s.sheet_right - 10, s.sheet_top - 20, 5))
-    return 1;
-  if (draw_rectangle(w, s.map_left, mb, s.map_right, mt, "BOR")) return 1;
+  if (failed(draw_rectangle(w, s.map_left, mb, s.map_right, mt, "BOR"))) return Status::failed;
+  if (failed(DxfSequence(w)
+                 .then(centred_text, in.title.view(), s.sheet_left + 10, s.sheet_right - 10, s.sheet_top - 10, 7)
+                 .then(centred_text, in.subtitle.view(), s.sheet_left + 10, s.sheet_right - 10, s.sheet_top - 20, 5)
+                 .result()))
+    return Status::failed;
+  if (failed(draw_rectangle(w, s.map_left, mb, s.map_right, mt, "BOR"))) return Status::failed;
 
   // Scale bar: 100 mm in ten parts, every other part filled.
   const float cx = gl + (gr - gl) / 2;
-  if (draw_rectangle(w, cx - 35, mt + 16, cx + 65, mt + 18, "BOR")) return 1;
+  if (failed(draw_rectangle(w, cx - 35, mt + 16, cx + 65, mt + 18, "BOR"))) return Status::failed;
   for (int m = 0; m <= 10; ++m) {
     const float x = cx - 35 + static_cast<float>(10 * m);
     if (m % 2 == 0) {
-      if (m < 10 && (draw_rectangle(w, x + 0.5f, mt + 16.4f, x + 9.5f, mt + 17.6f, "BOR") ||
-                     draw_rectangle(w, x + 1, mt + 16.8f, x + 9, mt + 17.1f, "BOR")))
-        return 1;
-      if (line(w, x, mt + 16, x, mt + 20.5f, "BOR") ||
-          draw_number_fitted_centred(w, static_cast<float>(10 * m) * upm, x - 9, x + 9, mt + 22, mt + 22, kFit,
-                                     "BOR"))
-        return 1;
-    } else if (line(w, x, mt + 16, x, mt + 19, "BOR")) {
-      return 1;
+      if (m < 10 && failed(DxfSequence(w)
+                               .then(draw_rectangle, x + 0.5f, mt + 16.4f, x + 9.5f, mt + 17.6f, "BOR")
+                               .then(draw_rectangle, x + 1, mt + 16.8f, x + 9, mt + 17.1f, "BOR")
+                               .result()))
+        return Status::failed;
+      if (failed(DxfSequence(w)
+                     .then(line, x, mt + 16, x, mt + 20.5f, "BOR")
+                     .then(draw_number_fitted_centred, static_cast<float>(10 * m) * upm, x - 9, x + 9, mt + 22, mt + 22,
+                           kFit, "BOR")
+                     .result()))
+        return Status::failed;
+    } else if (failed(line(w, x, mt + 16, x, mt + 19, "BOR"))) {
+      return Status::failed;
     }
   }
-  if (text(w, in.coord_units.view(), cx + 78, mt + 22, 2.5f, "BOR")) return 1;
-  if (text(w, s.scale_text.view(), cx - 8, mt + 29, 3, "BOR")) return 1;
+  if (failed(text(w, in.coord_units.view(), cx + 78, mt + 22, 2.5f, "BOR"))) return Status::failed;
+  if (failed(text(w, s.scale_text.view(), cx - 8, mt + 29, 3, "BOR"))) return Status::failed;
 
   if (in.drawing_kind == kCrossSection && vupm != upm) {
     std::string vertical = "  Vertical ";
     vertical += s.vert_scale_text.trimmed();
-    if (centred_text(w, vertical, cx - 18, cx + 42, mt + 9, 3)) return 1;
+    if (failed(centred_text(w, vertical, cx - 18, cx + 42, mt + 9, 3))) return Status::failed;
   }
-  return 0;
+  return Status::ok;
 }
 
-WriteFailed draw_class_legend(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
+Status draw_class_legend(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
   const float xl = legend_left(s), yl = legend_base(s);
-  if (text(w, "      LEGEND :      ", xl + 45, yl + 22, 4, "BOR")) return 1;
-  if (text(w, quantity_caption(in).view(), xl + 62, yl + 15, 3, "BOR")) return 1;
+  if (failed(text(w, "      LEGEND :      ", xl + 45, yl + 22, 4, "BOR"))) return Status::failed;
+  if (failed(text(w, quantity_caption(in).view(), xl + 62, yl + 15, 3, "BOR"))) return Status::failed;
 
   // The header holds ten bounds and there are ten legend blocks.
   const ClassBreaks& set = chosen_set(in);
@@ -280,48 +305,59 @@ WriteFailed draw_class_legend(DxfWriter& w, const DrawingSettings& s, const MapS
     row.put(0, " - value up to ");
     format_number(set.bounds[static_cast<std::size_t>(m - 1)], row.bytes + 15, sizeof row.bytes - 15, "(f9.2)",
                   "(f9.4)", "(e9.3)");
-    if (put_insert(w, legend_hatch_block(m), "HAT", xl + 45, y) ||
-        draw_rectangle(w, xl + 45, y, xl + 60, y + 8, "BOR") || text(w, row.view(), xl + 62, y + 3, 2.5f, "BOR"))
-      return 1;
+    if (failed(DxfSequence(w)
+                   .then(put_insert, legend_hatch_block(m), "HAT", xl + 45, y)
+                   .then(draw_rectangle, xl + 45, y, xl + 60, y + 8, "BOR")
+                   .then(text, row.view(), xl + 62, y + 3, 2.5f, "BOR")
+                   .result()))
+      return Status::failed;
     y_last = y;
   }
 
-  if (put_insert(w, "PROBA", "FAC", xl + 52, y_last - 5) ||
-      text(w, " - data points", xl + 62, y_last - 6, 2.5f, "FAC"))
-    return 1;
-  if (text(w, "CONDITIONS:    ", xl + 45, y_last - 15, 4, "BOR")) return 1;
+  if (failed(DxfSequence(w)
+                 .then(put_insert, "PROBA", "FAC", xl + 52, y_last - 5)
+                 .then(text, " - data points", xl + 62, y_last - 6, 2.5f, "FAC")
+                 .result()))
+    return Status::failed;
+  if (failed(text(w, "CONDITIONS:    ", xl + 45, y_last - 15, 4, "BOR"))) return Status::failed;
 
   const float x = xl + 30;
   float y = y_last - 15 - 5;
   if (in.first_present != 0 &&
-      condition_pair(w, x, y, in.first_name.trimmed(), in.thresholds[0], in.first_units, in.thresholds[1]))
-    return 1;
+      failed(condition_pair(w, x, y, in.first_name.trimmed(), in.thresholds[0], in.first_units, in.thresholds[1])))
+    return Status::failed;
   if (in.second_present != 0 &&
-      condition_pair(w, x, y, in.second_name.trimmed(), in.thresholds[2], in.second_units, in.thresholds[3]))
-    return 1;
+      failed(condition_pair(w, x, y, in.second_name.trimmed(), in.thresholds[2], in.second_units, in.thresholds[3])))
+    return Status::failed;
   if (in.third_present != 0) {
     Row row;
     row.put(0, in.third_name.trimmed());
     row.append(" not less than");
     row.append_condition(in.thresholds[4]);
-    if (text(w, row.view(), x, y, 2.5f, "BOR")) return 1;
+    if (failed(text(w, row.view(), x, y, 2.5f, "BOR"))) return Status::failed;
     y -= 5;
   }
-  return text(w, "The detailed block data is accessable ", x, y - 2, 2.5f, "BOR") ||
-         text(w, "throught the VRK software", x, y - 7, 2.5f, "BOR");
+  return DxfSequence(w)
+      .then(text, "The detailed block data is accessable ", x, y - 2, 2.5f, "BOR")
+      .then(text, "throught the VRK software", x, y - 7, 2.5f, "BOR")
+      .result();
 }
 
-WriteFailed draw_sheet_signature_and_arrows(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
+Status draw_sheet_signature_and_arrows(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
   const bool section = in.drawing_kind == kCrossSection;
   const std::string_view signature = section ? "The cross-section was prepared using VRK & AUTOCAD"
                                              : "          The map was prepared using VRK & AUTOCAD";
-  if (text(w, signature, s.sheet_right - 124, s.sheet_bottom - 4, 2.5f, "BOR")) return 1;
+  if (failed(text(w, signature, s.sheet_right - 124, s.sheet_bottom - 4, 2.5f, "BOR"))) return Status::failed;
 
   // The directing arrow: up, with a closed head and a feathered tail.
   const float xl = legend_left(s), yl = legend_base(s);
-  if (draw_text_fitted_centred(w, s.arrow_text_1.view(), xl + 23, xl + 43, yl + 15, yl + 15, 5, kLeft, "BOR") ||
-      draw_text_fitted_centred(w, s.arrow_text_2.view(), xl + 23, xl + 43, yl - 74, yl - 74, 5, kLeft, "BOR"))
-    return 1;
+  if (failed(DxfSequence(w)
+                 .then(draw_text_fitted_centred, s.arrow_text_1.view(), xl + 23, xl + 43, yl + 15, yl + 15, 5, kLeft,
+                       "BOR")
+                 .then(draw_text_fitted_centred, s.arrow_text_2.view(), xl + 23, xl + 43, yl - 74, yl - 74, 5, kLeft,
+                       "BOR")
+                 .result()))
+    return Status::failed;
   const struct {
     float x1, y1, x2, y2;
   } up[10] = {
@@ -329,15 +365,17 @@ WriteFailed draw_sheet_signature_and_arrows(DxfWriter& w, const DrawingSettings&
       {35, -55, 32, -50}, {29, -55, 29, -65}, {35, -55, 35, -65}, {29, -65, 32, -60}, {35, -65, 32, -60},
   };
   for (const auto& l : up) {
-    if (line(w, xl + l.x1, yl + l.y1, xl + l.x2, yl + l.y2, "BOR")) return 1;
+    if (failed(line(w, xl + l.x1, yl + l.y1, xl + l.x2, yl + l.y2, "BOR"))) return Status::failed;
   }
-  if (!section) return 0;
+  if (!section) return Status::ok;
 
   // Under a section: the arrow along it, pointing to the right.
   const float ml = s.map_left, mb = s.map_bottom;
-  if (text(w, s.arrow_text_3.view(), ml, mb - 15, 3.5f, "BOR") ||
-      text(w, s.arrow_text_4.view(), ml + 120, mb - 15, 3.5f, "BOR"))
-    return 1;
+  if (failed(DxfSequence(w)
+                 .then(text, s.arrow_text_3.view(), ml, mb - 15, 3.5f, "BOR")
+                 .then(text, s.arrow_text_4.view(), ml + 120, mb - 15, 3.5f, "BOR")
+                 .result()))
+    return Status::failed;
   const struct {
     float x1, y1, x2, y2;
   } along[10] = {
@@ -345,14 +383,17 @@ WriteFailed draw_sheet_signature_and_arrows(DxfWriter& w, const DrawingSettings&
       {50, -15, 55, -13}, {40, -11, 50, -11}, {40, -15, 50, -15}, {40, -11, 45, -13}, {40, -15, 45, -13},
   };
   for (const auto& l : along) {
-    if (line(w, ml + l.x1, mb + l.y1, ml + l.x2, mb + l.y2, "BOR")) return 1;
+    if (failed(line(w, ml + l.x1, mb + l.y1, ml + l.x2, mb + l.y2, "BOR"))) return Status::failed;
   }
-  return 0;
+  return Status::ok;
 }
 
-WriteFailed draw_map_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in) {
-  return draw_sheet_frame(w, settings, in) || draw_class_legend(w, settings, in) ||
-         draw_sheet_signature_and_arrows(w, settings, in);
+Status draw_map_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in) {
+  return DxfSequence(w)
+      .then(draw_sheet_frame, settings, in)
+      .then(draw_class_legend, settings, in)
+      .then(draw_sheet_signature_and_arrows, settings, in)
+      .result();
 }
 
 }  // namespace vrk

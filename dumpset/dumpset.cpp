@@ -32,7 +32,7 @@ int run_dumpset(int argc, const char* const argv[], FileSystem& files, std::ostr
   if (operation < '1' || operation > '4') return 0;
 
   FailureCause cause;
-  Status status = kFailed;
+  Status status = Status::failed;
   if (operation == '4') {
     // The table has no label column to place: the option is not read.
     status = export_table(files, argument(3), argument(4), argument(5).substr(0, 12), today, cause);
@@ -43,7 +43,7 @@ int run_dumpset(int argc, const char* const argv[], FileSystem& files, std::ostr
     status = export_text(files, argument(3), argument(4), static_cast<LabelOption>(option - '0'),
                          FixedText<12>(argument(5)), static_cast<TextMode>(operation - '0'), cause);
   }
-  if (status != kOk) {
+  if (status != Status::ok) {
     err << "dumpset: " << (cause.known() ? cause.line() : std::string("the export failed")) << '\n';
     err.flush();
     put_line(out, "Return code 1");

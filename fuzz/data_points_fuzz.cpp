@@ -16,7 +16,7 @@
 
 namespace {
 
-using vrk::kOk;
+using vrk::Status::ok;
 
 // One overlay drawn on its own screen into memory: well-formed, and every
 // file closed again.
@@ -70,7 +70,7 @@ void profile_overlay(vrk::test::MemoryFileSystem& files, vrk::DrawingKind kind, 
   p.units_per_mm = 2;
   p.vert_units_per_mm = 0.25f;
   vrk::ProfileDataPointArrays points;
-  VRK_FUZZ_CHECK(points.allocate() == kOk);
+  VRK_FUZZ_CHECK(points.allocate() == Status::ok);
   overlay(files, false, [&](vrk::DxfWriter& w, vrk::Screen& screen) {
     return vrk::draw_profile_data_points(w, files, screen, p, points);
   });
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vrk::test::MemoryFileSystem files;
   files.put("TEST.MDL", data, size);
   vrk::ModelData model;
-  if (vrk::read_model_data(files, "TEST.MDL", model) == kOk) {
+  if (vrk::read_model_data(files, "TEST.MDL", model) == Status::ok) {
     VRK_FUZZ_CHECK(static_cast<int>(model.coordinates.size()) == model.header.ncoord);
     VRK_FUZZ_CHECK(static_cast<int>(model.variables.size()) == model.header.nvar);
     for (const vrk::ModelPoint& point : model.points) {

@@ -46,8 +46,8 @@ void write_line_type(DxfSequence& s, const LineType& t) {
 
 }  // namespace
 
-WriteFailed write_profile_prologue(DxfWriter& w, float xmin, float ymin, float xmax, float ymax) {
-  if (dxf_begin_file(w) == 1) return 1;
+Status write_profile_prologue(DxfWriter& w, float xmin, float ymin, float xmax, float ymax) {
+  if (failed(dxf_begin_file(w))) return Status::failed;
   DxfSequence s(w);
   s.text(0, "SECTION").text(2, "HEADER");
   s.text(9, "$LIMMIN").real(10, xmin).real(20, ymin);
@@ -78,8 +78,8 @@ WriteFailed write_profile_prologue(DxfWriter& w, float xmin, float ymin, float x
   return s.result();
 }
 
-WriteFailed begin_profile_drawing(DxfWriter& w, DrawingSettings& settings, float map_left, float map_right,
-                                  float map_bottom, float map_top) {
+Status begin_profile_drawing(DxfWriter& w, DrawingSettings& settings, float map_left, float map_right, float map_bottom,
+                             float map_top) {
   settings.map_left = map_left;
   settings.map_right = map_right;
   settings.map_bottom = map_bottom;
@@ -94,9 +94,9 @@ WriteFailed begin_profile_drawing(DxfWriter& w, DrawingSettings& settings, float
   if (map_top - map_bottom < 60.0f) settings.sheet_bottom = map_bottom - 77.0f;
   settings.sheet_top = map_top + 45.0f;
 
-  if (write_profile_prologue(w, settings.sheet_left, settings.sheet_bottom - 5.0f, settings.sheet_right,
-                             settings.sheet_top) == 1)
-    return 1;
+  if (failed(write_profile_prologue(w, settings.sheet_left, settings.sheet_bottom - 5.0f, settings.sheet_right,
+                                    settings.sheet_top)))
+    return Status::failed;
   return draw_rectangle(w, settings.sheet_left, settings.sheet_bottom, settings.sheet_right, settings.sheet_top,
                         "BOR");
 }

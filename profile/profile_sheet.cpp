@@ -13,12 +13,12 @@ namespace {
 
 constexpr std::string_view kSolid = "CONTINUOUS";
 
-WriteFailed line(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer, int colour,
-                 std::string_view type = kSolid) {
+Status line(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer, int colour,
+            std::string_view type = kSolid) {
   return draw_styled_line(w, x1, y1, x2, y2, layer, colour, type);
 }
 
-WriteFailed text(DxfWriter& w, std::string_view t, float x, float y, float height, std::string_view layer) {
+Status text(DxfWriter& w, std::string_view t, float x, float y, float height, std::string_view layer) {
   return draw_text(w, t, x, x, y, y, height, kLeft, layer);
 }
 
@@ -53,45 +53,55 @@ bool all_zero_bytes(const FixedText<4>& t) {
   return std::all_of(t.bytes.begin(), t.bytes.end(), [](std::uint8_t b) { return b == 0; });
 }
 
-WriteFailed grid_along_profile(DxfWriter& w, const DrawingSettings& s) {
+Status grid_along_profile(DxfWriter& w, const DrawingSettings& s) {
   const float x0 = s.grid_left, x1 = s.grid_right, MB = s.map_bottom, MT = s.map_top;
   const float upm = s.units_per_mm;
-  if (!(x1 - x0 > 50)) return 0;
+  if (!(x1 - x0 > 50)) return Status::ok;
   const long long last = whole_part(x1);
   for (long long g = 50 * whole_part((x0 + 49.99f) / 50); g <= last; g += 50) {
     const float x = static_cast<float>(g);
-    if (draw_styled_line(w, x, MB, x, MT, "GRI", 7, "BYLAYER") || line(w, x, MT, x, MT + 2, "GRI", 7) ||
-        line(w, x, MB - 2, x, MB, "GRI", 7))
-      return 1;
+    if (failed(DxfSequence(w)
+                   .then(draw_styled_line, x, MB, x, MT, "GRI", 7, "BYLAYER")
+                   .then(line, x, MT, x, MT + 2, "GRI", 7, kSolid)
+                   .then(line, x, MB - 2, x, MB, "GRI", 7, kSolid)
+                   .result()))
+      return Status::failed;
     if (x0 + 25 <= x && x <= x1 - 25) {
-      if (draw_number_fitted_centred(w, x * upm, x - 6, x + 17, MT + 4, MT + 4, kMiddle, "GRI") ||
-          draw_number_fitted_centred(w, x * upm, x - 6, x + 17, MB - 7, MB - 7, kMiddle, "GRI"))
-        return 1;
+      if (failed(DxfSequence(w)
+                     .then(draw_number_fitted_centred, x * upm, x - 6, x + 17, MT + 4, MT + 4, kMiddle, "GRI")
+                     .then(draw_number_fitted_centred, x * upm, x - 6, x + 17, MB - 7, MB - 7, kMiddle, "GRI")
+                     .result()))
+        return Status::failed;
     }
   }
-  return 0;
+  return Status::ok;
 }
 
-WriteFailed grid_up_the_axis(DxfWriter& w, const DrawingSettings& s) {
+Status grid_up_the_axis(DxfWriter& w, const DrawingSettings& s) {
   const float x0 = s.grid_left, x1 = s.grid_right, MB = s.map_bottom, MT = s.map_top;
   const float vupm = s.vert_units_per_mm;
-  if (!(MT - MB > 25)) return 0;
+  if (!(MT - MB > 25)) return Status::ok;
   const long long last = whole_part(MT);
   for (long long g = 25 * whole_part((MB + 24.99f) / 25); g <= last; g += 25) {
     const float y = static_cast<float>(g);
-    if (draw_styled_line(w, x0, y, x1, y, "GRI", 7, "BYLAYER") || line(w, x1, y, x1 + 2, y, "GRI", 7) ||
-        line(w, x0 - 2, y, x0, y, "GRI", 7))
-      return 1;
+    if (failed(DxfSequence(w)
+                   .then(draw_styled_line, x0, y, x1, y, "GRI", 7, "BYLAYER")
+                   .then(line, x1, y, x1 + 2, y, "GRI", 7, kSolid)
+                   .then(line, x0 - 2, y, x0, y, "GRI", 7, kSolid)
+                   .result()))
+      return Status::failed;
     if (MB + 10 <= y && y <= MT - 10) {
-      if (draw_number(w, y * vupm, x1 + 4.5f, x1 + 4.5f, y - 2, y - 2, kLeft, "GRI") ||
-          draw_number_fitted_right(w, y * vupm, x0 - 20, x0 - 2.5f, y - 2, y - 2, kRight, "GRI"))
-        return 1;
+      if (failed(DxfSequence(w)
+                     .then(draw_number, y * vupm, x1 + 4.5f, x1 + 4.5f, y - 2, y - 2, kLeft, "GRI")
+                     .then(draw_number_fitted_right, y * vupm, x0 - 20, x0 - 2.5f, y - 2, y - 2, kRight, "GRI")
+                     .result()))
+        return Status::failed;
     }
   }
-  return 0;
+  return Status::ok;
 }
 
-WriteFailed corners(DxfWriter& w, const DrawingSettings& s) {
+Status corners(DxfWriter& w, const DrawingSettings& s) {
   const float x0 = s.grid_left, x1 = s.grid_right, MB = s.map_bottom, MT = s.map_top;
   const float upm = s.units_per_mm, vupm = s.vert_units_per_mm;
   auto left_label = [&](float y) {
@@ -102,24 +112,28 @@ WriteFailed corners(DxfWriter& w, const DrawingSettings& s) {
   };
   auto right_label = [&](float y) { return draw_number(w, y * vupm, x1 + 4.5f, x1 + 4.5f, y - 2, y - 2, kLeft, "GRI"); };
   DxfSequence q(w);
-  q.then([&](DxfWriter&) { return line(w, x0, MB, x0 - 2, MB, "GRI", 7) || left_label(MB); });
-  q.then([&](DxfWriter&) { return line(w, x0, MB, x0, MB - 2, "GRI", 7) || along_label(x0, MB - 7, kCentred); });
-  q.then([&](DxfWriter&) { return line(w, x0, MT, x0, MT + 2, "GRI", 7) || along_label(x0, MT + 4, kMiddle); });
-  q.then([&](DxfWriter&) { return line(w, x0, MT, x0 - 2, MT, "GRI", 7) || left_label(MT); });
-  q.then([&](DxfWriter&) { return line(w, x1, MT, x1, MT + 2, "GRI", 7) || along_label(x1, MT + 4, kMiddle); });
-  q.then([&](DxfWriter&) { return line(w, x1, MT, x1 + 2, MT, "GRI", 7) || right_label(MT); });
-  q.then([&](DxfWriter&) { return line(w, x1, MB, x1 + 2, MB, "GRI", 7) || right_label(MB); });
-  q.then([&](DxfWriter&) { return line(w, x1, MB, x1, MB - 2, "GRI", 7) || along_label(x1, MB - 7, kMiddle); });
+  q.then(line, x0, MB, x0 - 2, MB, "GRI", 7, kSolid).then([&](DxfWriter&) { return left_label(MB); });
+  q.then(line, x0, MB, x0, MB - 2, "GRI", 7, kSolid).then([&](DxfWriter&) {
+    return along_label(x0, MB - 7, kCentred);
+  });
+  q.then(line, x0, MT, x0, MT + 2, "GRI", 7, kSolid).then([&](DxfWriter&) { return along_label(x0, MT + 4, kMiddle); });
+  q.then(line, x0, MT, x0 - 2, MT, "GRI", 7, kSolid).then([&](DxfWriter&) { return left_label(MT); });
+  q.then(line, x1, MT, x1, MT + 2, "GRI", 7, kSolid).then([&](DxfWriter&) { return along_label(x1, MT + 4, kMiddle); });
+  q.then(line, x1, MT, x1 + 2, MT, "GRI", 7, kSolid).then([&](DxfWriter&) { return right_label(MT); });
+  q.then(line, x1, MB, x1 + 2, MB, "GRI", 7, kSolid).then([&](DxfWriter&) { return right_label(MB); });
+  q.then(line, x1, MB, x1, MB - 2, "GRI", 7, kSolid).then([&](DxfWriter&) { return along_label(x1, MB - 7, kMiddle); });
   return q.result();
 }
 
-WriteFailed titles_and_scales(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInputs& in) {
-  if (draw_rectangle(w, s.map_left, s.map_bottom, s.map_right, s.map_top, "BOR") ||
-      draw_text_fitted_centred(w, in.title.view(), s.sheet_left + 10, s.sheet_right - 10, s.sheet_top - 10,
-                               s.sheet_top - 10, 7, kLeft, "BOR") ||
-      draw_text_fitted_centred(w, in.subtitle.view(), s.sheet_left + 10, s.sheet_right - 10, s.sheet_top - 20,
-                               s.sheet_top - 20, 5, kLeft, "BOR"))
-    return 1;
+Status titles_and_scales(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInputs& in) {
+  if (failed(DxfSequence(w)
+                 .then(draw_rectangle, s.map_left, s.map_bottom, s.map_right, s.map_top, "BOR")
+                 .then(draw_text_fitted_centred, in.title.view(), s.sheet_left + 10, s.sheet_right - 10,
+                       s.sheet_top - 10, s.sheet_top - 10, 7, kLeft, "BOR")
+                 .then(draw_text_fitted_centred, in.subtitle.view(), s.sheet_left + 10, s.sheet_right - 10,
+                       s.sheet_top - 20, s.sheet_top - 20, 5, kLeft, "BOR")
+                 .result()))
+    return Status::failed;
 
   // The scale text is followed by one blank, and " , units - " begins with
   // another.
@@ -128,7 +142,7 @@ WriteFailed titles_and_scales(DxfWriter& w, const DrawingSettings& s, const Prof
   horizontal.resize(horizontal.find_last_not_of(' ') + 2, ' ');
   horizontal += " , units - ";
   horizontal += in.coord_units.view();
-  if (text(w, horizontal, s.map_left, s.map_bottom - 15, 3, "BOR")) return 1;
+  if (failed(text(w, horizontal, s.map_left, s.map_bottom - 15, 3, "BOR"))) return Status::failed;
 
   Inscription vertical("   Vertical scale : 1 mm. is ");
   vertical.append_number(s.vert_units_per_mm);
@@ -139,57 +153,77 @@ WriteFailed titles_and_scales(DxfWriter& w, const DrawingSettings& s, const Prof
 // Three rectangles in the shape of a bar with its two connectors; the
 // offsets below the top of the plot area are those of the bar's top, its
 // underside and the connectors' feet.
-WriteFailed bar_swatch(DxfWriter& w, float MR, float MT, float top, float under, float feet, std::string_view layer,
-                       int colour) {
-  return draw_styled_rectangle(w, MR + 30, MT - top, MR + 37, MT - under, layer, colour, kSolid) ||
-         draw_styled_rectangle(w, MR + 30, MT - top, MR + 30.2f, MT - feet, layer, colour, kSolid) ||
-         draw_styled_rectangle(w, MR + 37, MT - top, MR + 36.8f, MT - feet, layer, colour, kSolid);
+Status bar_swatch(DxfWriter& w, float MR, float MT, float top, float under, float feet, std::string_view layer,
+                  int colour) {
+  return DxfSequence(w)
+      .then(draw_styled_rectangle, MR + 30, MT - top, MR + 37, MT - under, layer, colour, kSolid)
+      .then(draw_styled_rectangle, MR + 30, MT - top, MR + 30.2f, MT - feet, layer, colour, kSolid)
+      .then(draw_styled_rectangle, MR + 37, MT - top, MR + 36.8f, MT - feet, layer, colour, kSolid)
+      .result();
 }
 
 // A zigzag of three lines, the picture of a line through values.
-WriteFailed zigzag(DxfWriter& w, float MR, float bottom, float top, float dip, std::string_view layer, int colour) {
-  return line(w, MR + 30, bottom, MR + 32, top, layer, colour) || line(w, MR + 32, top, MR + 35, dip, layer, colour) ||
-         line(w, MR + 35, dip, MR + 38, top, layer, colour);
+Status zigzag(DxfWriter& w, float MR, float bottom, float top, float dip, std::string_view layer, int colour) {
+  return DxfSequence(w)
+      .then(line, MR + 30, bottom, MR + 32, top, layer, colour, kSolid)
+      .then(line, MR + 32, top, MR + 35, dip, layer, colour, kSolid)
+      .then(line, MR + 35, dip, MR + 38, top, layer, colour, kSolid)
+      .result();
 }
 
 // The data-point marker: a stem with a head pointing down; tip, top and
 // the head's ends as offsets below the top of the plot area.
-WriteFailed marker_swatch(DxfWriter& w, float MR, float MT, float tip, float top, float ends) {
-  return line(w, MR + 33, MT - tip, MR + 33, MT - top, "FAC", 3) ||
-         line(w, MR + 32, MT - ends, MR + 33, MT - tip, "FAC", 3) ||
-         line(w, MR + 34, MT - ends, MR + 33, MT - tip, "FAC", 3);
+Status marker_swatch(DxfWriter& w, float MR, float MT, float tip, float top, float ends) {
+  return DxfSequence(w)
+      .then(line, MR + 33, MT - tip, MR + 33, MT - top, "FAC", 3, kSolid)
+      .then(line, MR + 32, MT - ends, MR + 33, MT - tip, "FAC", 3, kSolid)
+      .then(line, MR + 34, MT - ends, MR + 33, MT - tip, "FAC", 3, kSolid)
+      .result();
 }
 
-WriteFailed legend(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInputs& in) {
+Status legend(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInputs& in) {
   const float MR = s.map_right, MT = s.map_top, tx = MR + 40;
-  if (text(w, "      LEGEND :", MR + 35, MT, 4, "BOR")) return 1;
+  if (failed(text(w, "      LEGEND :", MR + 35, MT, 4, "BOR"))) return Status::failed;
   if (in.form == ResultForm::block_result) {
-    if (bar_swatch(w, MR, MT, 4, 4.2f, 8, "DL", 5) || text(w, "- kriged profile ", tx, MT - 7, 2.5f, "BOR") ||
-        text(w, " (included intervals)", tx, MT - 11, 2.5f, "BOR") || bar_swatch(w, MR, MT, 14, 14.2f, 18, "DLA", 2) ||
-        text(w, "- kriged profile ", tx, MT - 17, 2.5f, "DLA") ||
-        text(w, " (non-incl. intervals)", tx, MT - 21, 2.5f, "DLA") || marker_swatch(w, MR, MT, 29, 23, 26) ||
-        text(w, "- data points ", tx, MT - 28, 2.5f, "FAC"))
-      return 1;
-    if (in.measured_data == 1 && (zigzag(w, MR, MT - 36, MT - 30, MT - 35, "FAC1", 1) ||
-                                  text(w, "- source data profile ", tx, MT - 35, 2.5f, "FAC1")))
-      return 1;
-    return 0;
+    if (failed(DxfSequence(w)
+                   .then(bar_swatch, MR, MT, 4, 4.2f, 8, "DL", 5)
+                   .then(text, "- kriged profile ", tx, MT - 7, 2.5f, "BOR")
+                   .then(text, " (included intervals)", tx, MT - 11, 2.5f, "BOR")
+                   .then(bar_swatch, MR, MT, 14, 14.2f, 18, "DLA", 2)
+                   .then(text, "- kriged profile ", tx, MT - 17, 2.5f, "DLA")
+                   .then(text, " (non-incl. intervals)", tx, MT - 21, 2.5f, "DLA")
+                   .then(marker_swatch, MR, MT, 29, 23, 26)
+                   .then(text, "- data points ", tx, MT - 28, 2.5f, "FAC")
+                   .result()))
+      return Status::failed;
+    if (in.measured_data == 1 && failed(DxfSequence(w)
+                                            .then(zigzag, MR, MT - 36, MT - 30, MT - 35, "FAC1", 1)
+                                            .then(text, "- source data profile ", tx, MT - 35, 2.5f, "FAC1")
+                                            .result()))
+      return Status::failed;
+    return Status::ok;
   }
-  if (text(w, "- kriged profile ", tx, MT - 7, 2.5f, "BOR") || zigzag(w, MR, MT - 8, MT - 3, MT - 7, "FAC1", 5) ||
-      marker_swatch(w, MR, MT, 19, 13, 16) || text(w, "- data points ", tx, MT - 18, 2.5f, "FAC"))
-    return 1;
-  if (in.measured_data == 1 && (zigzag(w, MR, MT - 26, MT - 20, MT - 25, "FAC1", 1) ||
-                                text(w, "- source data profile ", tx, MT - 25, 2.5f, "FAC1")))
-    return 1;
-  return 0;
+  if (failed(DxfSequence(w)
+                 .then(text, "- kriged profile ", tx, MT - 7, 2.5f, "BOR")
+                 .then(zigzag, MR, MT - 8, MT - 3, MT - 7, "FAC1", 5)
+                 .then(marker_swatch, MR, MT, 19, 13, 16)
+                 .then(text, "- data points ", tx, MT - 18, 2.5f, "FAC")
+                 .result()))
+    return Status::failed;
+  if (in.measured_data == 1 && failed(DxfSequence(w)
+                                          .then(zigzag, MR, MT - 26, MT - 20, MT - 25, "FAC1", 1)
+                                          .then(text, "- source data profile ", tx, MT - 25, 2.5f, "FAC1")
+                                          .result()))
+    return Status::failed;
+  return Status::ok;
 }
 
-WriteFailed conditions(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInputs& in) {
+Status conditions(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInputs& in) {
   const float x = s.map_right + 30;
-  if (text(w, "CONDITIONS:    ", s.map_right + 45, s.map_top - 45, 4, "BOR")) return 1;
+  if (failed(text(w, "CONDITIONS:    ", s.map_right + 45, s.map_top - 45, 4, "BOR"))) return Status::failed;
   float y = s.map_top - 50;
   auto row = [&](const Inscription& r) {
-    const WriteFailed f = text(w, r.view(), x, y, 2.5f, "BOR");
+    const Status f = text(w, r.view(), x, y, 2.5f, "BOR");
     y -= 5;
     return f;
   };
@@ -200,36 +234,42 @@ WriteFailed conditions(DxfWriter& w, const DrawingSettings& s, const ProfileShee
     if (!all_zero_bytes(units)) r.append_after_blank(units.view());
     Inscription v("- variance not less than");
     v.append_number(variance);
-    return row(r) || row(v);
+    if (failed(row(r))) return Status::failed;
+    return row(v);
   };
-  if (in.first_present != 0 && variable(in.first_name, in.thresholds[0], in.first_units, in.thresholds[1])) return 1;
-  if (in.second_present != 0 && variable(in.second_name, in.thresholds[2], in.second_units, in.thresholds[3]))
-    return 1;
+  if (in.first_present != 0 && failed(variable(in.first_name, in.thresholds[0], in.first_units, in.thresholds[1])))
+    return Status::failed;
+  if (in.second_present != 0 && failed(variable(in.second_name, in.thresholds[2], in.second_units, in.thresholds[3])))
+    return Status::failed;
   if (in.third_present != 0) {
     Inscription r(in.third_name.trimmed());
     r.append(" not less than");
     r.append_number(in.thresholds[4]);
-    if (row(r)) return 1;
+    if (failed(row(r))) return Status::failed;
   }
-  return text(w, "The detailed interval data is accessable ", x, y - 2, 2.5f, "BOR") ||
-         text(w, "throught the VRK software", x, y - 7, 2.5f, "BOR");
+  return DxfSequence(w)
+      .then(text, "The detailed interval data is accessable ", x, y - 2, 2.5f, "BOR")
+      .then(text, "throught the VRK software", x, y - 7, 2.5f, "BOR")
+      .result();
 }
 
-WriteFailed footer_and_arrow(DxfWriter& w, const DrawingSettings& s) {
+Status footer_and_arrow(DxfWriter& w, const DrawingSettings& s) {
   const float ML = s.map_left, MT = s.map_top;
-  if (text(w, "       The profile was prepared using VRK & AUTOCAD", s.sheet_right - 124, s.sheet_bottom - 4, 2.5f,
-           "BOR") ||
-      text(w, s.arrow_text_1.view(), ML, MT + 15, 3.5f, "BOR") ||
-      text(w, s.arrow_text_2.view(), ML + 120, MT + 15, 3.5f, "BOR"))
-    return 1;
+  if (failed(DxfSequence(w)
+                 .then(text, "       The profile was prepared using VRK & AUTOCAD", s.sheet_right - 124,
+                       s.sheet_bottom - 4, 2.5f, "BOR")
+                 .then(text, s.arrow_text_1.view(), ML, MT + 15, 3.5f, "BOR")
+                 .then(text, s.arrow_text_2.view(), ML + 120, MT + 15, 3.5f, "BOR")
+                 .result()))
+    return Status::failed;
   // Shaft, closed head, feathered tail; pointing right.
   const float a[10][4] = {{55, 17, 80, 17}, {80, 19, 90, 17}, {80, 15, 90, 17}, {80, 15, 80, 19},
                           {50, 19, 55, 17}, {50, 15, 55, 17}, {40, 19, 50, 19}, {40, 15, 50, 15},
                           {40, 19, 45, 17}, {40, 15, 45, 17}};
   for (const auto& l : a) {
-    if (line(w, ML + l[0], MT + l[1], ML + l[2], MT + l[3], "BOR", 7)) return 1;
+    if (failed(line(w, ML + l[0], MT + l[1], ML + l[2], MT + l[3], "BOR", 7))) return Status::failed;
   }
-  return 0;
+  return Status::ok;
 }
 
 }  // namespace
@@ -255,11 +295,16 @@ ProfileSheetInputs profile_sheet_inputs(const ResultHeader& h, std::int32_t vari
   return in;
 }
 
-WriteFailed draw_profile_sheet(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInputs& in) {
-  if (grid_along_profile(w, s) || grid_up_the_axis(w, s) || corners(w, s) || titles_and_scales(w, s, in) ||
-      legend(w, s, in))
-    return 1;
-  if (in.form == ResultForm::block_result && conditions(w, s, in)) return 1;
+Status draw_profile_sheet(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInputs& in) {
+  if (failed(DxfSequence(w)
+                 .then(grid_along_profile, s)
+                 .then(grid_up_the_axis, s)
+                 .then(corners, s)
+                 .then(titles_and_scales, s, in)
+                 .then(legend, s, in)
+                 .result()))
+    return Status::failed;
+  if (in.form == ResultForm::block_result && failed(conditions(w, s, in))) return Status::failed;
   return footer_and_arrow(w, s);
 }
 

@@ -50,7 +50,7 @@ int enter_typed_directory(Screen& s, FileSystem& files) {
   std::string_view path = without_blanks_around(field.view());
   if (path.empty()) return 1;
   // A drive prefix names nothing on this system.
-  if ((path.size() >= 2 && path[1] == ':') || files.change_directory(path) != kOk) {
+  if ((path.size() >= 2 && path[1] == ':') || files.change_directory(path) != Status::ok) {
     error_box(s, "No such directory", " ");
     return 1;
   }

@@ -29,7 +29,7 @@ class ScreenMapForm final : public MapParameterForm {
   Screen& screen_;
 };
 
-ExportOutcome export_block_map_drawing(ExportContext& c) {
+Status export_block_map_drawing(ExportContext& c) {
   ScreenMapForm form(c.screen);
   return export_block_map(c.dxf, c.files, c.screen, c.header, c.result, c.settings, form);
 }

@@ -65,7 +65,7 @@ struct Conversion {
     (void)files.remove(fresh_name);
     forget_unfinished_files();
     if (model.is_open()) (void)files.close(model);
-    return kFailed;
+    return Status::failed;
   }
 };
 
@@ -83,7 +83,7 @@ Status convert_points(Conversion& run, const OldModelHeader& h, float minima[3],
     const int first = kChunkPoints * (c - 1);
     const int expected = std::min(kChunkPoints, h.npoints - first);
     std::size_t count = 0;
-    if (run.files.read(run.model, old_chunk.get(), kChunkPoints * old_record, count) != kOk) {
+    if (run.files.read(run.model, old_chunk.get(), kChunkPoints * old_record, count) != Status::ok) {
       return run.fail_reading();
     }
     // The length was checked against the header; a file that changed since
@@ -104,11 +104,11 @@ Status convert_points(Conversion& run, const OldModelHeader& h, float minima[3],
       }
     }
     if (expected > 0 &&
-        run.files.write(run.fresh, new_chunk.get(), static_cast<std::size_t>(expected) * new_record) != kOk) {
+        run.files.write(run.fresh, new_chunk.get(), static_cast<std::size_t>(expected) * new_record) != Status::ok) {
       return run.fail_writing();
     }
   }
-  return kOk;
+  return Status::ok;
 }
 
 // Step 10, with every step checked: the original gets the backup name only
@@ -121,39 +121,39 @@ Status convert_points(Conversion& run, const OldModelHeader& h, float minima[3],
 Status put_in_place(Conversion& run, const std::string& backup) {
   FileSystem& files = run.files;
   const std::string& model_name = run.model_name;
-  if (files.sync(run.fresh) != kOk) {
+  if (files.sync(run.fresh) != Status::ok) {
     (void)run.fail_writing();
     return run.abandon();
   }
   FileHandle fresh = run.fresh;
   run.fresh = FileHandle{};
-  if (files.close(fresh) != kOk) {
+  if (files.close(fresh) != Status::ok) {
     (void)run.fail_writing();
     return run.abandon();
   }
   FileHandle model = run.model;
   run.model = FileHandle{};
-  if (files.close(model) != kOk) {
+  if (files.close(model) != Status::ok) {
     (void)run.fail_reading();
     return run.abandon();
   }
   if (files.exists(backup)) (void)files.remove(backup);
   const std::string taking = "cannot give the converted file the name " + model_name;
-  if (files.link(model_name, backup) == kOk) {
-    if (files.replace(run.fresh_name, model_name) != kOk) {
+  if (files.link(model_name, backup) == Status::ok) {
+    if (files.replace(run.fresh_name, model_name) != Status::ok) {
       (void)run.cause.fail(files, taking);
       (void)files.remove(backup);
       return run.abandon();
     }
   } else {
-    if (files.rename(model_name, backup) != kOk) {
+    if (files.rename(model_name, backup) != Status::ok) {
       (void)run.cause.fail(files, "cannot rename " + model_name + " to " + backup);
       return run.abandon();
     }
-    if (files.rename(run.fresh_name, model_name) != kOk) {
+    if (files.rename(run.fresh_name, model_name) != Status::ok) {
       std::string words = files.error_text();
       if (!words.empty()) words = ": " + words;
-      if (files.rename(backup, model_name) == kOk) {
+      if (files.rename(backup, model_name) == Status::ok) {
         (void)run.cause.fail(taking + words);
         return run.abandon();
       }
@@ -163,10 +163,10 @@ Status put_in_place(Conversion& run, const std::string& backup) {
     }
   }
   forget_unfinished_files();
-  if (files.sync_directory(directory_part(model_name)) != kOk) {
+  if (files.sync_directory(directory_part(model_name)) != Status::ok) {
     return run.cause.fail(files, model_name + " is converted, but its directory could not be synced");
   }
-  return kOk;
+  return Status::ok;
 }
 
 }  // namespace
@@ -175,7 +175,7 @@ Status decode_old_model_header(const std::uint8_t* bytes, std::size_t count, std
                                OldModelHeader& h, std::string& why) {
   auto refuse = [&](std::string text) {
     why = std::move(text);
-    return kFailed;
+    return Status::failed;
   };
   if (count >= 4 && std::string_view(reinterpret_cast<const char*>(bytes), 4) == kModelMagic) {
     return refuse("it is a VRK 3.0 model data file already");
@@ -201,7 +201,7 @@ Status decode_old_model_header(const std::uint8_t* bytes, std::size_t count, std
     return refuse("bad header length: the file has " + std::to_string(file_length) + " bytes, its header gives " +
                   std::to_string(expected));
   }
-  return kOk;
+  return Status::ok;
 }
 
 void squeeze_blanks(std::uint8_t* text, std::size_t n) {
@@ -248,20 +248,21 @@ Status convert_model_file(FileSystem& files, std::string_view model_name, ModelS
     return cause.fail("cannot convert " + name + ": it bears the name of one of its own side files");
   }
   Conversion run{files, cause, name, {}, {}, {}};
-  if (files.open(model_name, OpenMode::read_write, run.model) != kOk) return cause.fail(files, "cannot open " + name);
+  if (files.open(model_name, OpenMode::read_write, run.model) != Status::ok)
+    return cause.fail(files, "cannot open " + name);
 
   std::uint8_t old_head[kOldHeadBytes] = {};
   std::uint64_t length = 0;
   std::size_t count = 0;
   OldModelHeader h;
-  if (files.length(run.model, length) != kOk || files.seek(run.model, 0) != kOk ||
-      files.read(run.model, old_head, kOldHeadBytes, count) != kOk) {
+  if (files.length(run.model, length) != Status::ok || files.seek(run.model, 0) != Status::ok ||
+      files.read(run.model, old_head, kOldHeadBytes, count) != Status::ok) {
     (void)run.fail_reading();
     (void)files.close(run.model);
-    return kFailed;
+    return Status::failed;
   }
   std::string why;
-  if (decode_old_model_header(old_head, count, length, h, why) != kOk) {
+  if (decode_old_model_header(old_head, count, length, h, why) != Status::ok) {
     (void)files.close(run.model);
     return cause.fail(name + " is not a VRK 2.0 model (" + why + ")");
   }
@@ -270,30 +271,30 @@ Status convert_model_file(FileSystem& files, std::string_view model_name, ModelS
   std::vector<std::uint8_t> header;
   encode_model_description(description, header);
 
-  if (files.seek(run.model, old_data_start(h)) != kOk) {
+  if (files.seek(run.model, old_data_start(h)) != Status::ok) {
     (void)run.fail_reading();
     (void)files.close(run.model);
-    return kFailed;
+    return Status::failed;
   }
   // Made beside the model file, so that taking the model's name is a rename
   // within one directory.
   const std::string directory = directory_part(model_name);
-  if (files.create_unique(directory, run.fresh_name, run.fresh) != kOk) {
+  if (files.create_unique(directory, run.fresh_name, run.fresh) != Status::ok) {
     (void)cause.fail(files, "cannot create a new file in " +
                                 (directory.empty() ? std::string("the current directory") : directory));
     (void)files.close(run.model);
-    return kFailed;
+    return Status::failed;
   }
   // A program ended by a signal takes its unfinished file away.
   note_unfinished_file(0, run.fresh_name.c_str());
-  if (files.write(run.fresh, header.data(), header.size()) != kOk) {
+  if (files.write(run.fresh, header.data(), header.size()) != Status::ok) {
     (void)run.fail_writing();
     return run.abandon();
   }
 
   float minima[3] = {1.0E27f, 1.0E27f, 1.0E27f};
   float maxima[3] = {-1.0E27f, -1.0E27f, -1.0E27f};
-  if (convert_points(run, h, minima, maxima) != kOk) return run.abandon();
+  if (convert_points(run, h, minima, maxima) != Status::ok) return run.abandon();
 
   // The ranges go into the coordinate descriptors at the head of the file.
   for (int c = 0; c < h.ncoord; ++c) {
@@ -303,14 +304,14 @@ Status convert_model_file(FileSystem& files, std::string_view model_name, ModelS
   header.clear();
   encode_model_description(description, header);
   const std::size_t head_bytes = kModelHeaderSize + kCoordinateDescriptorSize * static_cast<std::size_t>(h.ncoord);
-  if (files.seek(run.fresh, 0) != kOk || files.write(run.fresh, header.data(), head_bytes) != kOk) {
+  if (files.seek(run.fresh, 0) != Status::ok || files.write(run.fresh, header.data(), head_bytes) != Status::ok) {
     (void)run.fail_writing();
     return run.abandon();
   }
-  if (put_in_place(run, backup) != kOk) return kFailed;
+  if (put_in_place(run, backup) != Status::ok) return Status::failed;
   shape.ncoord = h.ncoord;
   shape.nvar = h.nvar;
-  return kOk;
+  return Status::ok;
 }
 
 }  // namespace vrk

@@ -18,10 +18,11 @@ Status check_side_files(FileSystem& files, std::string_view model_name, FailureC
     const std::string name = side_file_name(model_name, extension);
     if (!files.exists(name)) continue;
     FileHandle probe;
-    if (files.open(name, OpenMode::read, probe) != kOk) return cause.fail(files, "cannot read the side file " + name);
+    if (files.open(name, OpenMode::read, probe) != Status::ok)
+      return cause.fail(files, "cannot read the side file " + name);
     (void)files.close(probe);
   }
-  return kOk;
+  return Status::ok;
 }
 
 }  // namespace
@@ -39,16 +40,17 @@ int run_upconv(int argc, const char* const* argv, FileSystem& files, std::ostrea
   ModelShape shape;
   Sills sills{};
   FailureCause cause;
-  Status status = model_name.empty() ? cause.fail("no model file given") : kOk;
-  if (status == kOk) status = check_side_files(files, model_name, cause);
-  if (status == kOk) status = convert_model_file(files, model_name, shape, cause);
+  Status status = model_name.empty() ? cause.fail("no model file given") : Status::ok;
+  if (status == Status::ok) status = check_side_files(files, model_name, cause);
+  if (status == Status::ok) status = convert_model_file(files, model_name, shape, cause);
   // Past this point the user is told that the model is converted: a second
   // run would refuse it.
-  const bool converted = status == kOk;
-  if (status == kOk) status = convert_trend_file(files, model_name, shape.ncoord, shape.nvar, cause);
-  if (status == kOk) status = convert_variogram_file(files, model_name, shape.ncoord, shape.nvar, sills, cause);
-  if (status == kOk) status = convert_prior_model_file(files, model_name, shape.ncoord, shape.nvar, sills, cause);
-  if (status == kOk) return 0;
+  const bool converted = status == Status::ok;
+  if (status == Status::ok) status = convert_trend_file(files, model_name, shape.ncoord, shape.nvar, cause);
+  if (status == Status::ok) status = convert_variogram_file(files, model_name, shape.ncoord, shape.nvar, sills, cause);
+  if (status == Status::ok)
+    status = convert_prior_model_file(files, model_name, shape.ncoord, shape.nvar, sills, cause);
+  if (status == Status::ok) return 0;
   err << "upconv: " << (cause.known() ? cause.line() : std::string("the conversion failed"));
   if (converted) err << " (" << one_line(model_name) << " itself is converted)";
   err << '\n';

@@ -123,7 +123,7 @@ TEST(ValueGrid, NodesOnALevelAreNudgedOnce) {
 // ---- Whole drawings ----------------------------------------------------------------
 
 struct Drawing {
-  int outcome = -1;
+  Status outcome = Status::failed;
   std::vector<std::uint8_t> bytes;
   std::vector<DxfEntity> entities;
   std::vector<Polyline> lines;
@@ -155,8 +155,8 @@ Drawing draw(Job job) {
   PosixFileSystem files;
   const std::string home = enter_directory(files, dir.path());
   FileHandle result;
-  EXPECT_EQ(files.open("MAP.KRP", OpenMode::read, result), kOk);
-  EXPECT_EQ(read_result_header(files, result, ResultForm::point_result, job.header), kOk);
+  EXPECT_EQ(files.open("MAP.KRP", OpenMode::read, result), Status::ok);
+  EXPECT_EQ(read_result_header(files, result, ResultForm::point_result, job.header), Status::ok);
   if (!job.model_path.empty()) {
     std::ifstream in(job.model_path, std::ios::binary);
     dir.write(job.header.model_file.str(), {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
@@ -174,8 +174,8 @@ Drawing draw(Job job) {
   settings.arrow_text_1.assign("North");
   ExportContext c{screen, files, w, settings, job.header, result};
   d.outcome = draw_contour_map(c, job.answer);
-  EXPECT_EQ(files.close(result), kOk);
-  EXPECT_EQ(files.change_directory(home), kOk);
+  EXPECT_EQ(files.close(result), Status::ok);
+  EXPECT_EQ(files.change_directory(home), Status::ok);
   d.bytes = sink.bytes();
   const DxfDecoded decoded = decode_dxf(d.bytes);
   EXPECT_TRUE(decoded.ok) << decoded.error;
@@ -214,7 +214,7 @@ TEST(ContourMap, PointMapIsACompleteDrawingWithMainAndAdditionalContours) {
     job.model = simple_model(2, 1, 3);
     job.binary = binary;
     Drawing d = draw(job);
-    ASSERT_EQ(d.outcome, 0);
+    ASSERT_EQ(d.outcome, Status::ok);
     // The legend has one sample of each kind.
     EXPECT_EQ(lines_on(d, "ISO1"), 8 + 1) << binary;
     EXPECT_EQ(lines_on(d, "ISO2"), 16 + 1) << binary;
@@ -237,7 +237,7 @@ TEST(ContourMap, CrossSectionHasTheSameContoursOnItsOwnSheet) {
   job.records = columns_rising();
   job.vert_units_per_mm = 2;
   Drawing d = draw(job);
-  ASSERT_EQ(d.outcome, 0);
+  ASSERT_EQ(d.outcome, Status::ok);
   EXPECT_EQ(lines_on(d, "ISO1"), 9);
   EXPECT_EQ(lines_on(d, "ISO2"), 17);
   // Rows at the vertical scale from origin_z: the frame from 50 to 80.
@@ -258,7 +258,7 @@ TEST(ContourMap, LegendReplacesClassesAndConditions) {
   Job job;
   job.records = columns_rising();
   Drawing d = draw(job);
-  ASSERT_EQ(d.outcome, 0);
+  ASSERT_EQ(d.outcome, Status::ok);
   std::vector<std::string> texts;
   for (const DxfEntity& t : select(d.entities, "TEXT")) texts.push_back(t.text(1));
   auto has = [&](const std::string& s) { return std::find(texts.begin(), texts.end(), s) != texts.end(); };
@@ -316,7 +316,7 @@ TEST(ContourMap, NoRecordsOrTooFewColumnsGiveASheetWithoutContours) {
   narrow.records = {record_at(1, 1, 150), record_at(2, 1, 250), record_at(2, 8, 950)};
   for (const Job& job : {empty, narrow}) {
     Drawing d = draw(job);
-    ASSERT_EQ(d.outcome, 0);
+    ASSERT_EQ(d.outcome, Status::ok);
     EXPECT_EQ(lines_on(d, "ISO1"), 1);
     EXPECT_EQ(lines_on(d, "ISO2"), 1);
     ASSERT_FALSE(d.entities.empty());
@@ -331,7 +331,7 @@ TEST(ContourMap, WalkerLakePointKrigingMap) {
   job.answer.variable_choice = 1;
   job.units_per_mm = 2;
   Drawing d = draw(job);
-  ASSERT_EQ(d.outcome, 0);
+  ASSERT_EQ(d.outcome, Status::ok);
   EXPECT_GT(lines_on(d, "ISO1"), 1);
   EXPECT_GT(lines_on(d, "ISO2"), 1);
   EXPECT_GT(count(d.entities, "INSERT", "FAC"), 10u);
