@@ -17,19 +17,19 @@ bool asks_for_help(std::string_view argument) { return argument == "-h" || argum
 
 }  // namespace
 
-int run_dumpset(int argc, const char* const argv[], FileSystem& files, std::ostream& out, std::ostream& err,
-                const CalendarDate& today) {
+Status run_dumpset(int argc, const char* const argv[], FileSystem& files, std::ostream& out, std::ostream& err,
+                   const CalendarDate& today) {
   if (argc <= 1 || asks_for_help(argv[1] ? argv[1] : "")) {
     put_line(out, " VRK 3.0 data files exporter");
     put_line(out, " USAGE : dumpset operation(1-4) option(1-4)");
     put_line(out, "         source-file  output-file  blanks");
     out.flush();
-    return 0;
+    return Status::ok;
   }
   auto argument = [&](int i) -> std::string_view { return i < argc && argv[i] ? argv[i] : ""; };
   const char operation = argument(1).empty() ? ' ' : argument(1)[0];
   const char option = argument(2).empty() ? ' ' : argument(2)[0];
-  if (operation < '1' || operation > '4') return 0;
+  if (operation < '1' || operation > '4') return Status::ok;
 
   FailureCause cause;
   Status status = Status::failed;
@@ -48,9 +48,9 @@ int run_dumpset(int argc, const char* const argv[], FileSystem& files, std::ostr
     err.flush();
     put_line(out, "Return code 1");
     out.flush();
-    return 1;
+    return Status::failed;
   }
-  return 0;
+  return Status::ok;
 }
 
 }  // namespace vrk

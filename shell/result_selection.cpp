@@ -92,7 +92,7 @@ void select_result_file(Screen& s, FileSystem& files, OutputTarget& target, Expo
       // When names were left out the list has said so: the directory may
       // well hold map files, only none that can be shown.
       if (left_out == 0) warning_box(s, "No map files in current directory", " ");
-      if (change_directory_dialog(s, files) == 0) continue;
+      if (!failed(change_directory_dialog(s, files))) continue;
       choice.stop_request = 1;
       return;
     }

@@ -27,13 +27,13 @@ Status check_side_files(FileSystem& files, std::string_view model_name, FailureC
 
 }  // namespace
 
-int run_upconv(int argc, const char* const* argv, FileSystem& files, std::ostream& out, std::ostream& err) {
+Status run_upconv(int argc, const char* const* argv, FileSystem& files, std::ostream& out, std::ostream& err) {
   const std::string_view first = argc >= 2 && argv[1] ? argv[1] : "";
   if (argc < 2 || first == "-h" || first == "--help") {
     out << " VRK 2.0 to 3.0 file convertor\r\n"
         << " USAGE : upconv mdl-file\r\n";
     out.flush();
-    return 0;
+    return Status::ok;
   }
   // The whole argument: a path cut at a fixed width could name another file.
   const std::string model_name(first);
@@ -50,14 +50,14 @@ int run_upconv(int argc, const char* const* argv, FileSystem& files, std::ostrea
   if (status == Status::ok) status = convert_variogram_file(files, model_name, shape.ncoord, shape.nvar, sills, cause);
   if (status == Status::ok)
     status = convert_prior_model_file(files, model_name, shape.ncoord, shape.nvar, sills, cause);
-  if (status == Status::ok) return 0;
+  if (status == Status::ok) return Status::ok;
   err << "upconv: " << (cause.known() ? cause.line() : std::string("the conversion failed"));
   if (converted) err << " (" << one_line(model_name) << " itself is converted)";
   err << '\n';
   err.flush();
-  out << "Return code " << 1 << "\r\n";
+  out << "Return code " << status_code(Status::failed) << "\r\n";
   out.flush();
-  return 1;
+  return Status::failed;
 }
 
 }  // namespace vrk

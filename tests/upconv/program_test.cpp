@@ -46,7 +46,7 @@ TEST(UpconvProgram, UsageWithoutAnArgument) {
   const char* argv[] = {"upconv"};
   std::ostringstream out, err;
   PosixFileSystem files;
-  EXPECT_EQ(run_upconv(1, argv, files, out, err), 0);
+  EXPECT_EQ(run_upconv(1, argv, files, out, err), Status::ok);
   EXPECT_EQ(out.str(), " VRK 2.0 to 3.0 file convertor\r\n USAGE : upconv mdl-file\r\n");
 }
 
