@@ -77,7 +77,7 @@ void BM_TraceContours(benchmark::State& state) {
   (void)files.current_directory(home);
   (void)files.change_directory(dir.path().string());
   vrk::EdgeMarks marks;
-  if (!marks.allocate(n, n)) {
+  if (failed(marks.allocate(n, n))) {
     state.SkipWithError("memory");
     return;
   }

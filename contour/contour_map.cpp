@@ -48,21 +48,21 @@ WorkingCounts working_counts(const ResultHeader& header, const ContourSheetGeome
   return n;
 }
 
-bool ValueGrid::allocate(int ncols, int nrows) {
+Status ValueGrid::allocate(int ncols, int nrows) {
   release();
-  if (ncols < 1 || nrows < 1) return false;
+  if (ncols < 1 || nrows < 1) return Status::failed;
   const std::size_t n = static_cast<std::size_t>(ncols) * static_cast<std::size_t>(nrows);
   x_ = try_allocate<float>(static_cast<std::size_t>(ncols));
   y_ = try_allocate<float>(static_cast<std::size_t>(nrows));
   z_ = try_allocate<float>(n);
   if (x_ == nullptr || y_ == nullptr || z_ == nullptr) {
     release();
-    return false;
+    return Status::failed;
   }
   ncols_ = ncols;
   nrows_ = nrows;
   for (std::size_t k = 0; k < n; ++k) z_[k] = kMissingValue;
-  return true;
+  return Status::ok;
 }
 
 void ValueGrid::release() {
@@ -242,7 +242,7 @@ Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   // for the memory leaves no partial drawing behind.
   ValueGrid grid;
   EdgeMarks marks;
-  if (contoured && (!grid.allocate(n.ncols, n.nrows) || !marks.allocate(n.ncols, n.nrows))) {
+  if (contoured && (failed(grid.allocate(n.ncols, n.nrows)) || failed(marks.allocate(n.ncols, n.nrows)))) {
     error_box(screen, "Not enough memory", "for the contour grid");
     return Status::failed;
   }

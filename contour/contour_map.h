@@ -48,8 +48,8 @@ WorkingCounts working_counts(const ResultHeader& header, const ContourSheetGeome
 // The node grid of one drawing, column by column (see ContourGrid).
 class ValueGrid {
  public:
-  // Every node without data; false when the memory cannot be had.
-  [[nodiscard]] bool allocate(int ncols, int nrows);
+  // Every node without data; Status::failed when the memory cannot be had.
+  [[nodiscard]] Status allocate(int ncols, int nrows);
   void release();
   int ncols() const { return ncols_; }
   int nrows() const { return nrows_; }

@@ -54,8 +54,8 @@ struct GridEdge {
 class EdgeMarks {
  public:
   EdgeMarks() = default;
-  // False when the memory cannot be had.
-  [[nodiscard]] bool allocate(int ncols, int nrows);
+  // Status::failed when the memory cannot be had.
+  [[nodiscard]] Status allocate(int ncols, int nrows);
   void release();
   bool usable() const { return marks_ != nullptr; }
 

@@ -9,15 +9,15 @@ namespace vrk {
 
 namespace {
 
-// The 34-byte header; false when the file is shorter or unreadable.
-bool read_header_fields(ByteReader& reader, ModelHeader& h) {
+// The 34-byte header; Status::failed when the file is shorter or unreadable.
+Status read_header_fields(ByteReader& reader, ModelHeader& h) {
   reader.text(h.magic);
   reader.text(h.title);
   h.ncoord = reader.i16();
   h.nvar = reader.i16();
   h.npoints = reader.i16();
   reader.text(h.coord_units);
-  return reader.ok();
+  return failed_if(!reader.ok());
 }
 
 // Nothing more is read behind a wrong magic; counts below zero describe no
@@ -56,7 +56,7 @@ Status read_model_header(ByteReader& reader, int variable_choice, std::string_vi
                          ModelHeaderInfo& info) {
   info = ModelHeaderInfo{};
   ModelHeader h;
-  if (!read_header_fields(reader, h) || !is_model_header(h)) return Status::failed;
+  if (failed(read_header_fields(reader, h)) || !is_model_header(h)) return Status::failed;
   reader.skip(kCoordinateDescriptorSize * static_cast<std::size_t>(h.ncoord));
   const bool search = variable_choice == 1 || variable_choice == 3;
   for (int i = 0; i < h.nvar && reader.ok(); ++i) {
@@ -88,7 +88,7 @@ PointRead read_model_point(ByteReader& reader, int ncoord, int nvar, ModelPoint&
 
 Status read_model_description(ByteReader& reader, ModelData& data) {
   data = ModelData{};
-  if (!read_header_fields(reader, data.header) || !is_model_header(data.header)) return Status::failed;
+  if (failed(read_header_fields(reader, data.header)) || !is_model_header(data.header)) return Status::failed;
   data.coordinates.resize(static_cast<std::size_t>(data.header.ncoord));
   for (auto& c : data.coordinates) {
     reader.text(c.name);

@@ -79,7 +79,7 @@ TEST(ValueGrid, OuterNodesMoveOntoTheFrameWithInterpolatedValues) {
   g.first_x = 99.5f;
   g.first_y = 199.5f;
   ValueGrid grid;
-  ASSERT_TRUE(grid.allocate(5, 4));
+  ASSERT_EQ(grid.allocate(5, 4), Status::ok);
   for (int i = 1; i <= 5; ++i)
     for (int j = 1; j <= 4; ++j) grid.z(i, j) = static_cast<float>(10 * i + j);
   grid.z(2, 3) = kMissingValue;  // its frame neighbour (1, 3) loses its value
@@ -104,7 +104,7 @@ TEST(ValueGrid, OuterNodesMoveOntoTheFrameWithInterpolatedValues) {
 
 TEST(ValueGrid, NodesOnALevelAreNudgedOnce) {
   ValueGrid grid;
-  ASSERT_TRUE(grid.allocate(2, 2));
+  ASSERT_EQ(grid.allocate(2, 2), Status::ok);
   grid.z(1, 1) = 20;
   grid.z(1, 2) = 21;
   grid.z(2, 1) = kMissingValue;

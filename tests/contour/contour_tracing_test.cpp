@@ -163,7 +163,7 @@ Traced trace(TestGrid& g, const TraceJob& job) {
   DxfWriter w{sink, target};
   ContourOutput out{w, files, &screen};
   EdgeMarks marks;
-  EXPECT_TRUE(marks.allocate(g.ncols, g.nrows));
+  EXPECT_EQ(marks.allocate(g.ncols, g.nrows), Status::ok);
   ContourLevelList levels;
   for (const ContourLevel& l : job.levels) levels.levels[levels.count++] = l;
   const ContourGrid grid{g.ncols, g.nrows, g.x.data(), g.y.data(), g.z.data()};
@@ -508,7 +508,7 @@ TEST(TraceContours, PointFileIsOpenedAsScratch) {
   DxfWriter w{sink, target};
   ContourOutput out{w, files, nullptr};
   EdgeMarks marks;
-  ASSERT_TRUE(marks.allocate(4, 4));
+  ASSERT_EQ(marks.allocate(4, 4), Status::ok);
   ContourLevelList levels;
   levels.levels[levels.count++] = {1.5f, 0};
   EXPECT_EQ(trace_contours(out, {4, 4, g.x.data(), g.y.data(), g.z.data()}, marks, levels), Status::ok);
