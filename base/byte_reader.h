@@ -1,34 +1,20 @@
 #pragma once
 // Reading the package's binary files: little-endian byte streams without
-// record marks.  A result file of a large grid holds millions of records, so
-// the bytes are fetched from the file in large blocks and decoded from
-// memory; a record never costs a call to the file system of its own.
+// record marks, each field decoded by base/little_endian.h.  A result file
+// of a large grid holds millions of records, so the bytes are fetched from
+// the file in large blocks and decoded from memory; a record never costs a
+// call to the file system of its own.
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "base/file_system.h"
 #include "base/fixed_text.h"
+#include "base/little_endian.h"
 #include "base/status.h"
 
 namespace vrk {
-
-// Decoding of single fields from little-endian bytes.
-inline std::int16_t decode_i16(const std::uint8_t* p) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-}
-inline std::uint16_t decode_u16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t decode_u32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline std::int32_t decode_i32(const std::uint8_t* p) { return static_cast<std::int32_t>(decode_u32(p)); }
-inline float decode_f32(const std::uint8_t* p) { return std::bit_cast<float>(decode_u32(p)); }
-inline std::int8_t decode_i8(const std::uint8_t* p) { return static_cast<std::int8_t>(p[0]); }
 
 // A buffered reader over an open file, from its current position on.  With
 // a limit it never takes more than that many bytes from the file, so that

@@ -238,10 +238,10 @@ Status draw_once(FileSystem& files, int side, ByteSink& sink, bool binary) {
   settings.scale_text.assign("  Scale 1 : 10000");
   settings.arrow_text_1.assign("North");
   const ResultHeader header = big_header(side);
-  const MapChoice choice{1, FixedText<60>("Big area. Map of V."), FixedText<60>()};
-  const Status outcome = draw_block_map(w, files, screen, header, result, choice, settings);
-  if (failed(files.close(result))) return Status::failed;
-  return outcome;
+  const MapFormAnswer choice{1, FixedText<60>("Big area. Map of V."), FixedText<60>()};
+  ExportContext c{screen, files, w, settings, header, result};
+  const int outcome = draw_block_map(c, choice);
+  return files.close(result) == kOk && outcome == 0;
 }
 
 void report(benchmark::State& state, int side, std::uint64_t bytes_per_drawing, const PeakMeter& meter) {

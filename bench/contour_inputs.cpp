@@ -7,7 +7,6 @@
 // reals DIR/c<N>.bin with its ENVI header DIR/c<N>.hdr (the nodes without
 // records hold -9999), and DIR/c<N>.levels, the 63 levels of the first
 // variable at density 7 on one line.
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "contour/contour_levels.h"
 #include "tests/support/result_file_writer.h"
 
@@ -76,10 +76,9 @@ int main(int argc, char** argv) {
     result.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   for (float z : grid) {
-    const auto u = std::bit_cast<std::uint32_t>(z);
-    const char le[4] = {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
-                        static_cast<char>(u >> 24)};
-    raw.write(le, 4);
+    std::uint8_t le[4];
+    put_le_real(le, z);
+    raw.write(reinterpret_cast<const char*>(le), 4);
   }
   std::ofstream hdr(dir + "/c" + stem + ".hdr");
   hdr << "ENVI\nsamples = " << n << "\nlines = " << n

@@ -6,10 +6,12 @@
 
 #include "drawing/data_points.h"
 #include "results/grid_result.h"
+#include "drawing/map_grid.h"
 #include "drawing/map_prologue.h"
 #include "drawing/map_sheet.h"
 #include "dxf/primitives.h"
 #include "base/status.h"
+#include "screen/screen.h"
 
 namespace vrk {
 namespace {
@@ -40,20 +42,16 @@ class ClassGrid {
   std::unique_ptr<std::int8_t[]> cells_;
 };
 
-Status put_insert(DxfWriter& w, std::string_view block, std::string_view layer, float x, float y) {
-  return DxfSequence(w).text(0, "INSERT").text(2, block).text(8, layer).real(10, x).real(20, y).result();
-}
-
 // Each cell with a class gets its hatch block, unscaled, at its lower left
 // corner, so that the block fills it.
-Status hatch_cells(DxfWriter& w, const ClassGrid& grid, const BlockGridGeometry& g) {
+WriteFailed hatch_cells(DxfWriter& w, const ClassGrid& grid, const MapGrid& g) {
   for (int i = 1; i <= grid.ncols(); ++i) {
     const float x = static_cast<float>(i - 1) * g.cell_width + g.grid_left;
     for (int j = 1; j <= grid.nrows(); ++j) {
       const int c = grid.at(i, j);
       if (c == 0) continue;
       const float y = static_cast<float>(j - 1) * g.cell_height + g.grid_bottom;
-      if (failed(put_insert(w, cell_hatch_block(c < 0 ? -c : c), c < 0 ? "HAT1" : "HAT", x, y))) return Status::failed;
+      if (draw_insert(w, cell_hatch_block(c < 0 ? -c : c), c < 0 ? "HAT1" : "HAT", x, y)) return 1;
     }
   }
   return Status::ok;
@@ -66,7 +64,7 @@ Status border(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_
 // Every edge of a region of one signed class, the grid's edge and the edge
 // towards empty cells included, goes on DL; the lines inside a region go on
 // DLA, which is off when the drawing opens.
-Status draw_cell_borders(DxfWriter& w, const ClassGrid& grid, const BlockGridGeometry& g) {
+WriteFailed draw_cell_borders(DxfWriter& w, const ClassGrid& grid, const MapGrid& g) {
   const int nc = grid.ncols(), nr = grid.nrows();
   // A grid without rows or columns has no cells (and no cell memory) and so
   // no borders; the edge loops below would look at row or column 1.
@@ -111,11 +109,6 @@ Status draw_cell_borders(DxfWriter& w, const ClassGrid& grid, const BlockGridGeo
   return Status::ok;
 }
 
-Status write_error(Screen& screen) {
-  write_error_box(screen);
-  return Status::failed;
-}
-
 }  // namespace
 
 std::int16_t classify_value(float v, const ClassBreaks& set) {
@@ -127,27 +120,15 @@ std::int16_t classify_value(float v, const ClassBreaks& set) {
   return static_cast<std::int16_t>(n);
 }
 
-BlockGridGeometry block_grid_geometry(const ResultHeader& header, DrawingSettings& settings) {
-  const bool section = header.drawing_kind == kCrossSection;
-  if (!section) settings.vert_units_per_mm = settings.units_per_mm;
-  const float upm = settings.units_per_mm, vupm = settings.vert_units_per_mm;
-  BlockGridGeometry g;
-  g.cell_width = header.col_step / upm;
-  g.cell_height = header.row_step / vupm;
-  g.grid_left = section ? 0.0f : header.origin_x / upm;
-  g.grid_bottom = (section ? header.origin_z : header.origin_y) / vupm;
-  g.grid_right = static_cast<float>(header.ncols) * header.col_step / upm + g.grid_left;
-  g.grid_top = static_cast<float>(header.nrows) * header.row_step / vupm + g.grid_bottom;
-  settings.grid_left = g.grid_left;
-  settings.grid_right = g.grid_right;
-  return g;
-}
-
-Status draw_block_map(DxfWriter& w, FileSystem& files, Screen& screen, const ResultHeader& header, FileHandle result,
-                      const MapChoice& choice, DrawingSettings& settings) {
-  const BlockGridGeometry g = block_grid_geometry(header, settings);
-  const MapSheetInputs sheet = map_sheet_inputs(header, choice.variable_choice, choice.title, choice.subtitle);
-  const ClassBreaks& set = header.class_sets[static_cast<std::size_t>(drawn_quantity(header, choice.variable_choice).class_set)];
+ExportOutcome draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
+  const ResultHeader& header = c.header;
+  DrawingSettings& settings = c.settings;
+  Screen& screen = c.screen;
+  DxfWriter& w = c.dxf;
+  const MapGrid g = map_grid(header, settings, static_cast<float>(header.ncols) * header.col_step,
+                             static_cast<float>(header.nrows) * header.row_step);
+  const MapSheetInputs sheet = map_sheet_inputs(header, answer.variable_choice, answer.title, answer.subtitle);
+  const ClassBreaks& set = drawn_class_set(header, answer.variable_choice);
   show_writing_file(screen);
   if (grid_beyond_reason(g.grid_left, g.grid_right, g.grid_bottom, g.grid_top, 100, 100)) {
     too_large_box(screen);
@@ -162,12 +143,10 @@ Status draw_block_map(DxfWriter& w, FileSystem& files, Screen& screen, const Res
     return Status::failed;
   }
 
-  if (failed(DxfSequence(w)
-                 .then(begin_map_drawing, settings, 1, g.cell_width, g.cell_height, g.grid_left, g.grid_bottom,
-                       g.grid_right, g.grid_top)
-                 .then(draw_map_sheet, settings, sheet)
-                 .result()))
-    return write_error(screen);
+  if (begin_map_drawing(w, settings, 1, g.cell_width, g.cell_height, g.grid_left, g.grid_bottom, g.grid_right,
+                        g.grid_top) ||
+      draw_map_sheet(w, settings, sheet))
+    return after_write_error(screen);
 
   auto classify = [&](const GridCell& cell) {
     if (cell.col < 1 || cell.col > grid.ncols() || cell.row < 1 || cell.row > grid.nrows()) return;
@@ -178,7 +157,7 @@ Status draw_block_map(DxfWriter& w, FileSystem& files, Screen& screen, const Res
   // would give a drawing of part of the data, and a value that is not a
   // number one of a damaged file.
   CellReadSummary read;
-  if (read_block_cells(files, result, header, choice.variable_choice, classify, &read) != Status::ok) {
+  if (read_block_cells(c.files, c.result, header, answer.variable_choice, classify, &read) != kOk) {
     io_error_box(screen);
     return Status::failed;
   }
@@ -189,27 +168,20 @@ Status draw_block_map(DxfWriter& w, FileSystem& files, Screen& screen, const Res
 
   const Status cells_failed = DxfSequence(w).then(hatch_cells, grid, g).then(draw_cell_borders, grid, g).result();
   grid.release();
-  if (failed(cells_failed)) return write_error(screen);
+  if (cells_failed) return after_write_error(screen);
 
-  const DataPointPlacement points =
-      data_point_placement(header, settings, g.grid_left, g.grid_right, g.grid_bottom, g.grid_top);
-  const ModelFileDrawing drawn = draw_data_points(w, files, screen, points);
-  if (drawn == ModelFileDrawing::unread) return Status::failed;
-  if (drawn == ModelFileDrawing::write_failed) return write_error(screen);
+  const DataPointPlacement points = data_point_placement(header, settings, g);
+  const WriteFailed drawn = draw_data_points(w, c.files, screen, points);
+  if (drawn == kModelFileUnread) return 1;
+  if (drawn) return after_write_error(screen);
 
-  if (failed(write_drawing_end(w))) return write_error(screen);
-  // The help page of the finished drawing is shown once the file is
-  // complete, by whoever closes it.
-  set_help_topic(screen, kBlockMapHelpTopic);
-  sound_signal(screen, 1);
-  return Status::ok;
+  return finish_drawing(c, kBlockMapHelpTopic);
 }
 
-Status export_block_map(DxfWriter& w, FileSystem& files, Screen& screen, const ResultHeader& header, FileHandle result,
-                        DrawingSettings& settings, MapParameterForm& form) {
-  const MapChoice choice = form.ask(header, settings);
-  if (choice.variable_choice == 0) return Status::failed;
-  return draw_block_map(w, files, screen, header, result, choice, settings);
+ExportOutcome export_block_map(ExportContext& c) {
+  MapFormAnswer answer;
+  if (ask_grid_parameters(c.screen, c.header, c.settings, answer) == 0) return kDeleteDrawing;
+  return draw_block_map(c, answer);
 }
 
 }  // namespace vrk

@@ -1,6 +1,7 @@
 #include "contour/contour_map.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "drawing/data_points.h"
@@ -17,27 +18,12 @@
 namespace vrk {
 
 ContourSheetGeometry contour_sheet_geometry(const ResultHeader& header, DrawingSettings& settings) {
-  const bool section = header.drawing_kind == kCrossSection;
-  if (!section) settings.vert_units_per_mm = settings.units_per_mm;
-  const float upm = settings.units_per_mm, vupm = settings.vert_units_per_mm;
   ContourSheetGeometry g;
-  g.cell_width = header.col_step / upm;
-  g.cell_height = header.row_step / vupm;
-  if (section) {
-    g.grid_left = 0;
-    g.grid_bottom = header.origin_z / vupm;
-    g.first_x = -(header.col_step / 2) / upm;
-    g.first_y = (header.origin_z - header.row_step / 2) / vupm;
-  } else {
-    g.grid_left = header.origin_x / upm;
-    g.grid_bottom = header.origin_y / vupm;
-    g.first_x = (header.origin_x - header.col_step / 2) / upm;
-    g.first_y = (header.origin_y - header.row_step / 2) / vupm;
-  }
-  g.grid_right = header.grid_width / upm + g.grid_left;
-  g.grid_top = header.grid_height / vupm + g.grid_bottom;
-  settings.grid_left = g.grid_left;
-  settings.grid_right = g.grid_right;
+  static_cast<MapGrid&>(g) = map_grid(header, settings, header.grid_width, header.grid_height);
+  const bool section = header.drawing_kind == kCrossSection;
+  const float upm = settings.units_per_mm, vupm = settings.vert_units_per_mm;
+  g.first_x = section ? -(header.col_step / 2) / upm : (header.origin_x - header.col_step / 2) / upm;
+  g.first_y = ((section ? header.origin_z : header.origin_y) - header.row_step / 2) / vupm;
   return g;
 }
 
@@ -139,10 +125,6 @@ void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels) {
 
 namespace {
 
-Status text(DxfWriter& w, std::string_view t, float x, float y, float height, std::string_view layer) {
-  return draw_text(w, t, x, x, y, y, height, kLeft, layer);
-}
-
 // A three-vertex sample line of a contour kind.
 Status sample_line(DxfWriter& w, std::string_view layer, float width, float x, float y, const float (&dx)[3],
                    const float (&dy)[3]) {
@@ -156,25 +138,15 @@ Status sample_line(DxfWriter& w, std::string_view layer, float width, float x, f
 
 Status draw_contour_legend(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
   const float xl = legend_left(s), yl = legend_base(s);
-  return DxfSequence(w)
-      .then(text, "        LEGEND :", xl + 45, yl + 22, 4, "BOR")
-      .then(text, quantity_caption(in).view(), xl + 50, yl + 15, 3.5f, "BOR")
-      .then(text, "- main (inscribed)", xl + 55, yl, 3, "ISO1")
-      .then(text, "  contours", xl + 55, yl - 5, 3, "ISO1")
-      .then([&](DxfWriter&) {
-        return sample_line(w, "ISO1", 0.4f, xl, yl, {45, 48, 51}, {-5, -3, 2});
-      })
-      .then(text, "- additional contours", xl + 55, yl - 18, 3, "ISO2")
-      .then([&](DxfWriter&) {
-        return sample_line(w, "ISO2", 0.0f, xl, yl, {45, 48, 51}, {-20, -18, -13});
-      })
-      .text(0, "INSERT")
-      .text(2, "PROBA")
-      .text(8, "FAC")
-      .real(10, xl + 52)
-      .real(20, yl - 37)
-      .then(text, " - data points", xl + 62, yl - 38, 2.5f, "FAC")
-      .result();
+  return draw_left_text(w, "        LEGEND :", xl + 45, yl + 22, 4, "BOR") ||
+         draw_left_text(w, quantity_caption(in).view(), xl + 50, yl + 15, 3.5f, "BOR") ||
+         draw_left_text(w, "- main (inscribed)", xl + 55, yl, 3, "ISO1") ||
+         draw_left_text(w, "  contours", xl + 55, yl - 5, 3, "ISO1") ||
+         sample_line(w, "ISO1", 0.4f, xl, yl, {45, 48, 51}, {-5, -3, 2}) ||
+         draw_left_text(w, "- additional contours", xl + 55, yl - 18, 3, "ISO2") ||
+         sample_line(w, "ISO2", 0.0f, xl, yl, {45, 48, 51}, {-20, -18, -13}) ||
+         draw_insert(w, "PROBA", "FAC", xl + 52, yl - 37) ||
+         draw_left_text(w, " - data points", xl + 62, yl - 38, 2.5f, "FAC");
 }
 
 Status draw_contour_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in) {
@@ -186,11 +158,6 @@ Status draw_contour_sheet(DxfWriter& w, const DrawingSettings& settings, const M
 }
 
 namespace {
-
-Status write_error(Screen& screen) {
-  write_error_box(screen);
-  return Status::failed;
-}
 
 // "isol.tmp" cannot be made in the current directory (write-protected,
 // full): say so, and where, instead of blaming the drawing.
@@ -216,17 +183,42 @@ void show_step(Screen& screen, int colour, std::string_view first, std::string_v
   present(screen);
 }
 
+// The I6 text of a count, left-justified.
+FixedText<6> count_text(int n) {
+  char digits[12];
+  int len = 0;
+  if (n > 999999) return FixedText<6>("******");
+  do {
+    digits[len++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  char out[6];
+  std::memset(out, ' ', sizeof out);
+  for (int k = 0; k < len; ++k) out[k] = digits[len - 1 - k];
+  return FixedText<6>(std::string_view(out, sizeof out));
+}
+
 }  // namespace
 
-Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
+void ContourProgressWindow::level_begun(int number) {
+  put_text_at(screen_, 14, 2, 11, 37, count_text(number).view());
+  put_text_at(screen_, 14, 2, 12, 37, "      ");
+  present(screen_);
+}
+
+void ContourProgressWindow::contour_found(int count) {
+  put_text_at(screen_, 14, 2, 12, 37, count_text(count).view());
+  if (count % 256 == 0) present(screen_);
+}
+
+ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   const ResultHeader& header = c.header;
   DrawingSettings& settings = c.settings;
   Screen& screen = c.screen;
   DxfWriter& w = c.dxf;
   const ContourSheetGeometry g = contour_sheet_geometry(header, settings);
   const MapSheetInputs sheet = map_sheet_inputs(header, answer.variable_choice, answer.title, answer.subtitle);
-  const ClassBreaks& breaks =
-      header.class_sets[static_cast<std::size_t>(drawn_quantity(header, answer.variable_choice).class_set)];
+  const ClassBreaks& breaks = drawn_class_set(header, answer.variable_choice);
   show_progress(screen);
   if (grid_beyond_reason(g.grid_left, g.grid_right, g.grid_bottom, g.grid_top, 100, 100)) {
     too_large_box(screen);
@@ -247,12 +239,10 @@ Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
     return Status::failed;
   }
 
-  if (failed(DxfSequence(w)
-                 .then(begin_map_drawing, settings, 0, g.cell_width, g.cell_height, g.grid_left, g.grid_bottom,
-                       g.grid_right, g.grid_top)
-                 .then(draw_contour_sheet, settings, sheet)
-                 .result()))
-    return write_error(screen);
+  if (begin_map_drawing(w, settings, 0, g.cell_width, g.cell_height, g.grid_left, g.grid_bottom, g.grid_right,
+                        g.grid_top) ||
+      draw_contour_sheet(w, settings, sheet))
+    return after_write_error(screen);
 
   if (contoured) {
     auto keep = [&](const GridCell& cell) {
@@ -276,7 +266,8 @@ Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
     nudge_nodes_off_levels(grid, levels);
 
     show_step(screen, 14, "  Level :        ", "Contour :        ");
-    ContourOutput out{w, c.files, &screen};
+    ContourProgressWindow progress(screen);
+    ContourOutput out{w, c.files, &progress};
     const ContourGrid cg{grid.ncols(), grid.nrows(), grid.x(), grid.y(), grid.values()};
     const Status traced = trace_contours(out, cg, marks, levels);
     grid.release();
@@ -285,22 +276,16 @@ Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
       point_file_box(screen, c.files);
       return Status::failed;
     }
-    if (failed(traced)) return write_error(screen);
+    if (traced) return after_write_error(screen);
   }
 
   show_step(screen, 29, "      data       ", "     points      ");
-  const DataPointPlacement points =
-      data_point_placement(header, settings, g.grid_left, g.grid_right, g.grid_bottom, g.grid_top);
-  const ModelFileDrawing drawn = draw_data_points(w, c.files, screen, points);
-  if (drawn == ModelFileDrawing::unread) return Status::failed;
-  if (drawn == ModelFileDrawing::write_failed) return write_error(screen);
+  const DataPointPlacement points = data_point_placement(header, settings, g);
+  const WriteFailed drawn = draw_data_points(w, c.files, screen, points);
+  if (drawn == kModelFileUnread) return kDeleteDrawing;
+  if (drawn) return after_write_error(screen);
 
-  if (failed(write_drawing_end(w))) return write_error(screen);
-  // The help page of the finished drawing is shown once the file is
-  // complete, by whoever closes it.
-  set_help_topic(screen, kContourMapHelpTopic);
-  sound_signal(screen, 1);
-  return Status::ok;
+  return finish_drawing(c, kContourMapHelpTopic);
 }
 
 Status export_contour_map(ExportContext& c) {

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "drawing/map_grid.h"
 #include "drawing/map_sheet.h"
 #include "contour/contour_levels.h"
+#include "contour/contour_tracing.h"
 #include "drawing/map_parameters.h"
 #include "drawing/drawing_settings.h"
 #include "dxf/group_writer.h"
@@ -21,21 +23,19 @@
 
 namespace vrk {
 
+struct Screen;
+
 inline constexpr std::int32_t kContourMapHelpTopic = 10;
 
 // The sheet of a point result, mm of drawing.  The frame is sized by the
 // grid extent of the header; the nodes stand at the centres of cells of
 // the steps, the first one half a cell left of and below the frame corner.
-struct ContourSheetGeometry {
-  float cell_width = 0, cell_height = 0;
-  float grid_left = 0, grid_right = 0;
-  float grid_bottom = 0, grid_top = 0;  // y0, y1
-  float first_x = 0, first_y = 0;       // X0, Y0: the first node column and row
+struct ContourSheetGeometry : MapGrid {
+  float first_x = 0, first_y = 0;  // X0, Y0: the first node column and row
 };
 
-// A map is drawn at one scale: vert_units_per_mm is set to units_per_mm.
-// A cross-section starts at x = 0 and its rows at origin_z.  Stores
-// grid_left and grid_right in `settings`.
+// The map grid of the header's grid extent (see map_grid), with the first
+// node column and row.
 ContourSheetGeometry contour_sheet_geometry(const ResultHeader& header, DrawingSettings& settings);
 
 // The working column and row counts: the header's, less a last column
@@ -76,6 +76,20 @@ void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels);
 [[nodiscard]] Status draw_contour_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);
 // The contour legend alone (samples of both kinds, the data-point symbol).
 [[nodiscard]] Status draw_contour_legend(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);
+
+// The tracing as the export's progress window shows it: the level number
+// in row 11 and the contour count in row 12, from column 37; the count is
+// cleared as a level begins, and the screen brought up to date at each
+// level and every 256 contours.
+class ContourProgressWindow final : public TracingProgress {
+ public:
+  explicit ContourProgressWindow(Screen& screen) : screen_(screen) {}
+  void level_begun(int number) override;
+  void contour_found(int count) override;
+
+ private:
+  Screen& screen_;
+};
 
 // Draws the point result whose header has been read and whose records
 // follow at the current position of the result input, with the form's

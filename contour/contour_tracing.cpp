@@ -1,208 +1,13 @@
 #include "contour/contour_tracing.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <string>
 #include <cstring>
 
-#include "base/critical_error.h"
 #include "base/number_text.h"
-#include "screen/screen.h"
 #include "base/status.h"
 
 namespace vrk {
-
-// ---- Edge marks --------------------------------------------------------------
-
-namespace {
-// Edges remembered per first pass before the settling sweeps the grid: 2 MB.
-constexpr std::size_t kPendingEdges = std::size_t{1} << 19;
-}  // namespace
-
-Status EdgeMarks::allocate(int ncols, int nrows) {
-  release();
-  if (ncols < 1 || nrows < 1) return Status::failed;
-  ncols_ = ncols;
-  nrows_ = nrows;
-  size_ = static_cast<std::size_t>(ncols) * static_cast<std::size_t>(nrows) * 2;
-  marks_ = try_allocate<std::uint8_t>(size_);
-  if (marks_ == nullptr) return Status::failed;
-  // Without the list the sweep alone settles the marks.
-  if (size_ <= UINT32_MAX) pending_ = try_allocate<std::uint32_t>(kPendingEdges);
-  pending_capacity_ = pending_ != nullptr ? kPendingEdges : 0;
-  pending_count_ = 0;
-  pending_overflow_ = false;
-  return Status::ok;
-}
-
-void EdgeMarks::release() {
-  marks_.reset();
-  pending_.reset();
-  pending_capacity_ = pending_count_ = size_ = 0;
-}
-
-void EdgeMarks::clear() {
-  std::memset(marks_.get(), 0, size_);
-  pending_count_ = 0;
-  pending_overflow_ = false;
-}
-
-void EdgeMarks::set(const GridEdge& e, std::uint8_t m) {
-  const std::size_t at = index(e);
-  marks_[at] = m;
-  if (m != 2) return;
-  if (pending_count_ < pending_capacity_)
-    pending_[pending_count_++] = static_cast<std::uint32_t>(at);
-  else
-    pending_overflow_ = true;
-}
-
-void EdgeMarks::settle(std::uint8_t to) {
-  if (pending_overflow_) {
-    std::uint8_t* m = marks_.get();
-    for (std::size_t k = 0; k < size_; ++k) m[k] = m[k] == 2 ? to : m[k];
-  } else {
-    for (std::size_t k = 0; k < pending_count_; ++k) {
-      std::uint8_t& m = marks_[pending_[k]];
-      if (m == 2) m = to;
-    }
-  }
-  pending_count_ = 0;
-  pending_overflow_ = false;
-}
-
-// ---- The point file ----------------------------------------------------------
-
-namespace {
-
-void put_le_float(std::uint8_t* at, float v) {
-  const auto u = std::bit_cast<std::uint32_t>(v);
-  at[0] = static_cast<std::uint8_t>(u);
-  at[1] = static_cast<std::uint8_t>(u >> 8);
-  at[2] = static_cast<std::uint8_t>(u >> 16);
-  at[3] = static_cast<std::uint8_t>(u >> 24);
-}
-
-float le_float(const std::uint8_t* at) {
-  const std::uint32_t u = static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-                          static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-  return std::bit_cast<float>(u);
-}
-
-}  // namespace
-
-ContourPointFile::~ContourPointFile() {
-  if (handle_.is_open()) (void)files_.close(handle_);
-}
-
-Status ContourPointFile::open() {
-  if (files_.open(kContourPointFile, OpenMode::scratch, handle_) != Status::ok) {
-    handle_ = FileHandle{};
-    return Status::failed;
-  }
-  // A program ended by a signal while it traces leaves no "isol.tmp".
-  note_unfinished_file(1, kContourPointFile);
-  file_length_ = 0;
-  rewind();
-  return Status::ok;
-}
-
-Status ContourPointFile::close_keep() {
-  const Status s = files_.close(handle_);
-  handle_ = FileHandle{};
-  return s;
-}
-
-void ContourPointFile::close_and_remove() {
-  if (!handle_.is_open()) return;
-  (void)files_.close(handle_);
-  handle_ = FileHandle{};
-  (void)files_.remove(kContourPointFile);
-  note_unfinished_file(1, nullptr);
-}
-
-void ContourPointFile::rewind() {
-  used_ = 0;
-  points_ = 0;
-  written_ = 0;
-  at_start_ = true;
-}
-
-Status ContourPointFile::spill() {
-  if (used_ == 0) return Status::ok;
-  if (at_start_) {
-    if (files_.seek(handle_, 0) != Status::ok) return Status::failed;
-    at_start_ = false;
-  }
-  if (files_.write(handle_, buffer_.get(), used_) != Status::ok) return Status::failed;
-  written_ += used_;
-  // A first pass may have spilled further than the contour finally kept
-  // reaches: the file is as long as the furthest spill.
-  file_length_ = std::max(file_length_, written_);
-  used_ = 0;
-  return Status::ok;
-}
-
-Status ContourPointFile::put(float x, float y) {
-  if (used_ + 8 > kBufferPoints * 8 && spill() != Status::ok) return Status::failed;
-  put_le_float(buffer_.get() + used_, x);
-  put_le_float(buffer_.get() + used_ + 4, y);
-  used_ += 8;
-  ++points_;
-  return Status::ok;
-}
-
-Status ContourPointFile::finish() {
-  // A contour that never left the buffer is read back from it; the file
-  // gets it all the same.
-  from_buffer_ = written_ == 0;
-  read_end_ = used_;
-  if (spill() != Status::ok) return Status::failed;
-  if (file_length_ > written_) {
-    if (at_start_ && files_.seek(handle_, 0) != Status::ok) return Status::failed;
-    if (files_.truncate(handle_) != Status::ok) return Status::failed;
-  }
-  file_length_ = written_;
-  return Status::ok;
-}
-
-Status ContourPointFile::start_reading() {
-  points_left_ = points_;
-  read_at_ = 0;
-  if (from_buffer_) return Status::ok;
-  read_end_ = 0;
-  at_start_ = true;  // the next contour's spill seeks to byte 0 again
-  return files_.seek(handle_, 0);
-}
-
-Status ContourPointFile::next(float& x, float& y, bool& end) {
-  end = false;
-  if (points_left_ == 0) {
-    end = true;
-    return Status::ok;
-  }
-  if (read_at_ + 8 > read_end_) {
-    if (from_buffer_) {
-      end = true;
-      return Status::ok;
-    }
-    const std::size_t want = std::min(points_left_, kBufferPoints) * 8;
-    std::size_t got = 0;
-    if (files_.read(handle_, buffer_.get(), want, got) != Status::ok) return Status::failed;
-    read_at_ = 0;
-    read_end_ = got - got % 8;
-    if (read_end_ == 0) {
-      end = true;
-      return Status::ok;
-    }
-  }
-  x = le_float(buffer_.get() + read_at_);
-  y = le_float(buffer_.get() + read_at_ + 4);
-  read_at_ += 8;
-  --points_left_;
-  return Status::ok;
-}
 
 // ---- One crossing ----------------------------------------------------------
 
@@ -459,26 +264,6 @@ ContourTrace trace_contour(ContourPointFile& points, const ContourGrid& grid, Ed
 
 namespace {
 
-// The I6 text of a count, left-justified.
-FixedText<6> count_text(int n) {
-  char digits[12];
-  int len = 0;
-  if (n > 999999) return FixedText<6>("******");
-  do {
-    digits[len++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  char out[6];
-  std::memset(out, ' ', sizeof out);
-  for (int k = 0; k < len; ++k) out[k] = digits[len - 1 - k];
-  return FixedText<6>(std::string_view(out, sizeof out));
-}
-
-void show_count(Screen* s, int row, int n) {
-  if (s == nullptr) return;
-  put_text_at(*s, 14, 2, row, 37, count_text(n).view());
-}
-
 // An edge starts a contour when both its ends have data and the level lies
 // above the lower end and not above the upper one: one end below the
 // level, the other not (an end that is not a number starts nothing).
@@ -631,8 +416,8 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
             const GridEdge e{i, static_cast<int>(j0 + t) + 1, k};
             if (marks.at(e) != 0) continue;
             points.rewind();
-            show_count(out.progress, 12, ++contours);
-            if (out.progress != nullptr && contours % 256 == 0) present(*out.progress);
+            ++contours;
+            if (out.progress != nullptr) out.progress->contour_found(contours);
             const ContourTrace traced = trace_contour(points, grid, marks, v, e);
             if (failed(traced.failed)) return Status::failed;
             if (traced.cells < 2) continue;
@@ -659,11 +444,7 @@ Status trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMarks& ma
   StartEdgeBlocks blocks;
   (void)blocks.build(grid);
   for (int l = 0; l < levels.count; ++l) {
-    if (out.progress != nullptr) {
-      show_count(out.progress, 11, l + 1);
-      put_text_at(*out.progress, 14, 2, 12, 37, "      ");
-      present(*out.progress);
-    }
+    if (out.progress != nullptr) out.progress->level_begun(l + 1);
     marks.clear();
     if (failed(trace_level(out, points, labels, grid, marks, blocks, levels.levels[static_cast<std::size_t>(l)]))) {
       points.close_and_remove();

@@ -7,9 +7,10 @@
 // An open contour is traced twice: the first pass finds one end, the
 // second traces the whole line from that end to the other.
 //
-// The points of the contour being traced are not kept in memory: they
-// stream through the scratch file "isol.tmp" in the current directory and
-// come back from it when the POLYLINE is written.  Main contours are
+// The points of the contour being traced stream through "isol.tmp"
+// (contour_point_file.h); the edges it crosses are marked (edge_marks.h).
+// How far the walk has come is told to whoever waits for it through
+// TracingProgress, so that the walk needs no screen.  Main contours are
 // written on ISO1, 0.17 mm wide, with labels (contour_labels.h);
 // additional ones on ISO2.
 
@@ -17,18 +18,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "contour/contour_labels.h"
-#include "contour/contour_levels.h"
-#include "dxf/group_writer.h"
 #include "base/file_system.h"
 #include "base/fixed_text.h"
+#include "contour/contour_labels.h"
+#include "contour/contour_levels.h"
+#include "contour/contour_point_file.h"
+#include "contour/edge_marks.h"
+#include "dxf/group_writer.h"
 
 namespace vrk {
-
-struct Screen;
-
-// The file the points of a contour stream through.
-inline constexpr char kContourPointFile[] = "isol.tmp";
 
 // The grid being contoured, borrowed: node (i, j), from 1, lies at
 // (x[i-1], y[j-1]) and holds z[(i-1) * nrows + (j-1)] (column by column, so
@@ -41,98 +39,26 @@ struct ContourGrid {
   const float* z = nullptr;
 };
 
-// An edge of the grid: k = 1 from node (i, j) to (i+1, j), k = 2 from
-// (i, j) to (i, j+1).
-struct GridEdge {
-  int i = 1, j = 1, k = 1;
-};
-
-// One byte per edge, two per node, in the order of the nodes: 0 not
-// crossed, 2 crossed by the contour's first pass, 1 crossed for good.  The
-// edges a first pass marks are remembered (up to a bound; beyond it the
-// whole grid is swept), so that settling them costs what the contour costs.
-class EdgeMarks {
+// How far the tracing of a drawing has come.  Each level is begun before
+// its first contour is looked for; each contour is counted as it is found,
+// before it is traced, whether or not it is long enough to be drawn.
+class TracingProgress {
  public:
-  EdgeMarks() = default;
-  // Status::failed when the memory cannot be had.
-  [[nodiscard]] Status allocate(int ncols, int nrows);
-  void release();
-  bool usable() const { return marks_ != nullptr; }
+  // `number` counts the levels of the drawing from 1, in their order.
+  virtual void level_begun(int number) = 0;
+  // `count` counts the contours of the level found so far, from 1.
+  virtual void contour_found(int count) = 0;
 
-  void clear();
-  std::uint8_t at(const GridEdge& e) const { return marks_[index(e)]; }
-  std::uint8_t at(std::size_t index) const { return marks_[index]; }
-  void set(const GridEdge& e, std::uint8_t m);
-  // Every mark 2 becomes `to` (0 or 1).
-  void settle(std::uint8_t to);
-  std::size_t index(const GridEdge& e) const {
-    return (static_cast<std::size_t>(e.i - 1) * static_cast<std::size_t>(nrows_) + static_cast<std::size_t>(e.j - 1)) *
-               2 +
-           static_cast<std::size_t>(e.k - 1);
-  }
-
- private:
-  int ncols_ = 0, nrows_ = 0;
-  std::size_t size_ = 0;
-  std::unique_ptr<std::uint8_t[]> marks_;
-  std::unique_ptr<std::uint32_t[]> pending_;
-  std::size_t pending_capacity_ = 0;
-  std::size_t pending_count_ = 0;
-  bool pending_overflow_ = false;
-};
-
-// "isol.tmp" for one drawing: points (x, y) as two little-endian reals
-// each, written through a buffer (a long contour spills into the file in
-// large pieces).  A contour is rewritten from the start of the file; after
-// it is finished the file ends right after its last point.
-class ContourPointFile {
- public:
-  explicit ContourPointFile(FileSystem& files) : files_(files) {}
-  ~ContourPointFile();
-  ContourPointFile(const ContourPointFile&) = delete;
-  ContourPointFile& operator=(const ContourPointFile&) = delete;
-
-  // Opened without following a symbolic link.
-  [[nodiscard]] Status open();
-  // Closes the file and keeps it; after a failure, closes and removes it.
-  [[nodiscard]] Status close_keep();
-  void close_and_remove();
-
-  void rewind();
-  [[nodiscard]] Status put(float x, float y);
-  // Every point of the contour into the file, the file cut after them.
-  [[nodiscard]] Status finish();
-  std::size_t points() const { return points_; }
-  // Reading the contour back, from its first point: next gives 0 with a
-  // point, 0 with `end` set at the end, 1 on a read error.
-  [[nodiscard]] Status start_reading();
-  [[nodiscard]] Status next(float& x, float& y, bool& end);
-
- private:
-  [[nodiscard]] Status spill();
-
-  static constexpr std::size_t kBufferPoints = 8192;
-  FileSystem& files_;
-  FileHandle handle_;
-  std::unique_ptr<std::uint8_t[]> buffer_ = std::make_unique<std::uint8_t[]>(kBufferPoints * 8);
-  std::size_t used_ = 0;          // bytes in the buffer
-  std::size_t points_ = 0;        // points of the contour so far
-  std::uint64_t written_ = 0;     // bytes of the contour in the file
-  std::uint64_t file_length_ = 0;  // bytes in the file
-  bool at_start_ = true;          // the next spill goes to byte 0
-  // Reading back.
-  bool from_buffer_ = false;
-  std::size_t read_at_ = 0, read_end_ = 0;
-  std::size_t points_left_ = 0;
+ protected:
+  ~TracingProgress() = default;
 };
 
 // Where the contours go: the DXF output, the file system of "isol.tmp" and
-// the progress window (the level number and the contour count; none when
-// `progress` is null).
+// whoever follows the progress (nobody when `progress` is null).
 struct ContourOutput {
   DxfWriter& dxf;
   FileSystem& files;
-  Screen* progress = nullptr;
+  TracingProgress* progress = nullptr;
   // Set when "isol.tmp" could not be created: the tracing then fails
   // before it writes anything, for a reason of its own.
   bool point_file_refused = false;

@@ -39,10 +39,8 @@ Status draw_points(DxfWriter& w, ByteReader& reader, const DataPointPlacement& p
       yd = y / p.vert_units_per_mm;
     }
     if (!(p.grid_left <= xd && xd <= p.grid_right && p.grid_bottom <= yd && yd <= p.grid_top)) continue;
-    if (failed(DxfSequence(w).text(0, "INSERT").text(2, "PROBA").text(8, "FAC").real(10, xd).real(20, yd).result()))
-      return Status::failed;
-    if (failed(draw_text(w, printable_label(point.label).view(), xd + 1, xd + 1, yd - 1, yd - 1, 2, kLeft, "FAC2")))
-      return Status::failed;
+    if (draw_insert(w, "PROBA", "FAC", xd, yd)) return 1;
+    if (draw_text(w, printable_label(point.label).view(), xd + 1, xd + 1, yd - 1, yd - 1, 2, kLeft, "FAC2")) return 1;
   }
   return Status::ok;
 }
@@ -71,15 +69,15 @@ ModelFileDrawing draw_data_points(DxfWriter& w, FileSystem& files, Screen& scree
 }
 
 DataPointPlacement data_point_placement(const ResultHeader& header, const DrawingSettings& settings,
-                                        float grid_left, float grid_right, float grid_bottom, float grid_top) {
+                                        const MapGrid& grid) {
   DataPointPlacement p;
   p.azimuth = header.azimuth;
   p.data_band = header.data_band;
   p.drawing_kind = header.drawing_kind;
-  p.grid_left = grid_left;
-  p.grid_right = grid_right;
-  p.grid_bottom = grid_bottom;
-  p.grid_top = grid_top;
+  p.grid_left = grid.grid_left;
+  p.grid_right = grid.grid_right;
+  p.grid_bottom = grid.grid_bottom;
+  p.grid_top = grid.grid_top;
   p.units_per_mm = settings.units_per_mm;
   p.vert_units_per_mm = settings.vert_units_per_mm;
   p.origin_x = header.origin_x;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "drawing/drawing_settings.h"
+#include "drawing/map_grid.h"
 #include "dxf/group_writer.h"
 #include "modeldata/model_data.h"
 #include "base/byte_reader.h"
@@ -33,10 +34,10 @@ struct DataPointPlacement {
   FixedText<13> model_file;
 };
 
-// The placement of a result's points on its grid rectangle (mm), at the
-// scales of the drawing settings.
+// The placement of a result's points on its grid rectangle, at the scales
+// of the drawing settings.
 DataPointPlacement data_point_placement(const ResultHeader& header, const DrawingSettings& settings,
-                                        float grid_left, float grid_right, float grid_bottom, float grid_top);
+                                        const MapGrid& grid);
 
 // What drawing from the model data file came to.  When the system reported
 // a read error in the file (unread) the drawing would lack data points

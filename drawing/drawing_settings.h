@@ -20,6 +20,14 @@ struct DrawingSettings {
   float sheet_left = 0, sheet_bottom = 0, sheet_right = 0, sheet_top = 0;
   float map_left = 0, map_bottom = 0, map_right = 0, map_top = 0;
   float grid_left = 0, grid_right = 0;
+  // Choices for today's CAD and GIS readers, each off unless the batch front
+  // end asks for it (vrkacad never does): coordinate labels with every
+  // integer digit, contour labels that read left to right, a real gap in
+  // the contour under its label, the level as the contour's elevation.
+  bool full_coordinates = false;
+  bool upright_labels = false;
+  bool label_gaps = false;
+  bool level_elevation = false;
 };
 
 }  // namespace vrk

@@ -4,8 +4,8 @@
 // drawing through `dxf` and leaves both files open: dispatch_export closes
 // them, and deletes the output when the export fails.
 
-#include "base/file_system.h"
-#include "base/status.h"
+#include <cstdint>
+
 #include "drawing/drawing_settings.h"
 #include "dxf/group_writer.h"
 #include "results/result_header.h"
@@ -31,5 +31,14 @@ struct ExportContext {
 };
 
 using ExportFunction = Status (*)(ExportContext& context);
+
+// The end of every export once its entities are written: the end of the
+// drawing, then the help page of the finished drawing (shown once the file
+// is complete, by whoever closes it) and the completion signal.
+// kDeleteDrawing when the end could not be written ("Write error !" shown).
+[[nodiscard]] ExportOutcome finish_drawing(ExportContext& context, std::int32_t help_topic);
+
+// Shows "Write error !" / "Maybe, disk full": the drawing is not kept.
+[[nodiscard]] ExportOutcome after_write_error(Screen& screen);
 
 }  // namespace vrk

@@ -18,6 +18,8 @@ namespace vrk {
 inline constexpr std::int32_t kMapHelpTopic = 5;
 inline constexpr std::int32_t kSectionHelpTopic = 6;
 
+// What the map or cross-section form answered; block maps and contour maps
+// are drawn from it.
 struct MapFormAnswer {
   // 1 first variable, 2 its kriging variance, 3 second variable, 4 its
   // variance, 5 third variable; 0 the form was left with Esc (every other

@@ -4,26 +4,18 @@
 #include <cmath>
 
 #include "dxf/primitives.h"
+#include "dxf/tables.h"
 
 namespace vrk {
 namespace {
 
-struct LineType {
-  std::string_view name;
-  std::string_view description;
-  bool flag_first;  // DOT1 writes its 70 before its 2
-  float length;
-  int count;
-  std::array<float, 4> elements;
-};
+// Group helpers: each returns the writer's answer, so that a chain of them
+// joined with || stops at the first failed write.
+WriteFailed s(DxfWriter& w, int code, std::string_view text) { return dxf_put_string(w, code, text); }
+WriteFailed r(DxfWriter& w, int code, float value) { return dxf_put_real(w, code, value); }
+WriteFailed i(DxfWriter& w, int code, std::int32_t value) { return dxf_put_int32(w, code, value); }
 
-struct Layer {
-  std::string_view name;
-  std::int32_t colour;  // negative: the layer is off when the drawing opens
-  std::string_view line_type;
-};
-
-constexpr std::array<Layer, 12> kLayers{{
+constexpr std::array<DxfLayer, 12> kLayers{{
     {"HAT", 1, "CONTINUOUS"},
     {"HAT1", -1, "CONTINUOUS"},
     {"DL", 7, "CONTINUOUS"},
@@ -63,21 +55,6 @@ constexpr std::array<std::string_view, 10> kCellBlocks{"HAS01", "HAS02", "HAS03"
                                                        "HAS06", "HAS07", "HAS08", "HAS09", "HAS10"};
 constexpr std::array<std::string_view, 10> kLegendBlocks{"HAS101", "HAS102", "HAS103", "HAS104", "HAS105",
                                                          "HAS106", "HAS107", "HAS108", "HAS109", "HAS110"};
-
-Status write_line_type(DxfWriter& w, const LineType& t) {
-  if (failed(dxf_put_string(w, 0, "LTYPE"))) return Status::failed;
-  if (t.flag_first) {
-    if (failed(DxfSequence(w).int32(70, 0).text(2, t.name).result())) return Status::failed;
-  } else {
-    if (failed(DxfSequence(w).text(2, t.name).int32(70, 0).result())) return Status::failed;
-  }
-  if (failed(DxfSequence(w).text(3, t.description).int32(72, 65).int32(73, t.count).real(40, t.length).result()))
-    return Status::failed;
-  for (int e = 0; e < t.count; ++e) {
-    if (failed(dxf_put_real(w, 49, t.elements[static_cast<std::size_t>(e)]))) return Status::failed;
-  }
-  return Status::ok;
-}
 
 // One hatch block of the cell W x H, drawn from its insertion point (0, 0).
 Status write_hatch_block(DxfWriter& w, std::string_view name, const Hatch& h, float width, float height) {
@@ -150,75 +127,22 @@ Status hatch_cell_lines(DxfWriter& w, float x0, float y0, float x1, float y1, fl
 Status write_map_header_and_tables(DxfWriter& w, float left, float bottom, float right, float top,
                                    float pattern_length) {
   const float l = pattern_length;
-  const std::array<LineType, 7> line_types{{
-      {"CONTINUOUS", "Solid line", false, 0.0f, 0, {}},
-      {"DASHED", "Long dashes", false, 4.0f, 2, {2.5f, -1.5f}},
-      {"DASHED31", "Rare dashes", false, l, 2, {l / 2, -(l / 2)}},
-      {"DASHED21", "Short dashes", false, l, 2, {l / 4, -(3 * l / 4)}},
-      {"DASHED11", "Very long dashes", false, l, 2, {3 * l / 4, -(l / 4)}},
-      {"DASHDOT1", "Dashdot line", false, l, 4, {l / 3, -(l / 3), 0.0f, -(l / 3)}},
-      {"DOT1", "Dotted", true, l, 3, {-(l / 2), -(l / 2), -0.5f}},
+  const std::array<DxfLineType, 7> line_types{{
+      {"CONTINUOUS", "Solid line", 0.0f, 0, {}},
+      {"DASHED", "Long dashes", 4.0f, 2, {2.5f, -1.5f}},
+      {"DASHED31", "Rare dashes", l, 2, {l / 2, -(l / 2)}},
+      {"DASHED21", "Short dashes", l, 2, {l / 4, -(3 * l / 4)}},
+      {"DASHED11", "Very long dashes", l, 2, {3 * l / 4, -(l / 4)}},
+      {"DASHDOT1", "Dashdot line", l, 4, {l / 3, -(l / 3), 0.0f, -(l / 3)}},
+      {"DOT1", "Dotted", l, 3, {-(l / 2), -(l / 2), -0.5f}, LineTypeOrder::flags_name_description},
   }};
-
-  if (failed(dxf_begin_file(w))) return Status::failed;
-  if (failed(DxfSequence(w)
-                 .text(0, "SECTION")
-                 .text(2, "HEADER")
-                 .text(9, "$LIMMIN")
-                 .real(10, left)
-                 .real(20, bottom)
-                 .text(9, "$LIMMAX")
-                 .real(10, right)
-                 .real(20, top)
-                 .text(9, "$EXTMAX")
-                 .real(10, right)
-                 .real(20, top)
-                 .text(9, "$EXTMIN")
-                 .real(10, left)
-                 .real(20, bottom)
-                 .text(0, "ENDSEC")
-                 .result()))
-    return Status::failed;
-  if (failed(DxfSequence(w).text(0, "SECTION").text(2, "TABLES").result())) return Status::failed;
-
-  // The table headers announce more entries than follow (12 line types,
-  // 14 layers); readers take the entries as they come.
-  if (failed(DxfSequence(w).text(0, "TABLE").text(2, "LTYPE").int32(70, 12).result())) return Status::failed;
-  for (const LineType& t : line_types) {
-    if (failed(write_line_type(w, t))) return Status::failed;
-  }
-  if (failed(dxf_put_string(w, 0, "ENDTAB"))) return Status::failed;
-
-  if (failed(DxfSequence(w).text(0, "TABLE").text(2, "LAYER").int32(70, 14).result())) return Status::failed;
-  for (const Layer& layer : kLayers) {
-    if (failed(DxfSequence(w)
-                   .text(0, "LAYER")
-                   .text(2, layer.name)
-                   .int32(70, 14)
-                   .int32(62, layer.colour)
-                   .text(6, layer.line_type)
-                   .result()))
-      return Status::failed;
-  }
-  if (failed(dxf_put_string(w, 0, "ENDTAB"))) return Status::failed;
-
-  if (failed(DxfSequence(w)
-                 .text(0, "TABLE")
-                 .text(2, "STYLE")
-                 .text(0, "STYLE")
-                 .text(2, "STANDARD")
-                 .int32(70, 2)
-                 .real(40, 0.0f)
-                 .real(41, 1.0f)
-                 .real(50, 0.0f)
-                 .int32(71, 0)
-                 .real(42, 0.402121f)
-                 .text(3, "russ")
-                 .text(0, "ENDTAB")
-                 .result()))
-    return Status::failed;
-
-  return DxfSequence(w).text(0, "ENDSEC").text(0, "SECTION").text(2, "BLOCKS").result();
+  return DxfSequence(w)
+      .then(dxf_begin_file)
+      .then([&](DxfWriter& to) { return write_header_section(to, left, bottom, right, top); })
+      .then([&](DxfWriter& to) { return write_tables_section(to, line_types, kLayers); })
+      .text(0, "SECTION")
+      .text(2, "BLOCKS")
+      .result();
 }
 
 Status write_map_prologue(DxfWriter& w, std::int32_t hatch_flag, float left, float bottom, float right, float top,

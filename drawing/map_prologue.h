@@ -3,8 +3,9 @@
 // out around the map area, the HEADER section with the drawing limits, the
 // TABLES section (line types, layers, text style), the BLOCKS section (the
 // twenty hatch blocks when asked for, and the data-point symbol PROBA), the
-// opening of ENTITIES and the sheet border.  After it the caller draws its
-// entities and ends the file with write_drawing_end.
+// opening of ENTITIES and the sheet border (docs/formats.md, "Sections, in
+// this order" and "Blocks").  After it the caller draws its entities and
+// ends the file with write_drawing_end.
 //
 // Block maps pass hatch_flag 1 and the size of one grid cell on the sheet,
 // so that one INSERT of HAS01..HAS10 at a cell's lower left corner fills

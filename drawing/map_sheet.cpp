@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "drawing/map_grid.h"
 #include "drawing/map_prologue.h"
 #include "dxf/primitives.h"
 #include "base/number_text.h"
@@ -19,30 +20,8 @@ Status line(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_vi
   return draw_styled_line(w, x1, y1, x2, y2, layer, 7, "CONTINUOUS");
 }
 
-// A grid line takes the layer's dashes.
-Status grid_line(DxfWriter& w, float x1, float y1, float x2, float y2) {
-  return draw_styled_line(w, x1, y1, x2, y2, "GRI", 7, "BYLAYER");
-}
-
-Status text(DxfWriter& w, std::string_view t, float x, float y, float height, std::string_view layer) {
-  return draw_text(w, t, x, x, y, y, height, kLeft, layer);
-}
-
-Status centred_text(DxfWriter& w, std::string_view t, float xa, float xb, float y, float height) {
+WriteFailed centred_text(DxfWriter& w, std::string_view t, float xa, float xb, float y, float height) {
   return draw_text_fitted_centred(w, t, xa, xb, y, y, height, kLeft, "BOR");
-}
-
-// The integer part of a drawing position, kept within a range where the
-// grid loops stay finite.
-long long whole_part(float v) {
-  return static_cast<long long>(std::clamp(v, -2.0e9f, 2.0e9f));
-}
-
-// The first multiple of 100 mm at or inside `from`, as the grid counts it.
-long long first_grid_line(float from) { return 100 * whole_part((from + 99.99f) / 100); }
-
-Status put_insert(DxfWriter& w, std::string_view block, std::string_view layer, float x, float y) {
-  return DxfSequence(w).text(0, "INSERT").text(2, block).text(8, layer).real(10, x).real(20, y).result();
 }
 
 // A legend or condition row: a 60-character text built from its pieces.
@@ -81,12 +60,12 @@ Status condition_pair(DxfWriter& w, float x, float& y, std::string_view name, fl
   value.append(" not less than ");
   value.append_condition(value_threshold);
   if (!all_zero_bytes(units)) value.put(value.length() + 1, units.view());
-  if (failed(text(w, value.view(), x, y, 2.5f, "BOR"))) return Status::failed;
+  if (draw_left_text(w, value.view(), x, y, 2.5f, "BOR")) return 1;
   y -= 5;
   Row variance;
   variance.put(0, "- variance not less than");
   variance.append_condition(variance_threshold);
-  if (failed(text(w, variance.view(), x, y, 2.5f, "BOR"))) return Status::failed;
+  if (draw_left_text(w, variance.view(), x, y, 2.5f, "BOR")) return 1;
   y -= 5;
   return Status::ok;
 }
@@ -129,26 +108,36 @@ DrawnQuantity drawn_quantity(const ResultHeader& header, std::int32_t variable_c
   return q;
 }
 
-MapSheetInputs map_sheet_inputs(const ResultHeader& header, std::int32_t variable_choice, const FixedText<60>& title,
-                                const FixedText<60>& subtitle) {
-  const DrawnQuantity q = drawn_quantity(header, variable_choice);
-  MapSheetInputs in;
+const ClassBreaks& drawn_class_set(const ResultHeader& header, std::int32_t variable_choice) {
+  return header.class_sets[static_cast<std::size_t>(drawn_quantity(header, variable_choice).class_set)];
+}
+
+SheetHeading sheet_heading(const ResultHeader& header, const FixedText<60>& title, const FixedText<60>& subtitle) {
+  SheetHeading in;
   in.coord_units = header.coord_units;
-  in.quantity_units = q.units;
   in.title = title;
   in.subtitle = subtitle;
-  in.quantity_name = q.name;
   in.first_name = header.first_name;
   in.second_name = header.second_name;
   in.third_name = header.third_name;
   in.first_units = header.first_units;
   in.second_units = header.second_units;
-  in.variable_choice = variable_choice;
   in.first_present = header.first_present;
   in.second_present = header.second_present;
   in.third_present = header.third_present;
-  in.drawing_kind = header.drawing_kind;
   in.thresholds = header.thresholds;
+  return in;
+}
+
+MapSheetInputs map_sheet_inputs(const ResultHeader& header, std::int32_t variable_choice, const FixedText<60>& title,
+                                const FixedText<60>& subtitle) {
+  const DrawnQuantity q = drawn_quantity(header, variable_choice);
+  MapSheetInputs in;
+  static_cast<SheetHeading&>(in) = sheet_heading(header, title, subtitle);
+  in.quantity_units = q.units;
+  in.quantity_name = q.name;
+  in.variable_choice = variable_choice;
+  in.drawing_kind = header.drawing_kind;
   in.class_sets = header.class_sets;
   return in;
 }
@@ -179,74 +168,7 @@ Status draw_sheet_frame(DxfWriter& w, const DrawingSettings& s, const MapSheetIn
 
   // Grid lines at whole multiples of 100 mm; their labels give the model
   // coordinates.
-  if (gr - gl > 100) {
-    const long long last = whole_part(gr);
-    for (long long k = first_grid_line(gl); k <= last; k += 100) {
-      const float x = static_cast<float>(k);
-      if (failed(DxfSequence(w)
-                     .then(grid_line, x, mb, x, mt)
-                     .then(line, x, mt, x, mt + 2, "GRI")
-                     .then(line, x, mb - 2, x, mb, "GRI")
-                     .result()))
-        return Status::failed;
-      if (gl + 25 <= x && x <= gr - 25) {
-        if (failed(DxfSequence(w)
-                       .then(draw_number_fitted_centred, x * upm, x - 6, x + 17, mt + 4, mt + 4, kMiddle, "GRI")
-                       .then(draw_number_fitted_centred, x * upm, x - 6, x + 17, mb - 7, mb - 7, kMiddle, "GRI")
-                       .result()))
-          return Status::failed;
-      }
-    }
-  }
-  if (mt - mb > 25) {
-    const long long last = whole_part(mt);
-    for (long long k = first_grid_line(mb); k <= last; k += 100) {
-      const float y = static_cast<float>(k);
-      if (failed(DxfSequence(w)
-                     .then(grid_line, gl, y, gr, y)
-                     .then(line, gr, y, gr + 2, y, "GRI")
-                     .then(line, gl - 2, y, gl, y, "GRI")
-                     .result()))
-        return Status::failed;
-      if (mb + 10 <= y && y <= mt - 10) {
-        if (failed(DxfSequence(w)
-                       .then(draw_number, y * vupm, gr + 4.5f, gr + 4.5f, y - 2, y - 2, kLeft, "GRI")
-                       .then(draw_number_fitted_right, y * vupm, gl - 20, gl - 2.5f, y - 2, y - 2, kRight, "GRI")
-                       .result()))
-          return Status::failed;
-      }
-    }
-  }
-
-  // Corner ticks and labels: lower left, upper left, upper right, lower right.
-  if (failed(DxfSequence(w)
-                 .then(line, gl, mb, gl - 2, mb, "GRI")
-                 .then(draw_number_fitted_right, mb * vupm, gl - 20, gl - 2.5f, mb - 2, mb - 2, kRight, "GRI")
-                 .then(line, gl, mb, gl, mb - 2, "GRI")
-                 .then(draw_number_fitted_centred, gl * upm, gl - 7, gl + 17, mb - 7, mb - 7, kCentred, "GRI")
-                 .result()))
-    return Status::failed;
-  if (failed(DxfSequence(w)
-                 .then(line, gl, mt, gl, mt + 2, "GRI")
-                 .then(draw_number_fitted_centred, gl * upm, gl - 7, gl + 17, mt + 4, mt + 4, kMiddle, "GRI")
-                 .then(line, gl, mt, gl - 2, mt, "GRI")
-                 .then(draw_number_fitted_right, mt * vupm, gl - 20, gl - 2.5f, mt - 2, mt - 2, kRight, "GRI")
-                 .result()))
-    return Status::failed;
-  if (failed(DxfSequence(w)
-                 .then(line, gr, mt, gr, mt + 2, "GRI")
-                 .then(draw_number_fitted_centred, gr * upm, gr - 7, gr + 17, mt + 4, mt + 4, kMiddle, "GRI")
-                 .then(line, gr, mt, gr + 2, mt, "GRI")
-                 .then(draw_number, mt * vupm, gr + 4.5f, gr + 4.5f, mt - 2, mt - 2, kLeft, "GRI")
-                 .result()))
-    return Status::failed;
-  if (failed(DxfSequence(w)
-                 .then(line, gr, mb, gr + 2, mb, "GRI")
-                 .then(draw_number, mb * vupm, gr + 4.5f, gr + 4.5f, mb - 2, mb - 2, kLeft, "GRI")
-                 .then(line, gr, mb, gr, mb - 2, "GRI")
-                 .then(draw_number_fitted_centred, gr * upm, gr - 7, gr + 17, mb - 7, mb - 7, kMiddle, "GRI")
-                 .result()))
-    return Status::failed;
+  if (draw_sheet_grid(w, s, 100, 100)) return 1;
 
   if (failed(draw_rectangle(w, s.map_left, mb, s.map_right, mt, "BOR"))) return Status::failed;
   if (failed(DxfSequence(w)
@@ -277,8 +199,8 @@ Status draw_sheet_frame(DxfWriter& w, const DrawingSettings& s, const MapSheetIn
       return Status::failed;
     }
   }
-  if (failed(text(w, in.coord_units.view(), cx + 78, mt + 22, 2.5f, "BOR"))) return Status::failed;
-  if (failed(text(w, s.scale_text.view(), cx - 8, mt + 29, 3, "BOR"))) return Status::failed;
+  if (draw_left_text(w, in.coord_units.view(), cx + 78, mt + 22, 2.5f, "BOR")) return 1;
+  if (draw_left_text(w, s.scale_text.view(), cx - 8, mt + 29, 3, "BOR")) return 1;
 
   if (in.drawing_kind == kCrossSection && vupm != upm) {
     std::string vertical = "  Vertical ";
@@ -290,8 +212,8 @@ Status draw_sheet_frame(DxfWriter& w, const DrawingSettings& s, const MapSheetIn
 
 Status draw_class_legend(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
   const float xl = legend_left(s), yl = legend_base(s);
-  if (failed(text(w, "      LEGEND :      ", xl + 45, yl + 22, 4, "BOR"))) return Status::failed;
-  if (failed(text(w, quantity_caption(in).view(), xl + 62, yl + 15, 3, "BOR"))) return Status::failed;
+  if (draw_left_text(w, "      LEGEND :      ", xl + 45, yl + 22, 4, "BOR")) return 1;
+  if (draw_left_text(w, quantity_caption(in).view(), xl + 62, yl + 15, 3, "BOR")) return 1;
 
   // The header holds ten bounds and there are ten legend blocks.
   const ClassBreaks& set = chosen_set(in);
@@ -305,21 +227,17 @@ Status draw_class_legend(DxfWriter& w, const DrawingSettings& s, const MapSheetI
     row.put(0, " - value up to ");
     format_number(set.bounds[static_cast<std::size_t>(m - 1)], row.bytes + 15, sizeof row.bytes - 15, "(f9.2)",
                   "(f9.4)", "(e9.3)");
-    if (failed(DxfSequence(w)
-                   .then(put_insert, legend_hatch_block(m), "HAT", xl + 45, y)
-                   .then(draw_rectangle, xl + 45, y, xl + 60, y + 8, "BOR")
-                   .then(text, row.view(), xl + 62, y + 3, 2.5f, "BOR")
-                   .result()))
-      return Status::failed;
+    if (draw_insert(w, legend_hatch_block(m), "HAT", xl + 45, y) ||
+        draw_rectangle(w, xl + 45, y, xl + 60, y + 8, "BOR") ||
+        draw_left_text(w, row.view(), xl + 62, y + 3, 2.5f, "BOR"))
+      return 1;
     y_last = y;
   }
 
-  if (failed(DxfSequence(w)
-                 .then(put_insert, "PROBA", "FAC", xl + 52, y_last - 5)
-                 .then(text, " - data points", xl + 62, y_last - 6, 2.5f, "FAC")
-                 .result()))
-    return Status::failed;
-  if (failed(text(w, "CONDITIONS:    ", xl + 45, y_last - 15, 4, "BOR"))) return Status::failed;
+  if (draw_insert(w, "PROBA", "FAC", xl + 52, y_last - 5) ||
+      draw_left_text(w, " - data points", xl + 62, y_last - 6, 2.5f, "FAC"))
+    return 1;
+  if (draw_left_text(w, "CONDITIONS:    ", xl + 45, y_last - 15, 4, "BOR")) return 1;
 
   const float x = xl + 30;
   float y = y_last - 15 - 5;
@@ -334,20 +252,18 @@ Status draw_class_legend(DxfWriter& w, const DrawingSettings& s, const MapSheetI
     row.put(0, in.third_name.trimmed());
     row.append(" not less than");
     row.append_condition(in.thresholds[4]);
-    if (failed(text(w, row.view(), x, y, 2.5f, "BOR"))) return Status::failed;
+    if (draw_left_text(w, row.view(), x, y, 2.5f, "BOR")) return 1;
     y -= 5;
   }
-  return DxfSequence(w)
-      .then(text, "The detailed block data is accessable ", x, y - 2, 2.5f, "BOR")
-      .then(text, "throught the VRK software", x, y - 7, 2.5f, "BOR")
-      .result();
+  return draw_left_text(w, "The detailed block data is accessable ", x, y - 2, 2.5f, "BOR") ||
+         draw_left_text(w, "throught the VRK software", x, y - 7, 2.5f, "BOR");
 }
 
 Status draw_sheet_signature_and_arrows(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
   const bool section = in.drawing_kind == kCrossSection;
   const std::string_view signature = section ? "The cross-section was prepared using VRK & AUTOCAD"
                                              : "          The map was prepared using VRK & AUTOCAD";
-  if (failed(text(w, signature, s.sheet_right - 124, s.sheet_bottom - 4, 2.5f, "BOR"))) return Status::failed;
+  if (draw_left_text(w, signature, s.sheet_right - 124, s.sheet_bottom - 4, 2.5f, "BOR")) return 1;
 
   // The directing arrow: up, with a closed head and a feathered tail.
   const float xl = legend_left(s), yl = legend_base(s);
@@ -371,11 +287,9 @@ Status draw_sheet_signature_and_arrows(DxfWriter& w, const DrawingSettings& s, c
 
   // Under a section: the arrow along it, pointing to the right.
   const float ml = s.map_left, mb = s.map_bottom;
-  if (failed(DxfSequence(w)
-                 .then(text, s.arrow_text_3.view(), ml, mb - 15, 3.5f, "BOR")
-                 .then(text, s.arrow_text_4.view(), ml + 120, mb - 15, 3.5f, "BOR")
-                 .result()))
-    return Status::failed;
+  if (draw_left_text(w, s.arrow_text_3.view(), ml, mb - 15, 3.5f, "BOR") ||
+      draw_left_text(w, s.arrow_text_4.view(), ml + 120, mb - 15, 3.5f, "BOR"))
+    return 1;
   const struct {
     float x1, y1, x2, y2;
   } along[10] = {

@@ -22,24 +22,33 @@
 
 namespace vrk {
 
-// What the sheet shows of the result and of the drawn quantity.
-struct MapSheetInputs {
+// What every sheet (map, cross-section, profile) shows of the result
+// header: the coordinate units, the titles the form gave, and the names,
+// units, presence and thresholds of the variables for the conditions.
+struct SheetHeading {
   FixedText<4> coord_units;
-  FixedText<4> quantity_units;  // blank for variances and the third variable
   FixedText<60> title;
   FixedText<60> subtitle;
-  FixedText<20> quantity_name;
   FixedText<10> first_name;
   FixedText<10> second_name;
   FixedText<20> third_name;
   FixedText<4> first_units;
   FixedText<4> second_units;
-  std::int32_t variable_choice = 1;  // 1..5, the drawn quantity
   std::int16_t first_present = 0;
   std::int16_t second_present = 0;
   std::int16_t third_present = 0;
-  DrawingKind drawing_kind = kMapOfVariable;  // kCrossSection: section sheet
   std::array<float, kQuantityCount> thresholds{};
+};
+
+// The heading of a result drawn with the form's titles.
+SheetHeading sheet_heading(const ResultHeader& header, const FixedText<60>& title, const FixedText<60>& subtitle);
+
+// What the map sheet shows of the result and of the drawn quantity.
+struct MapSheetInputs : SheetHeading {
+  FixedText<4> quantity_units;  // blank for variances and the third variable
+  FixedText<20> quantity_name;
+  std::int32_t variable_choice = 1;  // 1..5, the drawn quantity
+  DrawingKind drawing_kind = kMapOfVariable;  // kCrossSection: section sheet
   std::array<ClassBreaks, kQuantityCount> class_sets{};
 };
 
@@ -53,6 +62,8 @@ struct DrawnQuantity {
   int class_set = 0;
 };
 DrawnQuantity drawn_quantity(const ResultHeader& header, std::int32_t variable_choice);
+// The class-break set of the drawn quantity.
+const ClassBreaks& drawn_class_set(const ResultHeader& header, std::int32_t variable_choice);
 
 // The sheet inputs of a result drawn with the dialog's choice and titles.
 MapSheetInputs map_sheet_inputs(const ResultHeader& header, std::int32_t variable_choice,

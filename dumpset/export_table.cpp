@@ -1,6 +1,7 @@
-// Operation 4: a dBASE III table, one record per data point.  The column
-// formats need the largest magnitude of every column before the header can
-// be written, so the data records are read twice.
+// Operation 4: a dBASE III table, one record per data point
+// (docs/formats.md, "dBASE III table").  The column formats need the largest
+// magnitude of every column before the header can be written, so the data
+// records are read twice.
 
 #include <cmath>
 #include <string>

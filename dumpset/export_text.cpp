@@ -1,4 +1,5 @@
-// Operations 1 to 3: the report, the column list and the bare data lines.
+// Operations 1 to 3: the report, the column list and the bare data lines
+// (docs/formats.md, "Text layouts").
 // Every line ends with CR LF and the file with the byte 26, as DOS text
 // files do; every value column is 16 characters wide.
 

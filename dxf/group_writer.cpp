@@ -1,11 +1,11 @@
 #include "dxf/group_writer.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
+#include "base/little_endian.h"
 #include "base/number_text.h"
 
 namespace vrk {
@@ -121,8 +121,7 @@ Status put_ascii_integer(DxfWriter& w, int code, std::int32_t value) {
 Status put_binary_integer(DxfWriter& w, int code, std::uint16_t low16) {
   return put_group<3>(w, [&](std::uint8_t* buf) {
     buf[0] = static_cast<std::uint8_t>(code);
-    buf[1] = static_cast<std::uint8_t>(low16);
-    buf[2] = static_cast<std::uint8_t>(low16 >> 8);
+    put_le16(buf + 1, low16);
     return std::size_t{3};
   });
 }
@@ -172,9 +171,8 @@ Status dxf_put_real(DxfWriter& w, int code, float value) {
   if (w.target.binary_dxf) {
     return put_group<9>(w, [&](std::uint8_t* buf) {
       // The reader takes a double; widening a float is exact.
-      auto bits = std::bit_cast<std::uint64_t>(static_cast<double>(value));
       buf[0] = static_cast<std::uint8_t>(code);
-      for (int i = 0; i < 8; ++i) buf[1 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+      put_le_double(buf + 1, static_cast<double>(value));
       return std::size_t{9};
     });
   }

@@ -1,7 +1,8 @@
 #pragma once
 // The DXF group writer: one group (code and value) into bytes on the output
 // stream, ASCII or binary, with the Cyrillic conversion of texts.  It keeps
-// no state of its own: at every call it reads the OutputTarget flags.
+// no state of its own: at every call it reads the OutputTarget flags.  The
+// encoding, byte by byte: docs/formats.md, "Group encoding".
 
 #include <cstdint>
 #include <string_view>
@@ -14,6 +15,10 @@ namespace vrk {
 struct OutputTarget {
   bool binary_dxf = false;        // binary DXF instead of ASCII DXF
   bool windows_cyrillic = false;  // texts converted from code page 866 to 1251
+  // The header names the code page of the texts ($DWGCODEPAGE), so that
+  // readers decode them unasked.  Off in vrkacad: its drawings keep the
+  // header they always had.
+  bool declare_code_page = false;
 };
 
 struct DxfWriter {

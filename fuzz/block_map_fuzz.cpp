@@ -6,8 +6,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vrk::fuzz::run_drawing(data, size, vrk::ResultForm::block_result, [](vrk::ExportContext& c, std::int32_t choice) {
-    vrk::MapChoice map{choice, vrk::FixedText<60>("Fuzzed map"), vrk::FixedText<60>()};
-    return vrk::draw_block_map(c.dxf, c.files, c.screen, c.header, c.result, map, c.settings);
+    vrk::MapFormAnswer map{choice, vrk::FixedText<60>("Fuzzed map"), vrk::FixedText<60>()};
+    return vrk::draw_block_map(c, map);
   });
   return 0;
 }

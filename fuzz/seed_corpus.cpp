@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/model20_writer.h"
 #include "tests/support/model_file_writer.h"
@@ -81,10 +82,7 @@ void help_seeds() {
     for (std::size_t i = 0; i < 161; ++i) b[i * 6] = b[i * 6 + 1] = 0xFF;
     int record = 24;
     for (std::size_t i = 0; i < topics.size(); ++i) {
-      auto put = [&](std::size_t at, int v) {
-        b[at] = static_cast<std::uint8_t>(v & 0xFF);
-        b[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-      };
+      auto put = [&](std::size_t at, int v) { vrk::put_le16(b.data() + at, static_cast<std::uint16_t>(v)); };
       put(i * 6, topics[i].first);
       put(i * 6 + 2, record);
       put(i * 6 + 4, topics[i].second);

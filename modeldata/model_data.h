@@ -4,10 +4,8 @@
 // variables, three comment lines and the data points.  vrkacad reads it to
 // put the data points on its drawings, dumpset exports it, upconv writes it.
 //
-// Layout, little-endian, no record marks, no alignment:
-//   header 34 bytes | ncoord coordinate descriptors of 22 bytes |
-//   nvar variable descriptors of 14 bytes | comments 180 bytes |
-//   data records of 8 + 4 * (ncoord + nvar) bytes.
+// The layout, field by field, and what the readers make of a short or
+// damaged file: docs/formats.md, "Model data file".
 
 #include <array>
 #include <cstddef>

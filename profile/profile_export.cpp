@@ -102,12 +102,7 @@ Status kriged_line(DxfWriter& w, const ProfileResult& r, float MB, float MT) {
   return Status::ok;
 }
 
-Status write_error(Screen& screen) {
-  write_error_box(screen);
-  return Status::failed;
-}
-
-using DrawValues = Status (*)(DxfWriter& w, const ProfileResult& r, const DrawingSettings& s);
+using DrawValues = WriteFailed (*)(DxfWriter& w, const ProfileResult& r, const DrawingSettings& s);
 
 Status draw_bars(DxfWriter& w, const ProfileResult& r, const DrawingSettings&) { return bars_and_connectors(w, r); }
 Status draw_kriged_line(DxfWriter& w, const ProfileResult& r, const DrawingSettings& s) {
@@ -156,12 +151,10 @@ Status draw_profile(ExportContext& c, const ProfileParameters& p, DrawingSetting
   s.grid_left = r.profile_start;
   s.grid_right = r.profile_end;
 
-  if (failed(DxfSequence(c.dxf)
-                 .then(begin_profile_drawing, s, r.profile_start, r.profile_end, r.axis_bottom, r.axis_top)
-                 .then(draw_profile_sheet, s, profile_sheet_inputs(h, p.variable_choice, p.title, p.subtitle))
-                 .then(draw_values, r, s)
-                 .result()))
-    return write_error(c.screen);
+  if (begin_profile_drawing(c.dxf, s, r.profile_start, r.profile_end, r.axis_bottom, r.axis_top) ||
+      draw_profile_sheet(c.dxf, s, profile_sheet_inputs(h, p.variable_choice, p.title, p.subtitle)) ||
+      draw_values(c.dxf, r, s))
+    return after_write_error(c.screen);
   r = ProfileResult();
 
   ProfilePointPlacement place;
@@ -180,16 +173,11 @@ Status draw_profile(ExportContext& c, const ProfileParameters& p, DrawingSetting
   place.map_top = s.map_top;
   place.units_per_mm = s.units_per_mm;
   place.vert_units_per_mm = s.vert_units_per_mm;
-  const ModelFileDrawing drawn = draw_profile_data_points(c.dxf, c.files, c.screen, place, points);
-  if (drawn == ModelFileDrawing::unread) return Status::failed;
-  if (drawn == ModelFileDrawing::write_failed) return write_error(c.screen);
+  const WriteFailed drawn = draw_profile_data_points(c.dxf, c.files, c.screen, place, points);
+  if (drawn == kModelFileUnread) return kDeleteDrawing;
+  if (drawn) return after_write_error(c.screen);
 
-  if (failed(write_drawing_end(c.dxf))) return write_error(c.screen);
-  // The help page of the finished drawing is shown once the file is
-  // complete, by whoever closes it.
-  set_help_topic(c.screen, help_topic);
-  sound_signal(c.screen, 1);
-  return Status::ok;
+  return finish_drawing(c, help_topic);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
-// The fixed sections of profile drawings.
+// The fixed sections of profile drawings (docs/formats.md, "Sections, in
+// this order"): HEADER, the tables of dxf/tables.h with the line types and
+// layers of profiles, an empty BLOCKS section.
 
 #include "drawing/drawing_settings.h"
 #include "dxf/group_writer.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "drawing/map_grid.h"
 #include "dxf/primitives.h"
 #include "results/profile_result.h"
 #include "base/number_text.h"
@@ -17,14 +18,6 @@ Status line(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_vi
             std::string_view type = kSolid) {
   return draw_styled_line(w, x1, y1, x2, y2, layer, colour, type);
 }
-
-Status text(DxfWriter& w, std::string_view t, float x, float y, float height, std::string_view layer) {
-  return draw_text(w, t, x, x, y, y, height, kLeft, layer);
-}
-
-// The integer part of a drawing position, kept within a range where the
-// grid loops stay finite.
-long long whole_part(float v) { return static_cast<long long>(std::clamp(v, -2.0e9f, 2.0e9f)); }
 
 // A 60-character inscription built from pieces; a number or a word is
 // placed one blank after the last non-blank character so far.
@@ -53,87 +46,13 @@ bool all_zero_bytes(const FixedText<4>& t) {
   return std::all_of(t.bytes.begin(), t.bytes.end(), [](std::uint8_t b) { return b == 0; });
 }
 
-Status grid_along_profile(DxfWriter& w, const DrawingSettings& s) {
-  const float x0 = s.grid_left, x1 = s.grid_right, MB = s.map_bottom, MT = s.map_top;
-  const float upm = s.units_per_mm;
-  if (!(x1 - x0 > 50)) return Status::ok;
-  const long long last = whole_part(x1);
-  for (long long g = 50 * whole_part((x0 + 49.99f) / 50); g <= last; g += 50) {
-    const float x = static_cast<float>(g);
-    if (failed(DxfSequence(w)
-                   .then(draw_styled_line, x, MB, x, MT, "GRI", 7, "BYLAYER")
-                   .then(line, x, MT, x, MT + 2, "GRI", 7, kSolid)
-                   .then(line, x, MB - 2, x, MB, "GRI", 7, kSolid)
-                   .result()))
-      return Status::failed;
-    if (x0 + 25 <= x && x <= x1 - 25) {
-      if (failed(DxfSequence(w)
-                     .then(draw_number_fitted_centred, x * upm, x - 6, x + 17, MT + 4, MT + 4, kMiddle, "GRI")
-                     .then(draw_number_fitted_centred, x * upm, x - 6, x + 17, MB - 7, MB - 7, kMiddle, "GRI")
-                     .result()))
-        return Status::failed;
-    }
-  }
-  return Status::ok;
-}
-
-Status grid_up_the_axis(DxfWriter& w, const DrawingSettings& s) {
-  const float x0 = s.grid_left, x1 = s.grid_right, MB = s.map_bottom, MT = s.map_top;
-  const float vupm = s.vert_units_per_mm;
-  if (!(MT - MB > 25)) return Status::ok;
-  const long long last = whole_part(MT);
-  for (long long g = 25 * whole_part((MB + 24.99f) / 25); g <= last; g += 25) {
-    const float y = static_cast<float>(g);
-    if (failed(DxfSequence(w)
-                   .then(draw_styled_line, x0, y, x1, y, "GRI", 7, "BYLAYER")
-                   .then(line, x1, y, x1 + 2, y, "GRI", 7, kSolid)
-                   .then(line, x0 - 2, y, x0, y, "GRI", 7, kSolid)
-                   .result()))
-      return Status::failed;
-    if (MB + 10 <= y && y <= MT - 10) {
-      if (failed(DxfSequence(w)
-                     .then(draw_number, y * vupm, x1 + 4.5f, x1 + 4.5f, y - 2, y - 2, kLeft, "GRI")
-                     .then(draw_number_fitted_right, y * vupm, x0 - 20, x0 - 2.5f, y - 2, y - 2, kRight, "GRI")
-                     .result()))
-        return Status::failed;
-    }
-  }
-  return Status::ok;
-}
-
-Status corners(DxfWriter& w, const DrawingSettings& s) {
-  const float x0 = s.grid_left, x1 = s.grid_right, MB = s.map_bottom, MT = s.map_top;
-  const float upm = s.units_per_mm, vupm = s.vert_units_per_mm;
-  auto left_label = [&](float y) {
-    return draw_number_fitted_right(w, y * vupm, x0 - 20, x0 - 2.5f, y - 2, y - 2, kRight, "GRI");
-  };
-  auto along_label = [&](float x, float y, std::int32_t j) {
-    return draw_number_fitted_centred(w, x * upm, x - 7, x + 17, y, y, j, "GRI");
-  };
-  auto right_label = [&](float y) { return draw_number(w, y * vupm, x1 + 4.5f, x1 + 4.5f, y - 2, y - 2, kLeft, "GRI"); };
-  DxfSequence q(w);
-  q.then(line, x0, MB, x0 - 2, MB, "GRI", 7, kSolid).then([&](DxfWriter&) { return left_label(MB); });
-  q.then(line, x0, MB, x0, MB - 2, "GRI", 7, kSolid).then([&](DxfWriter&) {
-    return along_label(x0, MB - 7, kCentred);
-  });
-  q.then(line, x0, MT, x0, MT + 2, "GRI", 7, kSolid).then([&](DxfWriter&) { return along_label(x0, MT + 4, kMiddle); });
-  q.then(line, x0, MT, x0 - 2, MT, "GRI", 7, kSolid).then([&](DxfWriter&) { return left_label(MT); });
-  q.then(line, x1, MT, x1, MT + 2, "GRI", 7, kSolid).then([&](DxfWriter&) { return along_label(x1, MT + 4, kMiddle); });
-  q.then(line, x1, MT, x1 + 2, MT, "GRI", 7, kSolid).then([&](DxfWriter&) { return right_label(MT); });
-  q.then(line, x1, MB, x1 + 2, MB, "GRI", 7, kSolid).then([&](DxfWriter&) { return right_label(MB); });
-  q.then(line, x1, MB, x1, MB - 2, "GRI", 7, kSolid).then([&](DxfWriter&) { return along_label(x1, MB - 7, kMiddle); });
-  return q.result();
-}
-
-Status titles_and_scales(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInputs& in) {
-  if (failed(DxfSequence(w)
-                 .then(draw_rectangle, s.map_left, s.map_bottom, s.map_right, s.map_top, "BOR")
-                 .then(draw_text_fitted_centred, in.title.view(), s.sheet_left + 10, s.sheet_right - 10,
-                       s.sheet_top - 10, s.sheet_top - 10, 7, kLeft, "BOR")
-                 .then(draw_text_fitted_centred, in.subtitle.view(), s.sheet_left + 10, s.sheet_right - 10,
-                       s.sheet_top - 20, s.sheet_top - 20, 5, kLeft, "BOR")
-                 .result()))
-    return Status::failed;
+WriteFailed titles_and_scales(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInputs& in) {
+  if (draw_rectangle(w, s.map_left, s.map_bottom, s.map_right, s.map_top, "BOR") ||
+      draw_text_fitted_centred(w, in.title.view(), s.sheet_left + 10, s.sheet_right - 10, s.sheet_top - 10,
+                               s.sheet_top - 10, 7, kLeft, "BOR") ||
+      draw_text_fitted_centred(w, in.subtitle.view(), s.sheet_left + 10, s.sheet_right - 10, s.sheet_top - 20,
+                               s.sheet_top - 20, 5, kLeft, "BOR"))
+    return 1;
 
   // The scale text is followed by one blank, and " , units - " begins with
   // another.
@@ -142,12 +61,12 @@ Status titles_and_scales(DxfWriter& w, const DrawingSettings& s, const ProfileSh
   horizontal.resize(horizontal.find_last_not_of(' ') + 2, ' ');
   horizontal += " , units - ";
   horizontal += in.coord_units.view();
-  if (failed(text(w, horizontal, s.map_left, s.map_bottom - 15, 3, "BOR"))) return Status::failed;
+  if (draw_left_text(w, horizontal, s.map_left, s.map_bottom - 15, 3, "BOR")) return 1;
 
   Inscription vertical("   Vertical scale : 1 mm. is ");
   vertical.append_number(s.vert_units_per_mm);
   vertical.append_after_blank(in.quantity_units.is_blank() ? std::string_view("units") : in.quantity_units.view());
-  return text(w, vertical.view(), s.map_left, s.map_bottom - 20, 3, "BOR");
+  return draw_left_text(w, vertical.view(), s.map_left, s.map_bottom - 20, 3, "BOR");
 }
 
 // Three rectangles in the shape of a bar with its two connectors; the
@@ -183,47 +102,37 @@ Status marker_swatch(DxfWriter& w, float MR, float MT, float tip, float top, flo
 
 Status legend(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInputs& in) {
   const float MR = s.map_right, MT = s.map_top, tx = MR + 40;
-  if (failed(text(w, "      LEGEND :", MR + 35, MT, 4, "BOR"))) return Status::failed;
+  if (draw_left_text(w, "      LEGEND :", MR + 35, MT, 4, "BOR")) return 1;
   if (in.form == ResultForm::block_result) {
-    if (failed(DxfSequence(w)
-                   .then(bar_swatch, MR, MT, 4, 4.2f, 8, "DL", 5)
-                   .then(text, "- kriged profile ", tx, MT - 7, 2.5f, "BOR")
-                   .then(text, " (included intervals)", tx, MT - 11, 2.5f, "BOR")
-                   .then(bar_swatch, MR, MT, 14, 14.2f, 18, "DLA", 2)
-                   .then(text, "- kriged profile ", tx, MT - 17, 2.5f, "DLA")
-                   .then(text, " (non-incl. intervals)", tx, MT - 21, 2.5f, "DLA")
-                   .then(marker_swatch, MR, MT, 29, 23, 26)
-                   .then(text, "- data points ", tx, MT - 28, 2.5f, "FAC")
-                   .result()))
-      return Status::failed;
-    if (in.measured_data == 1 && failed(DxfSequence(w)
-                                            .then(zigzag, MR, MT - 36, MT - 30, MT - 35, "FAC1", 1)
-                                            .then(text, "- source data profile ", tx, MT - 35, 2.5f, "FAC1")
-                                            .result()))
-      return Status::failed;
-    return Status::ok;
+    if (bar_swatch(w, MR, MT, 4, 4.2f, 8, "DL", 5) ||
+        draw_left_text(w, "- kriged profile ", tx, MT - 7, 2.5f, "BOR") ||
+        draw_left_text(w, " (included intervals)", tx, MT - 11, 2.5f, "BOR") ||
+        bar_swatch(w, MR, MT, 14, 14.2f, 18, "DLA", 2) ||
+        draw_left_text(w, "- kriged profile ", tx, MT - 17, 2.5f, "DLA") ||
+        draw_left_text(w, " (non-incl. intervals)", tx, MT - 21, 2.5f, "DLA") ||
+        marker_swatch(w, MR, MT, 29, 23, 26) || draw_left_text(w, "- data points ", tx, MT - 28, 2.5f, "FAC"))
+      return 1;
+    if (in.measured_data == 1 && (zigzag(w, MR, MT - 36, MT - 30, MT - 35, "FAC1", 1) ||
+                                  draw_left_text(w, "- source data profile ", tx, MT - 35, 2.5f, "FAC1")))
+      return 1;
+    return 0;
   }
-  if (failed(DxfSequence(w)
-                 .then(text, "- kriged profile ", tx, MT - 7, 2.5f, "BOR")
-                 .then(zigzag, MR, MT - 8, MT - 3, MT - 7, "FAC1", 5)
-                 .then(marker_swatch, MR, MT, 19, 13, 16)
-                 .then(text, "- data points ", tx, MT - 18, 2.5f, "FAC")
-                 .result()))
-    return Status::failed;
-  if (in.measured_data == 1 && failed(DxfSequence(w)
-                                          .then(zigzag, MR, MT - 26, MT - 20, MT - 25, "FAC1", 1)
-                                          .then(text, "- source data profile ", tx, MT - 25, 2.5f, "FAC1")
-                                          .result()))
-    return Status::failed;
-  return Status::ok;
+  if (draw_left_text(w, "- kriged profile ", tx, MT - 7, 2.5f, "BOR") ||
+      zigzag(w, MR, MT - 8, MT - 3, MT - 7, "FAC1", 5) ||
+      marker_swatch(w, MR, MT, 19, 13, 16) || draw_left_text(w, "- data points ", tx, MT - 18, 2.5f, "FAC"))
+    return 1;
+  if (in.measured_data == 1 && (zigzag(w, MR, MT - 26, MT - 20, MT - 25, "FAC1", 1) ||
+                                draw_left_text(w, "- source data profile ", tx, MT - 25, 2.5f, "FAC1")))
+    return 1;
+  return 0;
 }
 
 Status conditions(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInputs& in) {
   const float x = s.map_right + 30;
-  if (failed(text(w, "CONDITIONS:    ", s.map_right + 45, s.map_top - 45, 4, "BOR"))) return Status::failed;
+  if (draw_left_text(w, "CONDITIONS:    ", s.map_right + 45, s.map_top - 45, 4, "BOR")) return 1;
   float y = s.map_top - 50;
   auto row = [&](const Inscription& r) {
-    const Status f = text(w, r.view(), x, y, 2.5f, "BOR");
+    const WriteFailed f = draw_left_text(w, r.view(), x, y, 2.5f, "BOR");
     y -= 5;
     return f;
   };
@@ -247,21 +156,17 @@ Status conditions(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInpu
     r.append_number(in.thresholds[4]);
     if (failed(row(r))) return Status::failed;
   }
-  return DxfSequence(w)
-      .then(text, "The detailed interval data is accessable ", x, y - 2, 2.5f, "BOR")
-      .then(text, "throught the VRK software", x, y - 7, 2.5f, "BOR")
-      .result();
+  return draw_left_text(w, "The detailed interval data is accessable ", x, y - 2, 2.5f, "BOR") ||
+         draw_left_text(w, "throught the VRK software", x, y - 7, 2.5f, "BOR");
 }
 
 Status footer_and_arrow(DxfWriter& w, const DrawingSettings& s) {
   const float ML = s.map_left, MT = s.map_top;
-  if (failed(DxfSequence(w)
-                 .then(text, "       The profile was prepared using VRK & AUTOCAD", s.sheet_right - 124,
-                       s.sheet_bottom - 4, 2.5f, "BOR")
-                 .then(text, s.arrow_text_1.view(), ML, MT + 15, 3.5f, "BOR")
-                 .then(text, s.arrow_text_2.view(), ML + 120, MT + 15, 3.5f, "BOR")
-                 .result()))
-    return Status::failed;
+  if (draw_left_text(w, "       The profile was prepared using VRK & AUTOCAD", s.sheet_right - 124,
+                     s.sheet_bottom - 4, 2.5f, "BOR") ||
+      draw_left_text(w, s.arrow_text_1.view(), ML, MT + 15, 3.5f, "BOR") ||
+      draw_left_text(w, s.arrow_text_2.view(), ML + 120, MT + 15, 3.5f, "BOR"))
+    return 1;
   // Shaft, closed head, feathered tail; pointing right.
   const float a[10][4] = {{55, 17, 80, 17}, {80, 19, 90, 17}, {80, 15, 90, 17}, {80, 15, 80, 19},
                           {50, 19, 55, 17}, {50, 15, 55, 17}, {40, 19, 50, 19}, {40, 15, 50, 15},
@@ -277,34 +182,18 @@ Status footer_and_arrow(DxfWriter& w, const DrawingSettings& s) {
 ProfileSheetInputs profile_sheet_inputs(const ResultHeader& h, std::int32_t variable_choice,
                                         const FixedText<60>& title, const FixedText<60>& subtitle) {
   ProfileSheetInputs in;
+  static_cast<SheetHeading&>(in) = sheet_heading(h, title, subtitle);
   in.form = h.form;
-  in.coord_units = h.coord_units;
   in.quantity_units = profile_quantity_units(h, variable_choice);
   in.measured_data = variable_choice == 1 || variable_choice == 3 ? 1 : 0;
-  in.title = title;
-  in.subtitle = subtitle;
-  in.first_present = h.first_present;
-  in.second_present = h.second_present;
-  in.third_present = h.third_present;
-  in.first_name = h.first_name;
-  in.second_name = h.second_name;
-  in.third_name = h.third_name;
-  in.first_units = h.first_units;
-  in.second_units = h.second_units;
-  in.thresholds = h.thresholds;
   return in;
 }
 
-Status draw_profile_sheet(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInputs& in) {
-  if (failed(DxfSequence(w)
-                 .then(grid_along_profile, s)
-                 .then(grid_up_the_axis, s)
-                 .then(corners, s)
-                 .then(titles_and_scales, s, in)
-                 .then(legend, s, in)
-                 .result()))
-    return Status::failed;
-  if (in.form == ResultForm::block_result && failed(conditions(w, s, in))) return Status::failed;
+WriteFailed draw_profile_sheet(DxfWriter& w, const DrawingSettings& s, const ProfileSheetInputs& in) {
+  // A line every 50 mm along the profile, every 25 mm up the axis.
+  if (draw_sheet_grid(w, s, 50, 25) || titles_and_scales(w, s, in) || legend(w, s, in))
+    return 1;
+  if (in.form == ResultForm::block_result && conditions(w, s, in)) return 1;
   return footer_and_arrow(w, s);
 }
 

@@ -11,25 +11,19 @@
 #include <cstdint>
 
 #include "drawing/drawing_settings.h"
+#include "drawing/map_sheet.h"
 #include "dxf/group_writer.h"
 #include "base/fixed_text.h"
 #include "results/result_header.h"
 
 namespace vrk {
 
-struct ProfileSheetInputs {
+// The heading (the conditions are drawn for the block form only) and what
+// the profile sheet shows of the drawn quantity.
+struct ProfileSheetInputs : SheetHeading {
   ResultForm form = ResultForm::block_result;  // block: bars legend and conditions
-  FixedText<4> coord_units;
   FixedText<4> quantity_units;  // blank: the vertical inscription says "units"
   std::int32_t measured_data = 0;  // 1: the source-data line is in the legend
-  FixedText<60> title;
-  FixedText<60> subtitle;
-  // Block form only: the conditions.
-  std::int16_t first_present = 0, second_present = 0, third_present = 0;
-  FixedText<10> first_name, second_name;
-  FixedText<20> third_name;
-  FixedText<4> first_units, second_units;
-  std::array<float, kQuantityCount> thresholds{};
 };
 
 // The inputs of a result drawn as variable_choice with the form's titles.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/byte_reader.h"
+#include "base/little_endian.h"
 
 namespace vrk {
 

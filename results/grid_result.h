@@ -2,7 +2,8 @@
 // The records that follow the header of a result file: one per grid cell
 // (block results) or grid node (point results), in any order.  Every
 // record carries col and row, then the quantities whose presence flags the
-// header sets, then, in block results, the two condition flags.
+// header sets, then, in block results, the two condition flags
+// (docs/formats.md, "Records").
 //
 // The exports do not keep the records: each keeps the one quantity the user
 // chose, in its own grid.  So the reading loop hands each record on, with

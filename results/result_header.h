@@ -4,7 +4,8 @@
 // what was modelled, the drawing it is, the grid geometry, the five
 // class-break sets of the legend and, for block results, the condition
 // thresholds.  The records that follow it are read by the exports from the
-// same open file.
+// same open file.  The layout, field by field: docs/formats.md, "Kriging
+// result file".
 
 #include <array>
 #include <cstddef>

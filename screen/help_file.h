@@ -1,14 +1,14 @@
 #pragma once
-// The layout of the help file "vrkacad.hlp": 42-byte records numbered from
-// 1.  Records 1 to 23 (bytes 0 to 965) are the index, 161 entries of three
-// little-endian 16-bit integers (topic, record of the first text line, line
-// count); every later record is one text line of 42 code page 866
-// characters, blank-padded, without a line terminator.  The help viewer
-// reads this layout and the help compiler (tools/) writes it.
+// The help file "vrkacad.hlp" (docs/formats.md, "vrkacad.hlp"): records of
+// 42 bytes, the index of 161 entries in the first 23, then one text line
+// per record.  The help viewer reads this layout and the help compiler
+// (tools/) writes it.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "base/little_endian.h"
 
 namespace vrk {
 
@@ -37,29 +37,21 @@ constexpr std::int64_t help_line_offset(const HelpIndexEntry& entry, int k) {
 
 inline HelpIndex decode_help_index(const std::uint8_t* bytes) {
   HelpIndex index;
-  auto field = [bytes](std::size_t at) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8)));
-  };
   for (std::size_t i = 0; i < index.size(); ++i) {
-    std::size_t at = i * kHelpIndexEntryBytes;
-    index[i].topic = field(at);
-    index[i].first_line = field(at + 2);
-    index[i].line_count = field(at + 4);
+    const std::uint8_t* entry = bytes + i * kHelpIndexEntryBytes;
+    index[i].topic = decode_i16(entry);
+    index[i].first_line = decode_i16(entry + 2);
+    index[i].line_count = decode_i16(entry + 4);
   }
   return index;
 }
 
 inline void encode_help_index(const HelpIndex& index, std::uint8_t* bytes) {
-  auto put = [bytes](std::size_t at, std::int16_t v) {
-    auto u = static_cast<std::uint16_t>(v);
-    bytes[at] = static_cast<std::uint8_t>(u & 0xFF);
-    bytes[at + 1] = static_cast<std::uint8_t>(u >> 8);
-  };
   for (std::size_t i = 0; i < index.size(); ++i) {
-    std::size_t at = i * kHelpIndexEntryBytes;
-    put(at, index[i].topic);
-    put(at + 2, index[i].first_line);
-    put(at + 4, index[i].line_count);
+    std::uint8_t* entry = bytes + i * kHelpIndexEntryBytes;
+    put_le16(entry, static_cast<std::uint16_t>(index[i].topic));
+    put_le16(entry + 2, static_cast<std::uint16_t>(index[i].first_line));
+    put_le16(entry + 4, static_cast<std::uint16_t>(index[i].line_count));
   }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The text screen toolkit: the 80 x 25 cells and every operation on them.
-// Each operation is a plain function on a Screen, exactly as the original
-// wrote the text screen memory; the Console only shows the cells at every
-// key wait.  Rows and columns count from 1.  Texts are code page 866 bytes
-// of their full declared length (a FixedText's view(), or a string_view).
+// Each operation is a plain function that writes the cells of a Screen;
+// the Console only shows the cells at every key wait.  Rows and columns
+// count from 1.  Texts are code page 866 bytes of their full declared
+// length (a FixedText's view(), or a string_view).
 // None of the operations checks its coordinates: callers keep rectangles
 // and texts inside the screen.
 

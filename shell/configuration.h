@@ -1,7 +1,8 @@
 #pragma once
 // The package's configuration file "config.vrk", read once at start-up
 // from the program's own directory.  This program takes only the sound flag
-// from it; the other bytes belong to the rest of the package.
+// from it; the other bytes belong to the rest of the package
+// (docs/formats.md, "config.vrk").
 
 #include <array>
 #include <cstdint>

@@ -1,12 +1,9 @@
 #pragma once
 // The help texts' source and its compilation into the help file of the
-// viewer (screen/help_file.h).
-//
-// Source: UTF-8 text.  A line "@topic <number> <remark>" starts a topic;
-// every following line, up to the next "@topic", is one line of its text,
-// at most 42 characters, leading blanks kept.  Lines beginning with "#" are
-// remarks for the writers and not part of any text; blank lines at the end
-// of a topic are dropped.  Every character must exist in code page 866.
+// viewer (screen/help_file.h).  The source is UTF-8 text in which a line
+// "@topic <number> <remark>" starts a topic and lines beginning with "#"
+// are remarks; its rules and the file it gives: docs/formats.md,
+// "vrkacad.hlp".
 
 #include <cstdint>
 #include <string>

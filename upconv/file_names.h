@@ -1,7 +1,7 @@
 #pragma once
 // The names of the files of one 2.0 model: its side files (trend, variogram,
 // a priori model, and the 3.0 side file), its backup, and the directory in
-// which the converted file is made.
+// which the converted file is made (docs/formats.md, "File names").
 
 #include <string>
 #include <string_view>

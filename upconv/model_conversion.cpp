@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "modeldata/model_data.h"
-#include "base/byte_reader.h"
+#include "base/little_endian.h"
 #include "base/critical_error.h"
 #include "upconv/file_names.h"
 
@@ -18,8 +18,8 @@ std::size_t old_data_start(const OldModelHeader& h) {
   return kOldFixedBytes + 10 * static_cast<std::size_t>(h.nvar) + 60 * static_cast<std::size_t>(h.ncomment);
 }
 
-// Step 3 of the conversion: the 3.0 description of the model, the minima
-// and maxima still unknown.
+// The description of the converted model (docs/formats.md, "Converted model
+// (written) and backup"), its coordinate minima and maxima still unknown.
 ModelData describe_model(const OldModelHeader& h, const std::uint8_t* old_head) {
   ModelData d;
   d.header.title = h.title;
@@ -69,8 +69,8 @@ struct Conversion {
   }
 };
 
-// Step 8: the data records, 500 points at a time, with the coordinate
-// ranges.
+// The data records, 500 points at a time: each 2.0 point gets its label
+// before its reals, and the coordinate ranges grow as the points pass.
 Status convert_points(Conversion& run, const OldModelHeader& h, float minima[3], float maxima[3]) {
   const std::size_t values = static_cast<std::size_t>(h.ncoord + h.nvar);
   const std::size_t old_record = 4 * values;
@@ -111,13 +111,14 @@ Status convert_points(Conversion& run, const OldModelHeader& h, float minima[3],
   return Status::ok;
 }
 
-// Step 10, with every step checked: the original gets the backup name only
-// once the converted file is complete, on the disk and closed.  The backup
-// name is a second name of the original, and the converted file then takes
-// the model's name in one step, so the model's name always holds one of
-// the two.  Where a second name cannot be made (a file system without hard
-// links), the original is renamed to the backup name and comes back when
-// the converted file cannot take the model's name.
+// The files take their new names, every operation checked: the original
+// model gets the backup name only once the converted file is complete, on
+// the disk and closed.  The backup name is a second name of the original,
+// and the converted file then takes the model's name in one step, so the
+// model's name always holds one of the two.  Where a second name cannot be
+// made (a file system without hard links), the original is renamed to the
+// backup name and comes back when the converted file cannot take the
+// model's name.
 Status put_in_place(Conversion& run, const std::string& backup) {
   FileSystem& files = run.files;
   const std::string& model_name = run.model_name;

@@ -1,6 +1,7 @@
 #pragma once
 // The 2.0 model file rewritten as a 3.0 model data file ("V3MD"), in place,
-// the original kept under the backup name.
+// the original kept under the backup name (docs/formats.md, "VRK 2.0 model
+// file (read)" and "Converted model (written) and backup").
 
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +21,8 @@ struct ModelShape {
   int nvar = 0;
 };
 
-// The fixed head of a 2.0 model file (`OldModelFile`): 42 bytes, then the
-// variable names and the comment lines.
+// The fixed head of a 2.0 model file: 42 bytes, then the variable names and
+// the comment lines.
 struct OldModelHeader {
   int version = 0;
   int ncoord = 0;

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "base/little_endian.h"
-#include "base/byte_reader.h"
 #include "upconv/file_names.h"
 
 namespace vrk {

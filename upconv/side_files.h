@@ -1,7 +1,9 @@
 #pragma once
 // The three 2.0 side files of a model -- trend ("TRD"), variogram ("VRG")
 // and a priori model ("APR") -- turned into the one 3.0 side file ("TVA",
-// magic "V3TV") with one `VariableBlock` per variable.
+// magic "V3TV") with one block per variable (docs/formats.md, "VRK 2.0 side
+// files (read)", "The 3.0 side file "V3TV" (written)" and "Model
+// structures").
 
 #include <array>
 #include <cstddef>

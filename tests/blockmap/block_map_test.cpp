@@ -72,7 +72,7 @@ struct Job {
   std::vector<std::string> model_names_on_disk;
   bool model_is_fifo = false;  // a FIFO under the header's name instead
   bool listing_refused = false;
-  MapChoice choice{1, FixedText<60>("Test area. Map of V."), FixedText<60>()};
+  MapFormAnswer choice{1, FixedText<60>("Test area. Map of V."), FixedText<60>()};
   float units_per_mm = 1;
   float vert_units_per_mm = 1;
   bool binary = false;
@@ -113,9 +113,10 @@ Drawing draw(const Job& job) {
   settings.vert_units_per_mm = job.vert_units_per_mm;
   settings.scale_text.assign("  Scale 1 : 1000");
   settings.arrow_text_1.assign("North");
-  d.outcome = draw_block_map(w, files, screen, job.header, result, job.choice, settings);
-  EXPECT_EQ(files.close(result), Status::ok);
-  EXPECT_EQ(files.change_directory(home), Status::ok);
+  ExportContext c{screen, files, w, settings, job.header, result};
+  d.outcome = draw_block_map(c, job.choice);
+  EXPECT_EQ(files.close(result), kOk);
+  EXPECT_EQ(files.change_directory(home), kOk);
 
   d.bytes = sink.bytes();
   d.writes_after_refusal = sink.writes_after_refusal();
@@ -545,11 +546,12 @@ TEST(BlockMap, DrawsTheWalkerLakeBlockSample) {
   DrawingSettings settings;
   settings.units_per_mm = 1;
   settings.scale_text.assign("  Scale 1 : 1000");
-  MapChoice choice{1, FixedText<60>("Walker Lake sample. Map of V."), FixedText<60>()};
-  const Status outcome = draw_block_map(w, files, screen, header, result, choice, settings);
-  EXPECT_EQ(files.close(result), Status::ok);
-  ASSERT_EQ(files.change_directory(home), Status::ok);
-  ASSERT_EQ(outcome, Status::ok);
+  MapFormAnswer choice{1, FixedText<60>("Walker Lake sample. Map of V."), FixedText<60>()};
+  ExportContext c{screen, files, w, settings, header, result};
+  const int outcome = draw_block_map(c, choice);
+  EXPECT_EQ(files.close(result), kOk);
+  ASSERT_EQ(files.change_directory(home), kOk);
+  ASSERT_EQ(outcome, 0);
 
   DxfDecoded d = decode_dxf(sink.bytes());
   ASSERT_TRUE(d.ok) << d.error;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "contour/contour_map.h"
 #include "dxf/byte_sink.h"
 #include "screen/scripted_console.h"
 #include "screen/screen.h"
@@ -143,6 +144,7 @@ struct TraceJob {
   std::uint64_t dxf_fail_after = UINT64_MAX;
   FileOp fail_op = FileOp::list;  // nothing refused
   int fail_call = 0;
+  TracingProgress* progress = nullptr;  // the progress window when null
 };
 
 Traced trace(TestGrid& g, const TraceJob& job) {
@@ -161,7 +163,8 @@ Traced trace(TestGrid& g, const TraceJob& job) {
   sink.fail_after(job.dxf_fail_after);
   OutputTarget target{true, false};
   DxfWriter w{sink, target};
-  ContourOutput out{w, files, &screen};
+  ContourProgressWindow progress(screen);
+  ContourOutput out{w, files, job.progress != nullptr ? job.progress : &progress};
   EdgeMarks marks;
   EXPECT_EQ(marks.allocate(g.ncols, g.nrows), Status::ok);
   ContourLevelList levels;
@@ -492,6 +495,57 @@ TEST(TraceContours, FailuresStopTheDrawingAndRemoveThePointFile) {
       EXPECT_TRUE(t.entities.empty());
     }
   }
+}
+
+// What the walk reports, as "level n" and "contour n".
+struct RecordedProgress final : TracingProgress {
+  void level_begun(int number) override { told.push_back("level " + std::to_string(number)); }
+  void contour_found(int count) override { told.push_back("contour " + std::to_string(count)); }
+  std::vector<std::string> told;
+};
+
+TEST(TraceContours, ProgressTellsEachLevelInOrderAndCountsItsContoursFromOne) {
+  // Two peaks of 10 on a floor of 0, at nodes (3, 3) and (7, 3): the level
+  // 5 closes once around each, 20 lies above both, 7.5 again closes once
+  // around each.  The count starts again at every level.
+  TestGrid g(9, 5);
+  g.at(3, 3) = 10;
+  g.at(7, 3) = 10;
+  RecordedProgress progress;
+  TraceJob job{{additional(5), additional(20), additional(7.5f)}};
+  job.progress = &progress;
+  const Traced t = trace(g, job);
+  ASSERT_EQ(t.result, 0);
+  EXPECT_EQ(t.lines.size(), 4u);
+  EXPECT_EQ(progress.told, (std::vector<std::string>{"level 1", "contour 1", "contour 2", "level 2", "level 3",
+                                                     "contour 1", "contour 2"}));
+  // The progress window was not drawn on.
+  EXPECT_EQ(t.counted, "      ");
+}
+
+TEST(ContourProgressWindow, ShowsLevelAndCountAndPresentsAtEachLevelAndEvery256Contours) {
+  ScriptedConsole console;
+  Screen screen(console);
+  ContourProgressWindow window(screen);
+  window.contour_found(7);
+  window.level_begun(12);
+  // The level in row 11 from column 37, the count of the level before cleared.
+  EXPECT_EQ(console.presents, 1);
+  EXPECT_EQ(console.text_at(11, 37, 6), "12    ");
+  EXPECT_EQ(console.text_at(12, 37, 6), "      ");
+  window.contour_found(1);
+  window.contour_found(255);
+  EXPECT_EQ(console.presents, 1);
+  EXPECT_EQ(std::string(read_screen_field<6>(screen, 12, 37).view()), "255   ");
+  window.contour_found(256);
+  EXPECT_EQ(console.presents, 2);
+  EXPECT_EQ(console.text_at(12, 37, 6), "256   ");
+  window.contour_found(512);
+  EXPECT_EQ(console.presents, 3);
+  // Beyond six digits the count is stars.
+  window.contour_found(1000192);  // 3907 x 256
+  EXPECT_EQ(console.presents, 4);
+  EXPECT_EQ(console.text_at(12, 37, 6), "******");
 }
 
 TEST(TraceContours, PointFileIsOpenedAsScratch) {

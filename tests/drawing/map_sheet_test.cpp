@@ -275,6 +275,10 @@ TEST(MapSheet, CaptionNamesTheQuantityWithUnitsOnlyForVariables) {
   EXPECT_EQ(drawn_quantity(h, 1).units, "%");
   EXPECT_EQ(drawn_quantity(h, 5).name, "Zn");
   EXPECT_EQ(drawn_quantity(h, 4).class_set, 3);
+  EXPECT_EQ(&drawn_class_set(h, 4), &h.class_sets[3]);
+  // A choice outside 1..5 still names a set the header has.
+  EXPECT_EQ(&drawn_class_set(h, 9), &h.class_sets[4]);
+  EXPECT_EQ(&drawn_class_set(h, 0), &h.class_sets[0]);
 }
 
 // The legend swatches: (block, y) of the INSERTs on HAT.

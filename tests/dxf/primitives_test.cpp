@@ -80,6 +80,18 @@ TEST(Texts, VerticalTextIsTurnedNinetyDegrees) {
                real(50, 90)}));
 }
 
+TEST(Texts, LeftTextStartsAndEndsAtItsPoint) {
+  EXPECT_EQ(draw_groups([](DxfWriter& w) { return draw_left_text(w, " LEGEND : ", 7, -8, 4, "BOR"); }),
+            (G{text(0, "TEXT"), text(8, "BOR"), real(10, 7), real(20, -8), real(40, 4), text(1, " LEGEND :")}));
+}
+
+TEST(Inserts, BlockLayerAndPointOnly) {
+  for (bool bin : {false, true}) {
+    EXPECT_EQ(draw_groups([](DxfWriter& w) { return draw_insert(w, "HAS103", "HAT1", 12.5f, -0.75f); }, bin),
+              (G{text(0, "INSERT"), text(2, "HAS103"), text(8, "HAT1"), real(10, 12.5f), real(20, -0.75f)}));
+  }
+}
+
 struct FitCase {
   bool centred;
   const char* text;
@@ -151,6 +163,8 @@ TEST(Primitives, StopAtTheFirstRefusedWrite) {
       [](DxfWriter& w) { return draw_styled_rectangle(w, 1, 2, 3, 4, "DL", 5, "DOT"); },
       [](DxfWriter& w) { return draw_text(w, "a", 1, 2, 3, 4, 5, kCentred, "DL"); },
       [](DxfWriter& w) { return draw_vertical_text(w, "a", 1, 2, 3, "DL"); },
+      [](DxfWriter& w) { return draw_left_text(w, "a", 1, 2, 3, "DL"); },
+      [](DxfWriter& w) { return draw_insert(w, "PROBA", "FAC", 1, 2); },
       [](DxfWriter& w) { return draw_text_fitted_right(w, "a", 1, 2, 3, 4, 5, kRight, "DL"); },
       [](DxfWriter& w) { return draw_text_fitted_centred(w, "a", 1, 2, 3, 4, 5, kMiddle, "DL"); },
       [](DxfWriter& w) { return draw_number(w, 1, 1, 2, 3, 4, kRight, "DL"); },

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
@@ -17,15 +17,8 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-void place_i16(Bytes& b, std::size_t at, std::int16_t v) {
-  auto u = static_cast<std::uint16_t>(v);
-  b[at] = static_cast<unsigned char>(u & 0xFF);
-  b[at + 1] = static_cast<unsigned char>(u >> 8);
-}
-void place_f32(Bytes& b, std::size_t at, float v) {
-  auto u = std::bit_cast<std::uint32_t>(v);
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(u >> (8 * i));
-}
+void place_i16(Bytes& b, std::size_t at, std::int16_t v) { put_le16(b.data() + at, static_cast<std::uint16_t>(v)); }
+void place_f32(Bytes& b, std::size_t at, float v) { put_le_real(b.data() + at, v); }
 void place_text(Bytes& b, std::size_t at, std::size_t width, const std::string& s) {
   for (std::size_t i = 0; i < width; ++i) b[at + i] = i < s.size() ? static_cast<unsigned char>(s[i]) : ' ';
 }

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
+
 namespace vrk {
 namespace {
 
-int field(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return static_cast<std::int16_t>(b[at] | (b[at + 1] << 8));
-}
+int field(const std::vector<std::uint8_t>& b, std::size_t at) { return decode_i16(b.data() + at); }
 
 std::string record(const std::vector<std::uint8_t>& b, int n) {
   return std::string(b.begin() + (n - 1) * 42, b.begin() + n * 42);

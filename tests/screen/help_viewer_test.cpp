@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "screen/keyboard.h"
 #include "screen/scripted_console.h"
 #include "tests/support/faulty_file_system.h"
@@ -27,8 +28,7 @@ std::string topic_line(int k) {
 }
 
 void put16(std::vector<unsigned char>& b, std::size_t at, int v) {
-  b[at] = static_cast<unsigned char>(v & 0xFF);
-  b[at + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+  put_le16(b.data() + at, static_cast<std::uint16_t>(v));
 }
 
 // A help file of the given (topic, line count) pairs, their lines one after

@@ -42,9 +42,9 @@ namespace vrk::test {
 namespace {
 
 // The drawings with the answers their forms would give.
-Status block_map(ExportContext& c) {
-  MapChoice choice{1, FixedText<60>("Sweep"), FixedText<60>()};
-  return draw_block_map(c.dxf, c.files, c.screen, c.header, c.result, choice, c.settings);
+ExportOutcome block_map(ExportContext& c) {
+  MapFormAnswer choice{1, FixedText<60>("Sweep"), FixedText<60>()};
+  return draw_block_map(c, choice);
 }
 Status contour_map(ExportContext& c) {
   MapFormAnswer answer;

@@ -2,10 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <ostream>
 #include <sstream>
+
+#include "base/little_endian.h"
 
 namespace vrk::test {
 
@@ -183,16 +184,16 @@ DxfDecoded decode_binary(std::string_view bytes) {
   DxfDecoded d;
   d.binary = true;
   std::size_t p = kSentinel.size();
-  auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   while (p < bytes.size()) {
     std::size_t start = p;
-    int code = byte(p++);
+    int code = data[p++];
     if (code == 255) {
       if (p + 2 > bytes.size()) {
         d.error = "offset " + std::to_string(start) + ": cut extended group code";
         return d;
       }
-      code = static_cast<std::int16_t>(byte(p) | byte(p + 1) << 8);
+      code = decode_i16(data + p);
       p += 2;
     }
     DxfGroup g;
@@ -211,12 +212,10 @@ DxfDecoded decode_binary(std::string_view bytes) {
       d.error = "offset " + std::to_string(start) + ": cut value of group " + std::to_string(code);
       return d;
     } else if (g.kind == DxfKind::integer) {
-      g.integer = static_cast<std::int16_t>(byte(p) | byte(p + 1) << 8);
+      g.integer = decode_i16(data + p);
       p += 2;
     } else {
-      std::uint64_t bits = 0;
-      for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(byte(p + i)) << (8 * i);
-      std::memcpy(&g.real, &bits, 8);
+      g.real = decode_f64(data + p);
       p += 8;
     }
     d.groups.push_back(std::move(g));

@@ -1,19 +1,21 @@
 #include "tests/support/model20_writer.h"
 
-#include <bit>
+#include "base/little_endian.h"
 
 namespace vrk::test {
 
-void put16(Bytes& out, std::size_t at, int v) {
-  auto u = static_cast<std::uint16_t>(v);
-  out.at(at) = static_cast<unsigned char>(u & 0xFF);
-  out.at(at + 1) = static_cast<unsigned char>(u >> 8);
+namespace {
+// The n bytes of a field at `at`; at() stops a test that places a field
+// past the end of its file image.
+std::uint8_t* field(Bytes& out, std::size_t at, std::size_t n) {
+  out.at(at + n - 1);
+  return out.data() + at;
 }
-void put32(Bytes& out, std::size_t at, std::int32_t v) {
-  auto u = static_cast<std::uint32_t>(v);
-  for (std::size_t i = 0; i < 4; ++i) out.at(at + i) = static_cast<unsigned char>((u >> (8 * i)) & 0xFF);
-}
-void put_real(Bytes& out, std::size_t at, float v) { put32(out, at, std::bit_cast<std::int32_t>(v)); }
+}  // namespace
+
+void put16(Bytes& out, std::size_t at, int v) { put_le16(field(out, at, 2), static_cast<std::uint16_t>(v)); }
+void put32(Bytes& out, std::size_t at, std::int32_t v) { put_le32(field(out, at, 4), static_cast<std::uint32_t>(v)); }
+void put_real(Bytes& out, std::size_t at, float v) { put_le_real(field(out, at, 4), v); }
 void put_text(Bytes& out, std::size_t at, const std::string& s, std::size_t width) {
   for (std::size_t i = 0; i < width; ++i) out.at(at + i) = i < s.size() ? static_cast<unsigned char>(s[i]) : ' ';
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Builds the files of a VRK 2.0 model byte by byte for tests: the model file
-// (`OldModelFile`) and its trend, variogram and a priori model side files.
+// and its trend, variogram and a priori model side files (docs/formats.md,
+// "VRK 2.0 model file (read)" and "VRK 2.0 side files (read)").
 // Any header value may disagree with the lists, and any file may be cut
 // after any byte.
 

@@ -1,6 +1,6 @@
 #include "tests/support/model_file_writer.h"
 
-#include <bit>
+#include "base/little_endian.h"
 
 namespace vrk::test {
 namespace {
@@ -8,15 +8,8 @@ namespace {
 void text(std::vector<unsigned char>& out, const std::string& s, std::size_t width) {
   for (std::size_t i = 0; i < width; ++i) out.push_back(i < s.size() ? static_cast<unsigned char>(s[i]) : ' ');
 }
-void i16(std::vector<unsigned char>& out, int v) {
-  auto u = static_cast<std::uint16_t>(v);
-  out.push_back(static_cast<unsigned char>(u & 0xFF));
-  out.push_back(static_cast<unsigned char>(u >> 8));
-}
-void real(std::vector<unsigned char>& out, float v) {
-  auto u = std::bit_cast<std::uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>((u >> (8 * i)) & 0xFF));
-}
+void i16(std::vector<unsigned char>& out, int v) { append_le16(out, static_cast<std::uint16_t>(v)); }
+void real(std::vector<unsigned char>& out, float v) { append_le_real(out, v); }
 
 }  // namespace
 

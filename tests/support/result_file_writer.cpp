@@ -1,21 +1,15 @@
 #include "tests/support/result_file_writer.h"
 
-#include <bit>
 #include <cstdlib>
 #include <fstream>
+
+#include "base/little_endian.h"
 
 namespace vrk::test {
 namespace {
 
-void put_i16(std::vector<std::uint8_t>& out, std::int16_t v) {
-  auto u = static_cast<std::uint16_t>(v);
-  out.push_back(static_cast<std::uint8_t>(u & 0xFF));
-  out.push_back(static_cast<std::uint8_t>(u >> 8));
-}
-void put_f32(std::vector<std::uint8_t>& out, float v) {
-  auto u = std::bit_cast<std::uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
-}
+void put_i16(std::vector<std::uint8_t>& out, std::int16_t v) { append_le16(out, static_cast<std::uint16_t>(v)); }
+void put_f32(std::vector<std::uint8_t>& out, float v) { append_le_real(out, v); }
 template <std::size_t N>
 void put_text(std::vector<std::uint8_t>& out, const FixedText<N>& t) {
   out.insert(out.end(), t.bytes.begin(), t.bytes.end());

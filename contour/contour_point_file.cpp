@@ -1,0 +1,122 @@
+#include "contour/contour_point_file.h"
+
+#include <algorithm>
+
+#include "base/critical_error.h"
+#include "base/little_endian.h"
+
+namespace vrk {
+
+ContourPointFile::~ContourPointFile() {
+  if (handle_.is_open()) (void)files_.close(handle_);
+}
+
+Status ContourPointFile::open() {
+  if (files_.open(kContourPointFile, OpenMode::scratch, handle_) != kOk) {
+    handle_ = FileHandle{};
+    return kFailed;
+  }
+  // A program ended by a signal while it traces leaves no "isol.tmp".
+  note_unfinished_file(1, kContourPointFile);
+  file_length_ = 0;
+  rewind();
+  return kOk;
+}
+
+Status ContourPointFile::close_keep() {
+  const Status s = files_.close(handle_);
+  handle_ = FileHandle{};
+  return s;
+}
+
+void ContourPointFile::close_and_remove() {
+  if (!handle_.is_open()) return;
+  (void)files_.close(handle_);
+  handle_ = FileHandle{};
+  (void)files_.remove(kContourPointFile);
+  note_unfinished_file(1, nullptr);
+}
+
+void ContourPointFile::rewind() {
+  used_ = 0;
+  points_ = 0;
+  written_ = 0;
+  at_start_ = true;
+}
+
+Status ContourPointFile::spill() {
+  if (used_ == 0) return kOk;
+  if (at_start_) {
+    if (files_.seek(handle_, 0) != kOk) return kFailed;
+    at_start_ = false;
+  }
+  if (files_.write(handle_, buffer_.get(), used_) != kOk) return kFailed;
+  written_ += used_;
+  // A first pass may have spilled further than the contour finally kept
+  // reaches: the file is as long as the furthest spill.
+  file_length_ = std::max(file_length_, written_);
+  used_ = 0;
+  return kOk;
+}
+
+Status ContourPointFile::put(float x, float y) {
+  if (used_ + 8 > kBufferPoints * 8 && spill() != kOk) return kFailed;
+  put_le_real(buffer_.get() + used_, x);
+  put_le_real(buffer_.get() + used_ + 4, y);
+  used_ += 8;
+  ++points_;
+  return kOk;
+}
+
+Status ContourPointFile::finish() {
+  // A contour that never left the buffer is read back from it; the file
+  // gets it all the same.
+  from_buffer_ = written_ == 0;
+  read_end_ = used_;
+  if (spill() != kOk) return kFailed;
+  if (file_length_ > written_) {
+    if (at_start_ && files_.seek(handle_, 0) != kOk) return kFailed;
+    if (files_.truncate(handle_) != kOk) return kFailed;
+  }
+  file_length_ = written_;
+  return kOk;
+}
+
+Status ContourPointFile::start_reading() {
+  points_left_ = points_;
+  read_at_ = 0;
+  if (from_buffer_) return kOk;
+  read_end_ = 0;
+  at_start_ = true;  // the next contour's spill seeks to byte 0 again
+  return files_.seek(handle_, 0);
+}
+
+Status ContourPointFile::next(float& x, float& y, bool& end) {
+  end = false;
+  if (points_left_ == 0) {
+    end = true;
+    return kOk;
+  }
+  if (read_at_ + 8 > read_end_) {
+    if (from_buffer_) {
+      end = true;
+      return kOk;
+    }
+    const std::size_t want = std::min(points_left_, kBufferPoints) * 8;
+    std::size_t got = 0;
+    if (files_.read(handle_, buffer_.get(), want, got) != kOk) return kFailed;
+    read_at_ = 0;
+    read_end_ = got - got % 8;
+    if (read_end_ == 0) {
+      end = true;
+      return kOk;
+    }
+  }
+  x = decode_f32(buffer_.get() + read_at_);
+  y = decode_f32(buffer_.get() + read_at_ + 4);
+  read_at_ += 8;
+  --points_left_;
+  return kOk;
+}
+
+}  // namespace vrk

@@ -1,0 +1,64 @@
+#pragma once
+// The scratch file "isol.tmp" in the current directory, through which the
+// points of the contour being traced stream: they are not kept in memory,
+// and come back from the file when the POLYLINE is written.  Its layout:
+// docs/formats.md, "Contour scratch file".
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "base/file_system.h"
+#include "base/status.h"
+
+namespace vrk {
+
+// The file the points of a contour stream through.
+inline constexpr char kContourPointFile[] = "isol.tmp";
+
+// "isol.tmp" for one drawing: points (x, y) as two little-endian reals
+// each, written through a buffer (a long contour spills into the file in
+// large pieces).  A contour is rewritten from the start of the file; after
+// it is finished the file ends right after its last point.
+class ContourPointFile {
+ public:
+  explicit ContourPointFile(FileSystem& files) : files_(files) {}
+  ~ContourPointFile();
+  ContourPointFile(const ContourPointFile&) = delete;
+  ContourPointFile& operator=(const ContourPointFile&) = delete;
+
+  // Opened without following a symbolic link.
+  [[nodiscard]] Status open();
+  // Closes the file and keeps it; after a failure, closes and removes it.
+  [[nodiscard]] Status close_keep();
+  void close_and_remove();
+
+  void rewind();
+  [[nodiscard]] Status put(float x, float y);
+  // Every point of the contour into the file, the file cut after them.
+  [[nodiscard]] Status finish();
+  std::size_t points() const { return points_; }
+  // Reading the contour back, from its first point: next gives 0 with a
+  // point, 0 with `end` set at the end, 1 on a read error.
+  [[nodiscard]] Status start_reading();
+  [[nodiscard]] Status next(float& x, float& y, bool& end);
+
+ private:
+  [[nodiscard]] Status spill();
+
+  static constexpr std::size_t kBufferPoints = 8192;
+  FileSystem& files_;
+  FileHandle handle_;
+  std::unique_ptr<std::uint8_t[]> buffer_ = std::make_unique<std::uint8_t[]>(kBufferPoints * 8);
+  std::size_t used_ = 0;          // bytes in the buffer
+  std::size_t points_ = 0;        // points of the contour so far
+  std::uint64_t written_ = 0;     // bytes of the contour in the file
+  std::uint64_t file_length_ = 0;  // bytes in the file
+  bool at_start_ = true;          // the next spill goes to byte 0
+  // Reading back.
+  bool from_buffer_ = false;
+  std::size_t read_at_ = 0, read_end_ = 0;
+  std::size_t points_left_ = 0;
+};
+
+}  // namespace vrk

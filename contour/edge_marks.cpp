@@ -1,0 +1,66 @@
+#include "contour/edge_marks.h"
+
+#include <cstring>
+
+#include "base/status.h"
+
+namespace vrk {
+
+namespace {
+// Edges remembered per first pass before the settling sweeps the grid: 2 MB.
+constexpr std::size_t kPendingEdges = std::size_t{1} << 19;
+}  // namespace
+
+bool EdgeMarks::allocate(int ncols, int nrows) {
+  release();
+  if (ncols < 1 || nrows < 1) return false;
+  ncols_ = ncols;
+  nrows_ = nrows;
+  size_ = static_cast<std::size_t>(ncols) * static_cast<std::size_t>(nrows) * 2;
+  marks_ = try_allocate<std::uint8_t>(size_);
+  if (marks_ == nullptr) return false;
+  // Without the list the sweep alone settles the marks.
+  if (size_ <= UINT32_MAX) pending_ = try_allocate<std::uint32_t>(kPendingEdges);
+  pending_capacity_ = pending_ != nullptr ? kPendingEdges : 0;
+  pending_count_ = 0;
+  pending_overflow_ = false;
+  return true;
+}
+
+void EdgeMarks::release() {
+  marks_.reset();
+  pending_.reset();
+  pending_capacity_ = pending_count_ = size_ = 0;
+}
+
+void EdgeMarks::clear() {
+  std::memset(marks_.get(), 0, size_);
+  pending_count_ = 0;
+  pending_overflow_ = false;
+}
+
+void EdgeMarks::set(const GridEdge& e, std::uint8_t m) {
+  const std::size_t at = index(e);
+  marks_[at] = m;
+  if (m != 2) return;
+  if (pending_count_ < pending_capacity_)
+    pending_[pending_count_++] = static_cast<std::uint32_t>(at);
+  else
+    pending_overflow_ = true;
+}
+
+void EdgeMarks::settle(std::uint8_t to) {
+  if (pending_overflow_) {
+    std::uint8_t* m = marks_.get();
+    for (std::size_t k = 0; k < size_; ++k) m[k] = m[k] == 2 ? to : m[k];
+  } else {
+    for (std::size_t k = 0; k < pending_count_; ++k) {
+      std::uint8_t& m = marks_[pending_[k]];
+      if (m == 2) m = to;
+    }
+  }
+  pending_count_ = 0;
+  pending_overflow_ = false;
+}
+
+}  // namespace vrk

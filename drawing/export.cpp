@@ -1,0 +1,20 @@
+#include "drawing/export.h"
+
+#include "dxf/primitives.h"
+#include "screen/screen.h"
+
+namespace vrk {
+
+ExportOutcome finish_drawing(ExportContext& c, std::int32_t help_topic) {
+  if (write_drawing_end(c.dxf)) return after_write_error(c.screen);
+  set_help_topic(c.screen, help_topic);
+  sound_signal(c.screen, 1);
+  return kKeepDrawing;
+}
+
+ExportOutcome after_write_error(Screen& screen) {
+  write_error_box(screen);
+  return kDeleteDrawing;
+}
+
+}  // namespace vrk

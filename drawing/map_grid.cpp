@@ -1,0 +1,95 @@
+#include "drawing/map_grid.h"
+
+#include <algorithm>
+
+#include "dxf/primitives.h"
+
+namespace vrk {
+
+MapGrid map_grid(const ResultHeader& header, DrawingSettings& settings, float width, float height) {
+  const bool section = header.drawing_kind == kCrossSection;
+  if (!section) settings.vert_units_per_mm = settings.units_per_mm;
+  const float upm = settings.units_per_mm, vupm = settings.vert_units_per_mm;
+  MapGrid g;
+  g.cell_width = header.col_step / upm;
+  g.cell_height = header.row_step / vupm;
+  g.grid_left = section ? 0.0f : header.origin_x / upm;
+  g.grid_bottom = (section ? header.origin_z : header.origin_y) / vupm;
+  g.grid_right = width / upm + g.grid_left;
+  g.grid_top = height / vupm + g.grid_bottom;
+  settings.grid_left = g.grid_left;
+  settings.grid_right = g.grid_right;
+  return g;
+}
+
+long long whole_part(float v) { return static_cast<long long>(std::clamp(v, -2.0e9f, 2.0e9f)); }
+
+namespace {
+
+// A grid line takes the layer's dashes; a tick is continuous.
+WriteFailed grid_line(DxfWriter& w, float x1, float y1, float x2, float y2) {
+  return draw_styled_line(w, x1, y1, x2, y2, "GRI", 7, "BYLAYER");
+}
+WriteFailed tick(DxfWriter& w, float x1, float y1, float x2, float y2) {
+  return draw_styled_line(w, x1, y1, x2, y2, "GRI", 7, "CONTINUOUS");
+}
+
+// The first multiple of `step` mm at or inside `from`, as the grid counts
+// it: 0.01 mm short of a whole step still rounds up.
+long long first_grid_line(float from, long long step) {
+  const float s = static_cast<float>(step);
+  return step * whole_part((from + (s - 0.01f)) / s);
+}
+
+}  // namespace
+
+WriteFailed draw_sheet_grid(DxfWriter& w, const DrawingSettings& s, long long across_step, long long up_step) {
+  const float gl = s.grid_left, gr = s.grid_right;
+  const float mb = s.map_bottom, mt = s.map_top;
+  const float upm = s.units_per_mm, vupm = s.vert_units_per_mm;
+
+  if (gr - gl > static_cast<float>(across_step)) {
+    const long long last = whole_part(gr);
+    for (long long k = first_grid_line(gl, across_step); k <= last; k += across_step) {
+      const float x = static_cast<float>(k);
+      if (grid_line(w, x, mb, x, mt) || tick(w, x, mt, x, mt + 2) || tick(w, x, mb - 2, x, mb)) return 1;
+      if (gl + 25 <= x && x <= gr - 25) {
+        if (draw_number_fitted_centred(w, x * upm, x - 6, x + 17, mt + 4, mt + 4, kMiddle, "GRI") ||
+            draw_number_fitted_centred(w, x * upm, x - 6, x + 17, mb - 7, mb - 7, kMiddle, "GRI"))
+          return 1;
+      }
+    }
+  }
+  if (mt - mb > 25) {
+    const long long last = whole_part(mt);
+    for (long long k = first_grid_line(mb, up_step); k <= last; k += up_step) {
+      const float y = static_cast<float>(k);
+      if (grid_line(w, gl, y, gr, y) || tick(w, gr, y, gr + 2, y) || tick(w, gl - 2, y, gl, y)) return 1;
+      if (mb + 10 <= y && y <= mt - 10) {
+        if (draw_number(w, y * vupm, gr + 4.5f, gr + 4.5f, y - 2, y - 2, kLeft, "GRI") ||
+            draw_number_fitted_right(w, y * vupm, gl - 20, gl - 2.5f, y - 2, y - 2, kRight, "GRI"))
+          return 1;
+      }
+    }
+  }
+
+  auto left_label = [&](float y) {
+    return draw_number_fitted_right(w, y * vupm, gl - 20, gl - 2.5f, y - 2, y - 2, kRight, "GRI");
+  };
+  auto right_label = [&](float y) {
+    return draw_number(w, y * vupm, gr + 4.5f, gr + 4.5f, y - 2, y - 2, kLeft, "GRI");
+  };
+  auto along_label = [&](float x, float y, std::int32_t j) {
+    return draw_number_fitted_centred(w, x * upm, x - 7, x + 17, y, y, j, "GRI");
+  };
+  return tick(w, gl, mb, gl - 2, mb) || left_label(mb) || tick(w, gl, mb, gl, mb - 2) ||
+         along_label(gl, mb - 7, kCentred) ||  // lower left
+         tick(w, gl, mt, gl, mt + 2) || along_label(gl, mt + 4, kMiddle) || tick(w, gl, mt, gl - 2, mt) ||
+         left_label(mt) ||  // upper left
+         tick(w, gr, mt, gr, mt + 2) || along_label(gr, mt + 4, kMiddle) || tick(w, gr, mt, gr + 2, mt) ||
+         right_label(mt) ||  // upper right
+         tick(w, gr, mb, gr + 2, mb) || right_label(mb) || tick(w, gr, mb, gr, mb - 2) ||
+         along_label(gr, mb - 7, kMiddle);  // lower right
+}
+
+}  // namespace vrk

@@ -1,0 +1,80 @@
+#include "dxf/tables.h"
+
+#include <algorithm>
+
+namespace vrk {
+namespace {
+
+constexpr std::int32_t kAnnouncedLineTypes = 12;
+constexpr std::int32_t kAnnouncedLayers = 14;
+// The flags of every layer entry.
+constexpr std::int32_t kLayerFlags = 14;
+
+}  // namespace
+
+WriteFailed write_line_type_entry(DxfWriter& w, const DxfLineType& t) {
+  DxfSequence s(w);
+  s.text(0, "LTYPE");
+  switch (t.order) {
+    case LineTypeOrder::name_flags_description:
+      s.text(2, t.name).int32(70, 0).text(3, t.description);
+      break;
+    case LineTypeOrder::flags_name_description:
+      s.int32(70, 0).text(2, t.name).text(3, t.description);
+      break;
+    case LineTypeOrder::name_description_flags:
+      s.text(2, t.name).text(3, t.description).int32(70, 0);
+      break;
+  }
+  s.int32(72, 65).int32(73, t.element_count).real(40, t.pattern_length);
+  const auto count = std::clamp<std::int32_t>(t.element_count, 0, static_cast<std::int32_t>(t.elements.size()));
+  for (std::int32_t e = 0; e < count; ++e) s.real(49, t.elements[static_cast<std::size_t>(e)]);
+  return s.result();
+}
+
+WriteFailed write_layer_entry(DxfWriter& w, const DxfLayer& layer) {
+  return DxfSequence(w)
+      .text(0, "LAYER")
+      .text(2, layer.name)
+      .int32(70, kLayerFlags)
+      .int32(62, layer.colour)
+      .text(6, layer.line_type)
+      .result();
+}
+
+WriteFailed write_header_section(DxfWriter& w, float left, float bottom, float right, float top) {
+  DxfSequence s(w);
+  s.text(0, "SECTION").text(2, "HEADER");
+  s.text(9, "$LIMMIN").real(10, left).real(20, bottom);
+  s.text(9, "$LIMMAX").real(10, right).real(20, top);
+  s.text(9, "$EXTMAX").real(10, right).real(20, top);
+  s.text(9, "$EXTMIN").real(10, left).real(20, bottom);
+  s.text(0, "ENDSEC");
+  return s.result();
+}
+
+WriteFailed write_tables_section(DxfWriter& w, std::span<const DxfLineType> line_types,
+                                 std::span<const DxfLayer> layers) {
+  DxfSequence s(w);
+  s.text(0, "SECTION").text(2, "TABLES");
+
+  s.text(0, "TABLE").text(2, "LTYPE").int32(70, kAnnouncedLineTypes);
+  for (const DxfLineType& t : line_types) s.then([&t](DxfWriter& to) { return write_line_type_entry(to, t); });
+  s.text(0, "ENDTAB");
+
+  s.text(0, "TABLE").text(2, "LAYER").int32(70, kAnnouncedLayers);
+  for (const DxfLayer& l : layers) s.then([&l](DxfWriter& to) { return write_layer_entry(to, l); });
+  s.text(0, "ENDTAB");
+
+  // The one text style: no fixed height, width factor 1, upright, the
+  // font file "russ".
+  s.text(0, "TABLE").text(2, "STYLE");
+  s.text(0, "STYLE").text(2, "STANDARD").int32(70, 2).real(40, 0.0f).real(41, 1.0f).real(50, 0.0f).int32(71, 0);
+  s.real(42, 0.402121f).text(3, "russ");
+  s.text(0, "ENDTAB");
+
+  s.text(0, "ENDSEC");
+  return s.result();
+}
+
+}  // namespace vrk
