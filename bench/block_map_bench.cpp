@@ -240,8 +240,9 @@ Status draw_once(FileSystem& files, int side, ByteSink& sink, bool binary) {
   const ResultHeader header = big_header(side);
   const MapFormAnswer choice{1, FixedText<60>("Big area. Map of V."), FixedText<60>()};
   ExportContext c{screen, files, w, settings, header, result};
-  const int outcome = draw_block_map(c, choice);
-  return files.close(result) == kOk && outcome == 0;
+  const Status outcome = draw_block_map(c, choice);
+  if (failed(files.close(result))) return Status::failed;
+  return outcome;
 }
 
 void report(benchmark::State& state, int side, std::uint64_t bytes_per_drawing, const PeakMeter& meter) {

@@ -44,14 +44,14 @@ class ClassGrid {
 
 // Each cell with a class gets its hatch block, unscaled, at its lower left
 // corner, so that the block fills it.
-WriteFailed hatch_cells(DxfWriter& w, const ClassGrid& grid, const MapGrid& g) {
+Status hatch_cells(DxfWriter& w, const ClassGrid& grid, const MapGrid& g) {
   for (int i = 1; i <= grid.ncols(); ++i) {
     const float x = static_cast<float>(i - 1) * g.cell_width + g.grid_left;
     for (int j = 1; j <= grid.nrows(); ++j) {
       const int c = grid.at(i, j);
       if (c == 0) continue;
       const float y = static_cast<float>(j - 1) * g.cell_height + g.grid_bottom;
-      if (draw_insert(w, cell_hatch_block(c < 0 ? -c : c), c < 0 ? "HAT1" : "HAT", x, y)) return 1;
+      if (failed(draw_insert(w, cell_hatch_block(c < 0 ? -c : c), c < 0 ? "HAT1" : "HAT", x, y))) return Status::failed;
     }
   }
   return Status::ok;
@@ -64,7 +64,7 @@ Status border(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_
 // Every edge of a region of one signed class, the grid's edge and the edge
 // towards empty cells included, goes on DL; the lines inside a region go on
 // DLA, which is off when the drawing opens.
-WriteFailed draw_cell_borders(DxfWriter& w, const ClassGrid& grid, const MapGrid& g) {
+Status draw_cell_borders(DxfWriter& w, const ClassGrid& grid, const MapGrid& g) {
   const int nc = grid.ncols(), nr = grid.nrows();
   // A grid without rows or columns has no cells (and no cell memory) and so
   // no borders; the edge loops below would look at row or column 1.
@@ -120,7 +120,7 @@ std::int16_t classify_value(float v, const ClassBreaks& set) {
   return static_cast<std::int16_t>(n);
 }
 
-ExportOutcome draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
+Status draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
   const ResultHeader& header = c.header;
   DrawingSettings& settings = c.settings;
   Screen& screen = c.screen;
@@ -143,9 +143,11 @@ ExportOutcome draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
     return Status::failed;
   }
 
-  if (begin_map_drawing(w, settings, 1, g.cell_width, g.cell_height, g.grid_left, g.grid_bottom, g.grid_right,
-                        g.grid_top) ||
-      draw_map_sheet(w, settings, sheet))
+  if (failed(DxfSequence(w)
+                 .then(begin_map_drawing, settings, 1, g.cell_width, g.cell_height, g.grid_left, g.grid_bottom,
+                       g.grid_right, g.grid_top)
+                 .then(draw_map_sheet, settings, sheet)
+                 .result()))
     return after_write_error(screen);
 
   auto classify = [&](const GridCell& cell) {
@@ -157,7 +159,7 @@ ExportOutcome draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
   // would give a drawing of part of the data, and a value that is not a
   // number one of a damaged file.
   CellReadSummary read;
-  if (read_block_cells(c.files, c.result, header, answer.variable_choice, classify, &read) != kOk) {
+  if (read_block_cells(c.files, c.result, header, answer.variable_choice, classify, &read) != Status::ok) {
     io_error_box(screen);
     return Status::failed;
   }
@@ -168,19 +170,19 @@ ExportOutcome draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
 
   const Status cells_failed = DxfSequence(w).then(hatch_cells, grid, g).then(draw_cell_borders, grid, g).result();
   grid.release();
-  if (cells_failed) return after_write_error(screen);
+  if (failed(cells_failed)) return after_write_error(screen);
 
   const DataPointPlacement points = data_point_placement(header, settings, g);
-  const WriteFailed drawn = draw_data_points(w, c.files, screen, points);
-  if (drawn == kModelFileUnread) return 1;
-  if (drawn) return after_write_error(screen);
+  const ModelFileDrawing drawn = draw_data_points(w, c.files, screen, points);
+  if (drawn == ModelFileDrawing::unread) return Status::failed;
+  if (drawn == ModelFileDrawing::write_failed) return after_write_error(screen);
 
   return finish_drawing(c, kBlockMapHelpTopic);
 }
 
-ExportOutcome export_block_map(ExportContext& c) {
+Status export_block_map(ExportContext& c) {
   MapFormAnswer answer;
-  if (ask_grid_parameters(c.screen, c.header, c.settings, answer) == 0) return kDeleteDrawing;
+  if (ask_grid_parameters(c.screen, c.header, c.settings, answer) == 0) return Status::failed;
   return draw_block_map(c, answer);
 }
 

@@ -138,15 +138,17 @@ Status sample_line(DxfWriter& w, std::string_view layer, float width, float x, f
 
 Status draw_contour_legend(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
   const float xl = legend_left(s), yl = legend_base(s);
-  return draw_left_text(w, "        LEGEND :", xl + 45, yl + 22, 4, "BOR") ||
-         draw_left_text(w, quantity_caption(in).view(), xl + 50, yl + 15, 3.5f, "BOR") ||
-         draw_left_text(w, "- main (inscribed)", xl + 55, yl, 3, "ISO1") ||
-         draw_left_text(w, "  contours", xl + 55, yl - 5, 3, "ISO1") ||
-         sample_line(w, "ISO1", 0.4f, xl, yl, {45, 48, 51}, {-5, -3, 2}) ||
-         draw_left_text(w, "- additional contours", xl + 55, yl - 18, 3, "ISO2") ||
-         sample_line(w, "ISO2", 0.0f, xl, yl, {45, 48, 51}, {-20, -18, -13}) ||
-         draw_insert(w, "PROBA", "FAC", xl + 52, yl - 37) ||
-         draw_left_text(w, " - data points", xl + 62, yl - 38, 2.5f, "FAC");
+  return DxfSequence(w)
+      .then(draw_left_text, "        LEGEND :", xl + 45, yl + 22, 4, "BOR")
+      .then(draw_left_text, quantity_caption(in).view(), xl + 50, yl + 15, 3.5f, "BOR")
+      .then(draw_left_text, "- main (inscribed)", xl + 55, yl, 3, "ISO1")
+      .then(draw_left_text, "  contours", xl + 55, yl - 5, 3, "ISO1")
+      .then([&](DxfWriter& x) { return sample_line(x, "ISO1", 0.4f, xl, yl, {45, 48, 51}, {-5, -3, 2}); })
+      .then(draw_left_text, "- additional contours", xl + 55, yl - 18, 3, "ISO2")
+      .then([&](DxfWriter& x) { return sample_line(x, "ISO2", 0.0f, xl, yl, {45, 48, 51}, {-20, -18, -13}); })
+      .then(draw_insert, "PROBA", "FAC", xl + 52, yl - 37)
+      .then(draw_left_text, " - data points", xl + 62, yl - 38, 2.5f, "FAC")
+      .result();
 }
 
 Status draw_contour_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in) {
@@ -211,7 +213,7 @@ void ContourProgressWindow::contour_found(int count) {
   if (count % 256 == 0) present(screen_);
 }
 
-ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
+Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   const ResultHeader& header = c.header;
   DrawingSettings& settings = c.settings;
   Screen& screen = c.screen;
@@ -239,9 +241,11 @@ ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
     return Status::failed;
   }
 
-  if (begin_map_drawing(w, settings, 0, g.cell_width, g.cell_height, g.grid_left, g.grid_bottom, g.grid_right,
-                        g.grid_top) ||
-      draw_contour_sheet(w, settings, sheet))
+  if (failed(DxfSequence(w)
+                 .then(begin_map_drawing, settings, 0, g.cell_width, g.cell_height, g.grid_left, g.grid_bottom,
+                       g.grid_right, g.grid_top)
+                 .then(draw_contour_sheet, settings, sheet)
+                 .result()))
     return after_write_error(screen);
 
   if (contoured) {
@@ -276,14 +280,14 @@ ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
       point_file_box(screen, c.files);
       return Status::failed;
     }
-    if (traced) return after_write_error(screen);
+    if (failed(traced)) return after_write_error(screen);
   }
 
   show_step(screen, 29, "      data       ", "     points      ");
   const DataPointPlacement points = data_point_placement(header, settings, g);
-  const WriteFailed drawn = draw_data_points(w, c.files, screen, points);
-  if (drawn == kModelFileUnread) return kDeleteDrawing;
-  if (drawn) return after_write_error(screen);
+  const ModelFileDrawing drawn = draw_data_points(w, c.files, screen, points);
+  if (drawn == ModelFileDrawing::unread) return Status::failed;
+  if (drawn == ModelFileDrawing::write_failed) return after_write_error(screen);
 
   return finish_drawing(c, kContourMapHelpTopic);
 }

@@ -39,8 +39,8 @@ Status draw_points(DxfWriter& w, ByteReader& reader, const DataPointPlacement& p
       yd = y / p.vert_units_per_mm;
     }
     if (!(p.grid_left <= xd && xd <= p.grid_right && p.grid_bottom <= yd && yd <= p.grid_top)) continue;
-    if (draw_insert(w, "PROBA", "FAC", xd, yd)) return 1;
-    if (draw_text(w, printable_label(point.label).view(), xd + 1, xd + 1, yd - 1, yd - 1, 2, kLeft, "FAC2")) return 1;
+    if (failed(draw_insert(w, "PROBA", "FAC", xd, yd))) return Status::failed;
+    if (failed(draw_text(w, printable_label(point.label).view(), xd + 1, xd + 1, yd - 1, yd - 1, 2, kLeft, "FAC2"))) return Status::failed;
   }
   return Status::ok;
 }

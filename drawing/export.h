@@ -35,10 +35,10 @@ using ExportFunction = Status (*)(ExportContext& context);
 // The end of every export once its entities are written: the end of the
 // drawing, then the help page of the finished drawing (shown once the file
 // is complete, by whoever closes it) and the completion signal.
-// kDeleteDrawing when the end could not be written ("Write error !" shown).
-[[nodiscard]] ExportOutcome finish_drawing(ExportContext& context, std::int32_t help_topic);
+// Status::failed when the end could not be written ("Write error !" shown).
+[[nodiscard]] Status finish_drawing(ExportContext& context, std::int32_t help_topic);
 
 // Shows "Write error !" / "Maybe, disk full": the drawing is not kept.
-[[nodiscard]] ExportOutcome after_write_error(Screen& screen);
+[[nodiscard]] Status after_write_error(Screen& screen);
 
 }  // namespace vrk

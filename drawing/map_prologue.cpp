@@ -9,12 +9,6 @@
 namespace vrk {
 namespace {
 
-// Group helpers: each returns the writer's answer, so that a chain of them
-// joined with || stops at the first failed write.
-WriteFailed s(DxfWriter& w, int code, std::string_view text) { return dxf_put_string(w, code, text); }
-WriteFailed r(DxfWriter& w, int code, float value) { return dxf_put_real(w, code, value); }
-WriteFailed i(DxfWriter& w, int code, std::int32_t value) { return dxf_put_int32(w, code, value); }
-
 constexpr std::array<DxfLayer, 12> kLayers{{
     {"HAT", 1, "CONTINUOUS"},
     {"HAT1", -1, "CONTINUOUS"},

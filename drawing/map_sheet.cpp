@@ -20,7 +20,7 @@ Status line(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_vi
   return draw_styled_line(w, x1, y1, x2, y2, layer, 7, "CONTINUOUS");
 }
 
-WriteFailed centred_text(DxfWriter& w, std::string_view t, float xa, float xb, float y, float height) {
+Status centred_text(DxfWriter& w, std::string_view t, float xa, float xb, float y, float height) {
   return draw_text_fitted_centred(w, t, xa, xb, y, y, height, kLeft, "BOR");
 }
 
@@ -60,12 +60,12 @@ Status condition_pair(DxfWriter& w, float x, float& y, std::string_view name, fl
   value.append(" not less than ");
   value.append_condition(value_threshold);
   if (!all_zero_bytes(units)) value.put(value.length() + 1, units.view());
-  if (draw_left_text(w, value.view(), x, y, 2.5f, "BOR")) return 1;
+  if (failed(draw_left_text(w, value.view(), x, y, 2.5f, "BOR"))) return Status::failed;
   y -= 5;
   Row variance;
   variance.put(0, "- variance not less than");
   variance.append_condition(variance_threshold);
-  if (draw_left_text(w, variance.view(), x, y, 2.5f, "BOR")) return 1;
+  if (failed(draw_left_text(w, variance.view(), x, y, 2.5f, "BOR"))) return Status::failed;
   y -= 5;
   return Status::ok;
 }
@@ -168,7 +168,7 @@ Status draw_sheet_frame(DxfWriter& w, const DrawingSettings& s, const MapSheetIn
 
   // Grid lines at whole multiples of 100 mm; their labels give the model
   // coordinates.
-  if (draw_sheet_grid(w, s, 100, 100)) return 1;
+  if (failed(draw_sheet_grid(w, s, 100, 100))) return Status::failed;
 
   if (failed(draw_rectangle(w, s.map_left, mb, s.map_right, mt, "BOR"))) return Status::failed;
   if (failed(DxfSequence(w)
@@ -199,8 +199,8 @@ Status draw_sheet_frame(DxfWriter& w, const DrawingSettings& s, const MapSheetIn
       return Status::failed;
     }
   }
-  if (draw_left_text(w, in.coord_units.view(), cx + 78, mt + 22, 2.5f, "BOR")) return 1;
-  if (draw_left_text(w, s.scale_text.view(), cx - 8, mt + 29, 3, "BOR")) return 1;
+  if (failed(draw_left_text(w, in.coord_units.view(), cx + 78, mt + 22, 2.5f, "BOR"))) return Status::failed;
+  if (failed(draw_left_text(w, s.scale_text.view(), cx - 8, mt + 29, 3, "BOR"))) return Status::failed;
 
   if (in.drawing_kind == kCrossSection && vupm != upm) {
     std::string vertical = "  Vertical ";
@@ -212,8 +212,8 @@ Status draw_sheet_frame(DxfWriter& w, const DrawingSettings& s, const MapSheetIn
 
 Status draw_class_legend(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
   const float xl = legend_left(s), yl = legend_base(s);
-  if (draw_left_text(w, "      LEGEND :      ", xl + 45, yl + 22, 4, "BOR")) return 1;
-  if (draw_left_text(w, quantity_caption(in).view(), xl + 62, yl + 15, 3, "BOR")) return 1;
+  if (failed(draw_left_text(w, "      LEGEND :      ", xl + 45, yl + 22, 4, "BOR"))) return Status::failed;
+  if (failed(draw_left_text(w, quantity_caption(in).view(), xl + 62, yl + 15, 3, "BOR"))) return Status::failed;
 
   // The header holds ten bounds and there are ten legend blocks.
   const ClassBreaks& set = chosen_set(in);
@@ -227,17 +227,21 @@ Status draw_class_legend(DxfWriter& w, const DrawingSettings& s, const MapSheetI
     row.put(0, " - value up to ");
     format_number(set.bounds[static_cast<std::size_t>(m - 1)], row.bytes + 15, sizeof row.bytes - 15, "(f9.2)",
                   "(f9.4)", "(e9.3)");
-    if (draw_insert(w, legend_hatch_block(m), "HAT", xl + 45, y) ||
-        draw_rectangle(w, xl + 45, y, xl + 60, y + 8, "BOR") ||
-        draw_left_text(w, row.view(), xl + 62, y + 3, 2.5f, "BOR"))
-      return 1;
+    if (failed(DxfSequence(w)
+                   .then(draw_insert, legend_hatch_block(m), "HAT", xl + 45, y)
+                   .then(draw_rectangle, xl + 45, y, xl + 60, y + 8, "BOR")
+                   .then(draw_left_text, row.view(), xl + 62, y + 3, 2.5f, "BOR")
+                   .result()))
+      return Status::failed;
     y_last = y;
   }
 
-  if (draw_insert(w, "PROBA", "FAC", xl + 52, y_last - 5) ||
-      draw_left_text(w, " - data points", xl + 62, y_last - 6, 2.5f, "FAC"))
-    return 1;
-  if (draw_left_text(w, "CONDITIONS:    ", xl + 45, y_last - 15, 4, "BOR")) return 1;
+  if (failed(DxfSequence(w)
+                 .then(draw_insert, "PROBA", "FAC", xl + 52, y_last - 5)
+                 .then(draw_left_text, " - data points", xl + 62, y_last - 6, 2.5f, "FAC")
+                 .result()))
+    return Status::failed;
+  if (failed(draw_left_text(w, "CONDITIONS:    ", xl + 45, y_last - 15, 4, "BOR"))) return Status::failed;
 
   const float x = xl + 30;
   float y = y_last - 15 - 5;
@@ -252,18 +256,20 @@ Status draw_class_legend(DxfWriter& w, const DrawingSettings& s, const MapSheetI
     row.put(0, in.third_name.trimmed());
     row.append(" not less than");
     row.append_condition(in.thresholds[4]);
-    if (draw_left_text(w, row.view(), x, y, 2.5f, "BOR")) return 1;
+    if (failed(draw_left_text(w, row.view(), x, y, 2.5f, "BOR"))) return Status::failed;
     y -= 5;
   }
-  return draw_left_text(w, "The detailed block data is accessable ", x, y - 2, 2.5f, "BOR") ||
-         draw_left_text(w, "throught the VRK software", x, y - 7, 2.5f, "BOR");
+  return DxfSequence(w)
+      .then(draw_left_text, "The detailed block data is accessable ", x, y - 2, 2.5f, "BOR")
+      .then(draw_left_text, "throught the VRK software", x, y - 7, 2.5f, "BOR")
+      .result();
 }
 
 Status draw_sheet_signature_and_arrows(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
   const bool section = in.drawing_kind == kCrossSection;
   const std::string_view signature = section ? "The cross-section was prepared using VRK & AUTOCAD"
                                              : "          The map was prepared using VRK & AUTOCAD";
-  if (draw_left_text(w, signature, s.sheet_right - 124, s.sheet_bottom - 4, 2.5f, "BOR")) return 1;
+  if (failed(draw_left_text(w, signature, s.sheet_right - 124, s.sheet_bottom - 4, 2.5f, "BOR"))) return Status::failed;
 
   // The directing arrow: up, with a closed head and a feathered tail.
   const float xl = legend_left(s), yl = legend_base(s);
@@ -287,9 +293,11 @@ Status draw_sheet_signature_and_arrows(DxfWriter& w, const DrawingSettings& s, c
 
   // Under a section: the arrow along it, pointing to the right.
   const float ml = s.map_left, mb = s.map_bottom;
-  if (draw_left_text(w, s.arrow_text_3.view(), ml, mb - 15, 3.5f, "BOR") ||
-      draw_left_text(w, s.arrow_text_4.view(), ml + 120, mb - 15, 3.5f, "BOR"))
-    return 1;
+  if (failed(DxfSequence(w)
+                 .then(draw_left_text, s.arrow_text_3.view(), ml, mb - 15, 3.5f, "BOR")
+                 .then(draw_left_text, s.arrow_text_4.view(), ml + 120, mb - 15, 3.5f, "BOR")
+                 .result()))
+    return Status::failed;
   const struct {
     float x1, y1, x2, y2;
   } along[10] = {

@@ -130,20 +130,13 @@ Status draw_vertical_text(DxfWriter& w, std::string_view text, float x, float y,
       .result();
 }
 
-WriteFailed draw_left_text(DxfWriter& w, std::string_view text, float x, float y, float height,
-                           std::string_view layer) {
+Status draw_left_text(DxfWriter& w, std::string_view text, float x, float y, float height,
+                      std::string_view layer) {
   return draw_text(w, text, x, x, y, y, height, kLeft, layer);
 }
 
-WriteFailed draw_vertical_text(DxfWriter& w, std::string_view text, float x, float y, float height,
-                               std::string_view layer) {
-  if (text_start(w, layer, x, y, height) == 1) return 1;
-  if (dxf_put_string(w, 1, up_to_last_non_blank(text)) == 1) return 1;
-  return dxf_put_real(w, 50, 90.0f);
-}
-
-WriteFailed draw_text_fitted_right(DxfWriter& w, std::string_view text, float xa, float xb, float y, float y2,
-                                   float height, std::int32_t justification, std::string_view layer) {
+Status draw_text_fitted_right(DxfWriter& w, std::string_view text, float xa, float xb, float y, float y2,
+                              float height, std::int32_t justification, std::string_view layer) {
   std::string_view t = up_to_last_non_blank(without_leading_blanks(text));
   return fitted_text(w, t, fit_right(t, xa, xb, height), xb, y, y2, height, justification, layer);
 }
@@ -172,11 +165,11 @@ Status draw_number_fitted_centred(DxfWriter& w, float value, float xa, float xb,
   return draw_text_fitted_centred(w, label.view(), xa, xb, y, y2, kNumberHeight, justification, layer);
 }
 
-WriteFailed draw_insert(DxfWriter& w, std::string_view block, std::string_view layer, float x, float y) {
+Status draw_insert(DxfWriter& w, std::string_view block, std::string_view layer, float x, float y) {
   return DxfSequence(w).text(0, "INSERT").text(2, block).text(8, layer).real(10, x).real(20, y).result();
 }
 
-WriteFailed write_drawing_end(DxfWriter& w) {
+Status write_drawing_end(DxfWriter& w) {
   return DxfSequence(w).text(0, "ENDSEC").text(0, "EOF").result();
 }
 

@@ -102,7 +102,7 @@ Status kriged_line(DxfWriter& w, const ProfileResult& r, float MB, float MT) {
   return Status::ok;
 }
 
-using DrawValues = WriteFailed (*)(DxfWriter& w, const ProfileResult& r, const DrawingSettings& s);
+using DrawValues = Status (*)(DxfWriter& w, const ProfileResult& r, const DrawingSettings& s);
 
 Status draw_bars(DxfWriter& w, const ProfileResult& r, const DrawingSettings&) { return bars_and_connectors(w, r); }
 Status draw_kriged_line(DxfWriter& w, const ProfileResult& r, const DrawingSettings& s) {
@@ -151,9 +151,11 @@ Status draw_profile(ExportContext& c, const ProfileParameters& p, DrawingSetting
   s.grid_left = r.profile_start;
   s.grid_right = r.profile_end;
 
-  if (begin_profile_drawing(c.dxf, s, r.profile_start, r.profile_end, r.axis_bottom, r.axis_top) ||
-      draw_profile_sheet(c.dxf, s, profile_sheet_inputs(h, p.variable_choice, p.title, p.subtitle)) ||
-      draw_values(c.dxf, r, s))
+  if (failed(DxfSequence(c.dxf)
+                 .then(begin_profile_drawing, s, r.profile_start, r.profile_end, r.axis_bottom, r.axis_top)
+                 .then(draw_profile_sheet, s, profile_sheet_inputs(h, p.variable_choice, p.title, p.subtitle))
+                 .then(draw_values, r, s)
+                 .result()))
     return after_write_error(c.screen);
   r = ProfileResult();
 
@@ -173,9 +175,9 @@ Status draw_profile(ExportContext& c, const ProfileParameters& p, DrawingSetting
   place.map_top = s.map_top;
   place.units_per_mm = s.units_per_mm;
   place.vert_units_per_mm = s.vert_units_per_mm;
-  const WriteFailed drawn = draw_profile_data_points(c.dxf, c.files, c.screen, place, points);
-  if (drawn == kModelFileUnread) return kDeleteDrawing;
-  if (drawn) return after_write_error(c.screen);
+  const ModelFileDrawing drawn = draw_profile_data_points(c.dxf, c.files, c.screen, place, points);
+  if (drawn == ModelFileDrawing::unread) return Status::failed;
+  if (drawn == ModelFileDrawing::write_failed) return after_write_error(c.screen);
 
   return finish_drawing(c, help_topic);
 }

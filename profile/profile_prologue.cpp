@@ -20,7 +20,7 @@ constexpr DxfLayer kLayers[] = {
 
 }  // namespace
 
-WriteFailed write_profile_prologue(DxfWriter& w, float xmin, float ymin, float xmax, float ymax) {
+Status write_profile_prologue(DxfWriter& w, float xmin, float ymin, float xmax, float ymax) {
   DxfSequence s(w);
   s.then(dxf_begin_file);
   s.then([&](DxfWriter& to) { return write_header_section(to, xmin, ymin, xmax, ymax); });

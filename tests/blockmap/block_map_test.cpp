@@ -115,8 +115,8 @@ Drawing draw(const Job& job) {
   settings.arrow_text_1.assign("North");
   ExportContext c{screen, files, w, settings, job.header, result};
   d.outcome = draw_block_map(c, job.choice);
-  EXPECT_EQ(files.close(result), kOk);
-  EXPECT_EQ(files.change_directory(home), kOk);
+  EXPECT_EQ(files.close(result), Status::ok);
+  EXPECT_EQ(files.change_directory(home), Status::ok);
 
   d.bytes = sink.bytes();
   d.writes_after_refusal = sink.writes_after_refusal();
@@ -548,10 +548,10 @@ TEST(BlockMap, DrawsTheWalkerLakeBlockSample) {
   settings.scale_text.assign("  Scale 1 : 1000");
   MapFormAnswer choice{1, FixedText<60>("Walker Lake sample. Map of V."), FixedText<60>()};
   ExportContext c{screen, files, w, settings, header, result};
-  const int outcome = draw_block_map(c, choice);
-  EXPECT_EQ(files.close(result), kOk);
-  ASSERT_EQ(files.change_directory(home), kOk);
-  ASSERT_EQ(outcome, 0);
+  const Status outcome = draw_block_map(c, choice);
+  EXPECT_EQ(files.close(result), Status::ok);
+  ASSERT_EQ(files.change_directory(home), Status::ok);
+  ASSERT_EQ(outcome, Status::ok);
 
   DxfDecoded d = decode_dxf(sink.bytes());
   ASSERT_TRUE(d.ok) << d.error;

@@ -515,7 +515,7 @@ TEST(TraceContours, ProgressTellsEachLevelInOrderAndCountsItsContoursFromOne) {
   TraceJob job{{additional(5), additional(20), additional(7.5f)}};
   job.progress = &progress;
   const Traced t = trace(g, job);
-  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.result, Status::ok);
   EXPECT_EQ(t.lines.size(), 4u);
   EXPECT_EQ(progress.told, (std::vector<std::string>{"level 1", "contour 1", "contour 2", "level 2", "level 3",
                                                      "contour 1", "contour 2"}));

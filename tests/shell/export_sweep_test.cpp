@@ -42,7 +42,7 @@ namespace vrk::test {
 namespace {
 
 // The drawings with the answers their forms would give.
-ExportOutcome block_map(ExportContext& c) {
+Status block_map(ExportContext& c) {
   MapFormAnswer choice{1, FixedText<60>("Sweep"), FixedText<60>()};
   return draw_block_map(c, choice);
 }
