@@ -178,7 +178,7 @@ Status draw_block_map(DxfWriter& w, FileSystem& files, Screen& screen, const Res
   // would give a drawing of part of the data, and a value that is not a
   // number one of a damaged file.
   CellReadSummary read;
-  if (read_block_cells(files, result, header, choice.variable_choice, classify, &read) != Status::ok) {
+  if (failed(read_block_cells(files, result, header, choice.variable_choice, classify, &read))) {
     io_error_box(screen);
     return Status::failed;
   }

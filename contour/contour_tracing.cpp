@@ -97,7 +97,7 @@ ContourPointFile::~ContourPointFile() {
 }
 
 Status ContourPointFile::open() {
-  if (files_.open(kContourPointFile, OpenMode::scratch, handle_) != Status::ok) {
+  if (failed(files_.open(kContourPointFile, OpenMode::scratch, handle_))) {
     handle_ = FileHandle{};
     return Status::failed;
   }
@@ -132,10 +132,10 @@ void ContourPointFile::rewind() {
 Status ContourPointFile::spill() {
   if (used_ == 0) return Status::ok;
   if (at_start_) {
-    if (files_.seek(handle_, 0) != Status::ok) return Status::failed;
+    if (failed(files_.seek(handle_, 0))) return Status::failed;
     at_start_ = false;
   }
-  if (files_.write(handle_, buffer_.get(), used_) != Status::ok) return Status::failed;
+  if (failed(files_.write(handle_, buffer_.get(), used_))) return Status::failed;
   written_ += used_;
   // A first pass may have spilled further than the contour finally kept
   // reaches: the file is as long as the furthest spill.
@@ -145,7 +145,7 @@ Status ContourPointFile::spill() {
 }
 
 Status ContourPointFile::put(float x, float y) {
-  if (used_ + 8 > kBufferPoints * 8 && spill() != Status::ok) return Status::failed;
+  if (used_ + 8 > kBufferPoints * 8 && failed(spill())) return Status::failed;
   put_le_float(buffer_.get() + used_, x);
   put_le_float(buffer_.get() + used_ + 4, y);
   used_ += 8;
@@ -158,10 +158,10 @@ Status ContourPointFile::finish() {
   // gets it all the same.
   from_buffer_ = written_ == 0;
   read_end_ = used_;
-  if (spill() != Status::ok) return Status::failed;
+  if (failed(spill())) return Status::failed;
   if (file_length_ > written_) {
-    if (at_start_ && files_.seek(handle_, 0) != Status::ok) return Status::failed;
-    if (files_.truncate(handle_) != Status::ok) return Status::failed;
+    if (at_start_ && failed(files_.seek(handle_, 0))) return Status::failed;
+    if (failed(files_.truncate(handle_))) return Status::failed;
   }
   file_length_ = written_;
   return Status::ok;
@@ -189,7 +189,7 @@ Status ContourPointFile::next(float& x, float& y, bool& end) {
     }
     const std::size_t want = std::min(points_left_, kBufferPoints) * 8;
     std::size_t got = 0;
-    if (files_.read(handle_, buffer_.get(), want, got) != Status::ok) return Status::failed;
+    if (failed(files_.read(handle_, buffer_.get(), want, got))) return Status::failed;
     read_at_ = 0;
     read_end_ = got - got % 8;
     if (read_end_ == 0) {
@@ -362,7 +362,7 @@ int walk_cell(CellCrossings& c, int entry, ContourPointFile& points, bool& faile
   } else {
     return -1;
   }
-  if (points.put(d->x, d->y) != Status::ok) {
+  if (vrk::failed(points.put(d->x, d->y))) {
     failed = true;
     return -1;
   }
@@ -373,7 +373,7 @@ int walk_cell(CellCrossings& c, int entry, ContourPointFile& points, bool& faile
     if (t == 3) break;
     const Crossing& next = c.diagonal(way == 1 ? side : (side + 3) % 4);
     if (!next.found) return -1;
-    if (points.put(next.x, next.y) != Status::ok) {
+    if (vrk::failed(points.put(next.x, next.y))) {
       failed = true;
       return -1;
     }
@@ -403,7 +403,7 @@ ContourTrace trace_contour(ContourPointFile& points, const ContourGrid& grid, Ed
       CellCrossings c(grid, cell.i, cell.j, level);
       const Crossing& in = c.side(cell.entry);
       if (!in.found) return r;
-      if (points.put(in.x, in.y) != Status::ok) {
+      if (failed(points.put(in.x, in.y))) {
         r.failed = Status::failed;
         return r;
       }
@@ -422,7 +422,7 @@ ContourTrace trace_contour(ContourPointFile& points, const ContourGrid& grid, Ed
       const GridEdge e = side_edge(cell, out);
       const Crossing& p = c.side(out);
       if (on_border(grid, cell, out)) {
-        if (points.put(p.x, p.y) != Status::ok) {
+        if (vrk::failed(points.put(p.x, p.y))) {
           r.failed = Status::failed;
           return r;
         }
@@ -432,7 +432,7 @@ ContourTrace trace_contour(ContourPointFile& points, const ContourGrid& grid, Ed
         continue;
       }
       if (marks.at(e) != 0) {
-        if (points.put(p.x, p.y) != Status::ok) r.failed = Status::failed;
+        if (vrk::failed(points.put(p.x, p.y))) r.failed = Status::failed;
         r.closed = true;
         marks.settle(1);
         return r;
@@ -519,11 +519,11 @@ Status write_contour(ContourOutput& out, ContourPointFile& points, LabelPlacer& 
   if (t.closed) head.int16(70, 1);
   if (failed(head.result())) return Status::failed;
   if (main) label_begin(labels, style.window_length, style.label_width);
-  if (points.start_reading() != Status::ok) return Status::failed;
+  if (failed(points.start_reading())) return Status::failed;
   for (;;) {
     float x = 0, y = 0;
     bool end = false;
-    if (points.next(x, y, end) != Status::ok) return Status::failed;
+    if (failed(points.next(x, y, end))) return Status::failed;
     if (end) break;
     if (main) {
       if (failed(label_add_point(labels, w, x, y))) return Status::failed;
@@ -636,7 +636,7 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
             const ContourTrace traced = trace_contour(points, grid, marks, v, e);
             if (failed(traced.failed)) return Status::failed;
             if (traced.cells < 2) continue;
-            if (points.finish() != Status::ok) return Status::failed;
+            if (failed(points.finish())) return Status::failed;
             if (failed(write_contour(out, points, labels, traced, level, style))) return Status::failed;
           }
         }
@@ -650,7 +650,7 @@ Status trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMarks& ma
   // Too small a grid for the cells and the label window: no contours.
   if (grid.ncols < 3 || grid.nrows < 3) return Status::ok;
   ContourPointFile points(out.files);
-  if (points.open() != Status::ok) {
+  if (failed(points.open())) {
     out.point_file_refused = true;
     return Status::failed;
   }

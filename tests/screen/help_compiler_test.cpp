@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/status_printer.h"
+
 namespace vrk {
 namespace {
 
