@@ -16,7 +16,7 @@ Status ByteReader::refill(std::size_t need) {
     std::size_t room = kBufferSize - end_;
     if (limit_ - taken_ < room) room = static_cast<std::size_t>(limit_ - taken_);
     std::size_t count = 0;
-    if (files_.read(handle_, buffer_.data() + end_, room, count) != Status::ok) {
+    if (vrk::failed(files_.read(handle_, buffer_.data() + end_, room, count))) {
       failed_ = true;
       return Status::failed;
     }

@@ -301,7 +301,7 @@ Status PosixFileSystem::copy_mode(std::string_view from, std::string_view to) {
 
 Status read_exact(FileSystem& files, FileHandle handle, void* buffer, std::size_t n) {
   std::size_t count = 0;
-  if (files.read(handle, buffer, n, count) != Status::ok || count != n) return Status::failed;
+  if (failed(files.read(handle, buffer, n, count)) || count != n) return Status::failed;
   return Status::ok;
 }
 

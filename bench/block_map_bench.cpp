@@ -311,8 +311,8 @@ void BM_ReadAndClassify(benchmark::State& state) {
   std::vector<std::int8_t> grid(static_cast<std::size_t>(side) * side);
   for (auto _ : state) {
     FileHandle result;
-    if (files.open(Inputs::result_name(side), OpenMode::read, result) != Status::ok ||
-        files.seek(result, kResultHeaderSize) != Status::ok) {
+    if (failed(files.open(Inputs::result_name(side), OpenMode::read, result)) ||
+        failed(files.seek(result, kResultHeaderSize))) {
       state.SkipWithError("open");
       return;
     }
@@ -321,7 +321,7 @@ void BM_ReadAndClassify(benchmark::State& state) {
       grid[static_cast<std::size_t>(c.col - 1) * side + static_cast<std::size_t>(c.row - 1)] =
           static_cast<std::int8_t>(c.flag == 1 ? k : -k);
     };
-    if (read_block_cells(files, result, header, 1, classify) != Status::ok) state.SkipWithError("read");
+    if (failed(read_block_cells(files, result, header, 1, classify))) state.SkipWithError("read");
     (void)files.close(result);
     benchmark::DoNotOptimize(grid.data());
   }

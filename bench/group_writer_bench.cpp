@@ -67,7 +67,7 @@ void BM_GroupsIntoFile(benchmark::State& state) {
   PosixFileSystem files;
   std::string name;
   FileHandle handle;
-  if (files.create_unique("", name, handle) != Status::ok) {
+  if (failed(files.create_unique("", name, handle))) {
     state.SkipWithError("no scratch file");
     return;
   }
@@ -82,10 +82,10 @@ void BM_GroupsIntoFile(benchmark::State& state) {
       if (failed(put_one(w, kind, i++))) state.SkipWithError("write failed");
       // Keeps the scratch file small: start it again every 64 MB.
       if ((i & 0x1FFFFF) == 0) {
-        if (file.flush() != Status::ok || files.seek(handle, 0) != Status::ok) state.SkipWithError("flush failed");
+        if (failed(file.flush()) || failed(files.seek(handle, 0))) state.SkipWithError("flush failed");
       }
     }
-    if (file.flush() != Status::ok) state.SkipWithError("flush failed");
+    if (failed(file.flush())) state.SkipWithError("flush failed");
     bytes = sink.total;
   }
   (void)files.close(handle);

@@ -159,7 +159,7 @@ Status draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
   // would give a drawing of part of the data, and a value that is not a
   // number one of a damaged file.
   CellReadSummary read;
-  if (read_block_cells(c.files, c.result, header, answer.variable_choice, classify, &read) != Status::ok) {
+  if (failed(read_block_cells(c.files, c.result, header, answer.variable_choice, classify, &read))) {
     io_error_box(screen);
     return Status::failed;
   }

@@ -165,7 +165,7 @@ namespace {
 // full): say so, and where, instead of blaming the drawing.
 void point_file_box(Screen& screen, FileSystem& files) {
   std::string where;
-  if (files.current_directory(where) != Status::ok) where.clear();
+  if (failed(files.current_directory(where))) where.clear();
   where = utf8_to_cp866(where);
   // The end of a long path tells most.
   if (where.size() > 40) where = "..." + where.substr(where.size() - 37);
@@ -257,7 +257,7 @@ Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
     // middle would give contours of part of the data, and a value that is
     // not a number one of a damaged file.
     CellReadSummary read;
-    if (read_point_cells(c.files, c.result, header, answer.variable_choice, keep, &read) != Status::ok) {
+    if (failed(read_point_cells(c.files, c.result, header, answer.variable_choice, keep, &read))) {
       io_error_box(screen);
       return Status::failed;
     }

@@ -12,7 +12,7 @@ ContourPointFile::~ContourPointFile() {
 }
 
 Status ContourPointFile::open() {
-  if (files_.open(kContourPointFile, OpenMode::scratch, handle_) != Status::ok) {
+  if (failed(files_.open(kContourPointFile, OpenMode::scratch, handle_))) {
     handle_ = FileHandle{};
     return Status::failed;
   }
@@ -47,10 +47,10 @@ void ContourPointFile::rewind() {
 Status ContourPointFile::spill() {
   if (used_ == 0) return Status::ok;
   if (at_start_) {
-    if (files_.seek(handle_, 0) != Status::ok) return Status::failed;
+    if (failed(files_.seek(handle_, 0))) return Status::failed;
     at_start_ = false;
   }
-  if (files_.write(handle_, buffer_.get(), used_) != Status::ok) return Status::failed;
+  if (failed(files_.write(handle_, buffer_.get(), used_))) return Status::failed;
   written_ += used_;
   // A first pass may have spilled further than the contour finally kept
   // reaches: the file is as long as the furthest spill.
@@ -60,7 +60,7 @@ Status ContourPointFile::spill() {
 }
 
 Status ContourPointFile::put(float x, float y) {
-  if (used_ + 8 > kBufferPoints * 8 && spill() != Status::ok) return Status::failed;
+  if (used_ + 8 > kBufferPoints * 8 && failed(spill())) return Status::failed;
   put_le_real(buffer_.get() + used_, x);
   put_le_real(buffer_.get() + used_ + 4, y);
   used_ += 8;
@@ -73,10 +73,10 @@ Status ContourPointFile::finish() {
   // gets it all the same.
   from_buffer_ = written_ == 0;
   read_end_ = used_;
-  if (spill() != Status::ok) return Status::failed;
+  if (failed(spill())) return Status::failed;
   if (file_length_ > written_) {
-    if (at_start_ && files_.seek(handle_, 0) != Status::ok) return Status::failed;
-    if (files_.truncate(handle_) != Status::ok) return Status::failed;
+    if (at_start_ && failed(files_.seek(handle_, 0))) return Status::failed;
+    if (failed(files_.truncate(handle_))) return Status::failed;
   }
   file_length_ = written_;
   return Status::ok;
@@ -104,7 +104,7 @@ Status ContourPointFile::next(float& x, float& y, bool& end) {
     }
     const std::size_t want = std::min(points_left_, kBufferPoints) * 8;
     std::size_t got = 0;
-    if (files_.read(handle_, buffer_.get(), want, got) != Status::ok) return Status::failed;
+    if (failed(files_.read(handle_, buffer_.get(), want, got))) return Status::failed;
     read_at_ = 0;
     read_end_ = got - got % 8;
     if (read_end_ == 0) {

@@ -167,7 +167,7 @@ int walk_cell(CellCrossings& c, int entry, ContourPointFile& points, bool& faile
   } else {
     return -1;
   }
-  if (points.put(d->x, d->y) != Status::ok) {
+  if (vrk::failed(points.put(d->x, d->y))) {
     failed = true;
     return -1;
   }
@@ -178,7 +178,7 @@ int walk_cell(CellCrossings& c, int entry, ContourPointFile& points, bool& faile
     if (t == 3) break;
     const Crossing& next = c.diagonal(way == 1 ? side : (side + 3) % 4);
     if (!next.found) return -1;
-    if (points.put(next.x, next.y) != Status::ok) {
+    if (vrk::failed(points.put(next.x, next.y))) {
       failed = true;
       return -1;
     }
@@ -208,7 +208,7 @@ ContourTrace trace_contour(ContourPointFile& points, const ContourGrid& grid, Ed
       CellCrossings c(grid, cell.i, cell.j, level);
       const Crossing& in = c.side(cell.entry);
       if (!in.found) return r;
-      if (points.put(in.x, in.y) != Status::ok) {
+      if (failed(points.put(in.x, in.y))) {
         r.failed = Status::failed;
         return r;
       }
@@ -227,7 +227,7 @@ ContourTrace trace_contour(ContourPointFile& points, const ContourGrid& grid, Ed
       const GridEdge e = side_edge(cell, out);
       const Crossing& p = c.side(out);
       if (on_border(grid, cell, out)) {
-        if (points.put(p.x, p.y) != Status::ok) {
+        if (vrk::failed(points.put(p.x, p.y))) {
           r.failed = Status::failed;
           return r;
         }
@@ -237,7 +237,7 @@ ContourTrace trace_contour(ContourPointFile& points, const ContourGrid& grid, Ed
         continue;
       }
       if (marks.at(e) != 0) {
-        if (points.put(p.x, p.y) != Status::ok) r.failed = Status::failed;
+        if (vrk::failed(points.put(p.x, p.y))) r.failed = Status::failed;
         r.closed = true;
         marks.settle(1);
         return r;
@@ -304,11 +304,11 @@ Status write_contour(ContourOutput& out, ContourPointFile& points, LabelPlacer& 
   if (t.closed) head.int16(70, 1);
   if (failed(head.result())) return Status::failed;
   if (main) label_begin(labels, style.window_length, style.label_width);
-  if (points.start_reading() != Status::ok) return Status::failed;
+  if (failed(points.start_reading())) return Status::failed;
   for (;;) {
     float x = 0, y = 0;
     bool end = false;
-    if (points.next(x, y, end) != Status::ok) return Status::failed;
+    if (failed(points.next(x, y, end))) return Status::failed;
     if (end) break;
     if (main) {
       if (failed(label_add_point(labels, w, x, y))) return Status::failed;
@@ -421,7 +421,7 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
             const ContourTrace traced = trace_contour(points, grid, marks, v, e);
             if (failed(traced.failed)) return Status::failed;
             if (traced.cells < 2) continue;
-            if (points.finish() != Status::ok) return Status::failed;
+            if (failed(points.finish())) return Status::failed;
             if (failed(write_contour(out, points, labels, traced, level, style))) return Status::failed;
           }
         }
@@ -435,7 +435,7 @@ Status trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMarks& ma
   // Too small a grid for the cells and the label window: no contours.
   if (grid.ncols < 3 || grid.nrows < 3) return Status::ok;
   ContourPointFile points(out.files);
-  if (points.open() != Status::ok) {
+  if (failed(points.open())) {
     out.point_file_refused = true;
     return Status::failed;
   }

@@ -11,7 +11,7 @@ namespace {
 
 Status draw_points(DxfWriter& w, ByteReader& reader, const DataPointPlacement& p) {
   ModelHeaderInfo info;
-  if (read_model_header(reader, 0, {}, info) != Status::ok) return Status::ok;
+  if (failed(read_model_header(reader, 0, {}, info))) return Status::ok;
   const bool section = p.drawing_kind == kCrossSection;
   if (info.ncoord < 0 || info.nvar < 0 || info.ncoord + info.nvar < (section ? 3 : 2)) return Status::ok;
 
@@ -51,7 +51,7 @@ std::string model_file_on_disk(FileSystem& files, const FixedText<13>& name) {
   const std::string wanted = file_name_on_disk(name.trimmed());
   std::string found;
   // A directory that cannot be listed may still open the name itself.
-  if (find_file_any_case(files, wanted, found, AnyCaseMatches::only) != Status::ok) return wanted;
+  if (failed(find_file_any_case(files, wanted, found, AnyCaseMatches::only))) return wanted;
   return found;
 }
 

@@ -43,7 +43,7 @@ Status run_dumpset(int argc, const char* const argv[], FileSystem& files, std::o
     status = export_text(files, argument(3), argument(4), static_cast<LabelOption>(option - '0'),
                          FixedText<12>(argument(5)), static_cast<TextMode>(operation - '0'), cause);
   }
-  if (status != Status::ok) {
+  if (failed(status)) {
     err << "dumpset: " << (cause.known() ? cause.line() : std::string("the export failed")) << '\n';
     err.flush();
     put_line(out, "Return code 1");

@@ -169,14 +169,14 @@ Status export_text(FileSystem& files, std::string_view source, std::string_view 
   if (source.empty()) return cause.fail("no source file given");
   if (output.empty()) return cause.fail("no output file given");
   ExportSource in(files, cause);
-  if (in.open(source, kMaxTextColumns) != Status::ok) return Status::failed;
+  if (failed(in.open(source, kMaxTextColumns))) return Status::failed;
   ReplacingOutput out(files, output, cause);
-  if (out.open(source) != Status::ok) return Status::failed;
+  if (failed(out.open(source))) return Status::failed;
 
   std::string text;
   if (mode == TextMode::report) put_report_heading(text, in.model, option);
   if (mode == TextMode::column_list) put_column_list_heading(text, in.model, option);
-  if (out.write(text) != Status::ok) return Status::failed;
+  if (failed(out.write(text))) return Status::failed;
 
   ModelPoint point;
   for (;;) {
@@ -185,10 +185,10 @@ Status export_text(FileSystem& files, std::string_view source, std::string_view 
     if (r == PointRead::end) break;
     text.clear();
     put_data_line(text, point, option, missing_text);
-    if (out.write(text) != Status::ok) return Status::failed;
+    if (failed(out.write(text))) return Status::failed;
   }
   const std::uint8_t end_of_file = 26;
-  if (out.write(&end_of_file, 1) != Status::ok) return Status::failed;
+  if (failed(out.write(&end_of_file, 1))) return Status::failed;
   return out.commit();
 }
 

@@ -14,7 +14,7 @@ FileSink::FileSink(FileSystem& files, FileHandle handle, std::size_t buffer_size
 }
 
 Status FileSink::write_through(const void* bytes, std::size_t n) {
-  if (files_.write(handle_, bytes, n) != Status::ok) {
+  if (vrk::failed(files_.write(handle_, bytes, n))) {
     failed_ = true;
     if (buffer_) set_used(0);
     return Status::failed;
@@ -31,7 +31,7 @@ Status FileSink::write(const void* bytes, std::size_t n) {
     return Status::ok;
   }
   // The buffered bytes go first so that the file keeps the order of groups.
-  if (flush() != Status::ok) return Status::failed;
+  if (vrk::failed(flush())) return Status::failed;
   if (n < capacity_) {
     std::memcpy(buffer_.get(), bytes, n);
     set_used(n);

@@ -109,20 +109,20 @@ Status read_model_description(ByteReader& reader, ModelData& data) {
 
 Status read_model_data(FileSystem& files, std::string_view name, ModelData& data) {
   FileHandle handle;
-  if (files.open(name, OpenMode::read, handle) != Status::ok) return Status::failed;
+  if (failed(files.open(name, OpenMode::read, handle))) return Status::failed;
   Status status = Status::ok;
   {
     ByteReader reader(files, handle);
     status = read_model_description(reader, data);
     ModelPoint point;
-    while (status == Status::ok) {
+    while (!failed(status)) {
       PointRead r = read_model_point(reader, data.header.ncoord, data.header.nvar, point);
       if (r == PointRead::end) break;
       if (r == PointRead::failed) status = Status::failed;
       else data.points.push_back(point);
     }
   }
-  if (files.close(handle) != Status::ok) status = Status::failed;
+  if (failed(files.close(handle))) status = Status::failed;
   return status;
 }
 
@@ -178,11 +178,11 @@ Status write_model_data(FileSystem& files, FileHandle handle, const ModelData& d
   for (const auto& p : data.points) {
     encode_model_point(p, data.header.ncoord, data.header.nvar, out);
     if (out.size() >= kPiece) {
-      if (files.write(handle, out.data(), out.size()) != Status::ok) return Status::failed;
+      if (failed(files.write(handle, out.data(), out.size()))) return Status::failed;
       out.clear();
     }
   }
-  if (!out.empty() && files.write(handle, out.data(), out.size()) != Status::ok) return Status::failed;
+  if (!out.empty() && failed(files.write(handle, out.data(), out.size()))) return Status::failed;
   return Status::ok;
 }
 

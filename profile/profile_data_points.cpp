@@ -151,7 +151,7 @@ ModelFileDrawing draw_profile_data_points(DxfWriter& w, FileSystem& files, Scree
 
   return draw_from_model_file(files, screen, p.model_file, [&](ByteReader& reader) -> Status {
     ModelHeaderInfo info;
-    if (read_model_header(reader, p.variable_choice, p.quantity_name.view(), info) != Status::ok) return Status::ok;
+    if (failed(read_model_header(reader, p.variable_choice, p.quantity_name.view(), info))) return Status::ok;
     const std::size_t n = read_profile_data_points(reader, info.ncoord, info.nvar, info.variable_index, p, a);
     // A single point is not drawn either.
     if (n < 2) return Status::ok;

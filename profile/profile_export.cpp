@@ -131,11 +131,11 @@ Status draw_profile(ExportContext& c, const ProfileParameters& p, DrawingSetting
       read_profile_result(c.files, c.result, h, p.variable_choice, p.units_per_mm, p.vert_units_per_mm, r);
   const bool point = h.form == ResultForm::point_result;
   ProfileDataPointArrays points;
-  if (!r.station_value || !r.station_flag || (point && !r.station_x) || points.allocate() != Status::ok) {
+  if (!r.station_value || !r.station_flag || (point && !r.station_x) || failed(points.allocate())) {
     error_box(c.screen, "Not enough memory", "for the profile");
     return Status::failed;
   }
-  if (read != Status::ok) {
+  if (failed(read)) {
     io_error_box(c.screen);
     return Status::failed;
   }

@@ -26,7 +26,7 @@ Status read_cell_records(FileSystem& files, FileHandle handle, const ResultHeade
   for (;;) {
     const std::uint8_t* p = nullptr;
     std::size_t got = 0;
-    if (in.fetch(layout.size, p, got) != Status::ok) {
+    if (failed(in.fetch(layout.size, p, got))) {
       status = Status::failed;
       break;
     }

@@ -28,7 +28,7 @@ std::optional<ResultForm> result_form_from_magic(const std::uint8_t* first_four)
 Status read_result_form(FileSystem& files, FileHandle handle, std::optional<ResultForm>& form) {
   form.reset();
   std::uint8_t magic[4];
-  if (read_exact(files, handle, magic, sizeof magic) != Status::ok) return Status::failed;
+  if (failed(read_exact(files, handle, magic, sizeof magic))) return Status::failed;
   form = result_form_from_magic(magic);
   return Status::ok;
 }

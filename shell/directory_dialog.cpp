@@ -50,7 +50,7 @@ Status enter_typed_directory(Screen& s, FileSystem& files) {
   std::string_view path = without_blanks_around(field.view());
   if (path.empty()) return Status::failed;
   // A drive prefix names nothing on this system.
-  if ((path.size() >= 2 && path[1] == ':') || files.change_directory(path) != Status::ok) {
+  if ((path.size() >= 2 && path[1] == ':') || failed(files.change_directory(path))) {
     error_box(s, "No such directory", " ");
     return Status::failed;
   }

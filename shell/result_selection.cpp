@@ -26,11 +26,11 @@ bool is_g_or_p(std::uint8_t c) { return c == 'G' || c == 'g' || c == 'P' || c ==
 // begin with the magic of a result file.
 std::optional<ResultForm> form_of_file(FileSystem& files, const FileName& name) {
   FileHandle h;
-  if (files.open(file_name_on_disk(name.trimmed()), OpenMode::read, h) != Status::ok) return std::nullopt;
+  if (failed(files.open(file_name_on_disk(name.trimmed()), OpenMode::read, h))) return std::nullopt;
   std::optional<ResultForm> form;
   const Status read = read_result_form(files, h, form);
   (void)files.close(h);
-  return read == Status::ok ? form : std::nullopt;
+  return !failed(read) ? form : std::nullopt;
 }
 
 }  // namespace

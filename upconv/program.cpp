@@ -18,8 +18,7 @@ Status check_side_files(FileSystem& files, std::string_view model_name, FailureC
     const std::string name = side_file_name(model_name, extension);
     if (!files.exists(name)) continue;
     FileHandle probe;
-    if (files.open(name, OpenMode::read, probe) != Status::ok)
-      return cause.fail(files, "cannot read the side file " + name);
+    if (failed(files.open(name, OpenMode::read, probe))) return cause.fail(files, "cannot read the side file " + name);
     (void)files.close(probe);
   }
   return Status::ok;
@@ -41,16 +40,15 @@ Status run_upconv(int argc, const char* const* argv, FileSystem& files, std::ost
   Sills sills{};
   FailureCause cause;
   Status status = model_name.empty() ? cause.fail("no model file given") : Status::ok;
-  if (status == Status::ok) status = check_side_files(files, model_name, cause);
-  if (status == Status::ok) status = convert_model_file(files, model_name, shape, cause);
+  if (!failed(status)) status = check_side_files(files, model_name, cause);
+  if (!failed(status)) status = convert_model_file(files, model_name, shape, cause);
   // Past this point the user is told that the model is converted: a second
   // run would refuse it.
-  const bool converted = status == Status::ok;
-  if (status == Status::ok) status = convert_trend_file(files, model_name, shape.ncoord, shape.nvar, cause);
-  if (status == Status::ok) status = convert_variogram_file(files, model_name, shape.ncoord, shape.nvar, sills, cause);
-  if (status == Status::ok)
-    status = convert_prior_model_file(files, model_name, shape.ncoord, shape.nvar, sills, cause);
-  if (status == Status::ok) return Status::ok;
+  const bool converted = !failed(status);
+  if (!failed(status)) status = convert_trend_file(files, model_name, shape.ncoord, shape.nvar, cause);
+  if (!failed(status)) status = convert_variogram_file(files, model_name, shape.ncoord, shape.nvar, sills, cause);
+  if (!failed(status)) status = convert_prior_model_file(files, model_name, shape.ncoord, shape.nvar, sills, cause);
+  if (!failed(status)) return Status::ok;
   err << "upconv: " << (cause.known() ? cause.line() : std::string("the conversion failed"));
   if (converted) err << " (" << one_line(model_name) << " itself is converted)";
   err << '\n';

@@ -44,13 +44,13 @@ struct TvaStep {
     return Status::failed;
   }
   Status write_at(std::uint64_t offset, const std::uint8_t* bytes, std::size_t n) {
-    if (files.seek(handle, offset) != Status::ok || files.write(handle, bytes, n) != Status::ok) return fail_writing();
+    if (failed(files.seek(handle, offset)) || failed(files.write(handle, bytes, n))) return fail_writing();
     return Status::ok;
   }
   // Sets one of the four header bytes of a block to 1, keeping the others.
   Status mark_block(std::uint64_t block, std::size_t which) {
     std::uint8_t head[4];
-    if (files.seek(handle, block) != Status::ok || read_exact(files, handle, head, 4) != Status::ok) {
+    if (failed(files.seek(handle, block)) || failed(read_exact(files, handle, head, 4))) {
       return cause.fail(files, "reading " + name);
     }
     head[which] = 1;
@@ -59,13 +59,13 @@ struct TvaStep {
   // The side file goes only once the TVA file holding its content is on the
   // disk and closed without an error, and its name is on the disk too.
   Status finish(const std::string* side) {
-    if (files.sync(handle) != Status::ok) {
+    if (failed(files.sync(handle))) {
       (void)fail_writing();
       return fail_closing();
     }
-    if (files.close(handle) != Status::ok) return fail_writing();
+    if (failed(files.close(handle))) return fail_writing();
     if (!side) return Status::ok;
-    if (files.sync_directory(directory_part(name)) != Status::ok) {
+    if (failed(files.sync_directory(directory_part(name)))) {
       return cause.fail(files, name + " is written, but its directory could not be synced; " + *side + " stays");
     }
     (void)files.remove(*side);
@@ -78,7 +78,7 @@ struct TvaStep {
 Status find_side_file(FileSystem& files, std::string_view model_name, std::string_view extension,
                       std::string& found, FailureCause& cause) {
   const std::string wanted = side_file_name(model_name, extension);
-  if (find_file_any_case(files, wanted, found) != Status::ok) {
+  if (failed(find_file_any_case(files, wanted, found))) {
     const std::string directory = directory_part(wanted);
     return cause.fail(files, "cannot read the directory " + (directory.empty() ? std::string(".") : directory));
   }
@@ -91,10 +91,10 @@ Status read_side_record(FileSystem& files, const std::string& name, std::uint8_t
                         FailureCause& cause) {
   std::fill(buffer, buffer + n, std::uint8_t{0});
   FileHandle h;
-  if (files.open(name, OpenMode::read, h) != Status::ok) return cause.fail(files, "cannot open " + name);
+  if (failed(files.open(name, OpenMode::read, h))) return cause.fail(files, "cannot open " + name);
   std::size_t count = 0;
   Status s = files.read(h, buffer, n, count);
-  if (s != Status::ok) (void)cause.fail(files, "reading " + name);
+  if (failed(s)) (void)cause.fail(files, "reading " + name);
   (void)files.close(h);
   return s;
 }
@@ -289,18 +289,18 @@ Status convert_trend_file(FileSystem& files, std::string_view model_name, int nc
   TvaStep tva{files, cause, side_file_name(model_name, "TVA"), {}};
   // A TVA file of any case is this model's 3.0 side file already.
   std::string existing;
-  if (find_side_file(files, model_name, "TVA", existing, cause) != Status::ok) return Status::failed;
+  if (failed(find_side_file(files, model_name, "TVA", existing, cause))) return Status::failed;
   if (!existing.empty()) return cause.fail(existing + " exists already");
-  if (files.open(tva.name, OpenMode::create_new, tva.handle) != Status::ok) {
+  if (failed(files.open(tva.name, OpenMode::create_new, tva.handle))) {
     return cause.fail(files, "cannot create " + tva.name);
   }
 
   const std::size_t block_bytes = variable_block_bytes(ncoord);
   auto zeros = try_allocate<std::uint8_t>(block_bytes);
   if (!zeros) (void)cause.fail("not enough memory to fill " + tva.name);
-  bool filled = zeros && files.write(tva.handle, "V3TV", 4) == Status::ok;
-  for (int v = 1; filled && v <= nvar; ++v) filled = files.write(tva.handle, zeros.get(), block_bytes) == Status::ok;
-  if (!filled || files.truncate(tva.handle) != Status::ok) {
+  bool filled = zeros && !failed(files.write(tva.handle, "V3TV", 4));
+  for (int v = 1; filled && v <= nvar; ++v) filled = !failed(files.write(tva.handle, zeros.get(), block_bytes));
+  if (!filled || failed(files.truncate(tva.handle))) {
     (void)tva.fail_writing();
     // Only a TVA file made here is taken away again.
     (void)files.close(tva.handle);
@@ -309,18 +309,18 @@ Status convert_trend_file(FileSystem& files, std::string_view model_name, int nc
   }
 
   std::string trd;
-  if (find_side_file(files, model_name, "TRD", trd, cause) != Status::ok) return tva.fail_closing();
+  if (failed(find_side_file(files, model_name, "TRD", trd, cause))) return tva.fail_closing();
   const bool found = !trd.empty();
   if (found && ncoord <= 2) {
     std::uint8_t record[kTrendFileBytes];
-    if (read_side_record(files, trd, record, sizeof record, cause) != Status::ok) return tva.fail_closing();
+    if (failed(read_side_record(files, trd, record, sizeof record, cause))) return tva.fail_closing();
     for (int v = 1; v <= slots(nvar); ++v) {
       const std::size_t slot = static_cast<std::size_t>(v - 1);
       std::uint8_t block[4 + kTrendCoefficientBytes] = {};
       block[0] = record[20 + 4 * slot];  // the low byte of the trend type
       block[1] = decode_i32(record + 4 * slot) == 1 ? 1 : 0;
       std::copy_n(record + 40 + 60 * slot, 60, block + 4);
-      if (tva.write_at(block_offset(ncoord, v), block, sizeof block) != Status::ok) return tva.fail_closing();
+      if (failed(tva.write_at(block_offset(ncoord, v), block, sizeof block))) return tva.fail_closing();
     }
   }
   return tva.finish(found ? &trd : nullptr);
@@ -330,15 +330,15 @@ Status convert_variogram_file(FileSystem& files, std::string_view model_name, in
                               FailureCause& cause) {
   sills.fill(0.0f);
   TvaStep tva{files, cause, side_file_name(model_name, "TVA"), {}};
-  if (files.open(tva.name, OpenMode::read_write, tva.handle) != Status::ok) {
+  if (failed(files.open(tva.name, OpenMode::read_write, tva.handle))) {
     return cause.fail(files, "cannot open " + tva.name);
   }
   std::string vrg;
-  if (find_side_file(files, model_name, "VRG", vrg, cause) != Status::ok) return tva.fail_closing();
+  if (failed(find_side_file(files, model_name, "VRG", vrg, cause))) return tva.fail_closing();
   const bool found = !vrg.empty();
   if (found && ncoord <= 2) {
     FileHandle in;
-    if (files.open(vrg, OpenMode::read, in) != Status::ok) {
+    if (failed(files.open(vrg, OpenMode::read, in))) {
       (void)cause.fail(files, "cannot open " + vrg);
       return tva.fail_closing();
     }
@@ -349,9 +349,9 @@ Status convert_variogram_file(FileSystem& files, std::string_view model_name, in
       return tva.fail_closing();
     }
     Status status = Status::ok;
-    for (int r = 1; r <= slots(nvar) && status == Status::ok; ++r) {
+    for (int r = 1; r <= slots(nvar) && !failed(status); ++r) {
       std::size_t count = 0;
-      if (files.read(in, record.get(), kVariogramRecordBytes, count) != Status::ok) {
+      if (failed(files.read(in, record.get(), kVariogramRecordBytes, count))) {
         status = cause.fail(files, "reading " + vrg);  // what is left unread must not be deleted
         break;
       }
@@ -373,14 +373,14 @@ Status convert_variogram_file(FileSystem& files, std::string_view model_name, in
       for (int d = 0; d < directions; ++d) {
         pack_experimental_variogram(rec, kDirectionOrder[d], sill, packed + kPackedDirectionBytes * d);
       }
-      if (tva.mark_block(block, kHasVariogram) != Status::ok ||
-          tva.write_at(block + kVariogramParametersAt, parameters, sizeof parameters) != Status::ok ||
-          tva.write_at(block + kBlockHeadBytes, packed, kPackedDirectionBytes * directions) != Status::ok) {
+      if (failed(tva.mark_block(block, kHasVariogram)) ||
+          failed(tva.write_at(block + kVariogramParametersAt, parameters, sizeof parameters)) ||
+          failed(tva.write_at(block + kBlockHeadBytes, packed, kPackedDirectionBytes * directions))) {
         status = Status::failed;
       }
     }
     (void)files.close(in);
-    if (status != Status::ok) return tva.fail_closing();
+    if (failed(status)) return tva.fail_closing();
   }
   return tva.finish(found ? &vrg : nullptr);
 }
@@ -388,23 +388,22 @@ Status convert_variogram_file(FileSystem& files, std::string_view model_name, in
 Status convert_prior_model_file(FileSystem& files, std::string_view model_name, int ncoord, int nvar,
                                 const Sills& sills, FailureCause& cause) {
   TvaStep tva{files, cause, side_file_name(model_name, "TVA"), {}};
-  if (files.open(tva.name, OpenMode::read_write, tva.handle) != Status::ok) {
+  if (failed(files.open(tva.name, OpenMode::read_write, tva.handle))) {
     return cause.fail(files, "cannot open " + tva.name);
   }
   std::string apr;
-  if (find_side_file(files, model_name, "APR", apr, cause) != Status::ok) return tva.fail_closing();
+  if (failed(find_side_file(files, model_name, "APR", apr, cause))) return tva.fail_closing();
   const bool found = !apr.empty();
   if (found && ncoord <= 2) {
     std::uint8_t record[kPriorModelFileBytes];
-    if (read_side_record(files, apr, record, sizeof record, cause) != Status::ok) return tva.fail_closing();
+    if (failed(read_side_record(files, apr, record, sizeof record, cause))) return tva.fail_closing();
     for (int v = 1; v <= slots(nvar); ++v) {
       const float sill = sills[static_cast<std::size_t>(v - 1)];
       if (decode_i16(record + 2 * (v - 1)) == 0 || !(sill > 0.0f)) continue;
       const std::uint64_t block = block_offset(ncoord, v);
       std::uint8_t model[kModelBytes];
       encode_prior_model(prior_model_structures(record, v, sill), model);
-      if (tva.mark_block(block, kHasModel) != Status::ok ||
-          tva.write_at(block + kModelAt, model, sizeof model) != Status::ok) {
+      if (failed(tva.mark_block(block, kHasModel)) || failed(tva.write_at(block + kModelAt, model, sizeof model))) {
         return tva.fail_closing();
       }
     }

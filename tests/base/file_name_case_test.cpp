@@ -6,6 +6,7 @@
 
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/memory_file_system.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk::test {
 namespace {

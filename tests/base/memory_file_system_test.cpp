@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/status_printer.h"
+
 namespace vrk::test {
 namespace {
 

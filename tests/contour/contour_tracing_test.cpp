@@ -17,6 +17,7 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/open_mode_recorder.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk::test {
 namespace {

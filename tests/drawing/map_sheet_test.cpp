@@ -9,6 +9,7 @@
 
 #include "drawing/map_prologue.h"
 #include "tests/support/dxf_drawing.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk::test {
 namespace {

@@ -10,6 +10,7 @@
 #include "dxf/group_writer.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk {
 namespace {

@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+#include "tests/support/status_printer.h"
+
 namespace vrk {
 namespace {
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/dxf_drawing.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk {
 namespace {

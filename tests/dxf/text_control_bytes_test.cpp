@@ -9,6 +9,7 @@
 
 #include "dxf/byte_sink.h"
 #include "dxf/group_writer.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk {
 namespace {

@@ -7,6 +7,7 @@
 #include "profile/profile_prologue.h"
 #include "tests/support/dxf_groups.h"
 #include "tests/support/ezdxf_reader.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk {
 namespace {

@@ -21,6 +21,7 @@
 #include "tests/support/model_file_writer.h"
 #include "tests/support/screen_cells.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/status_printer.h"
 #include "tests/support/work_directory.h"
 
 namespace vrk::test {

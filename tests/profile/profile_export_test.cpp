@@ -17,6 +17,7 @@
 #include "tests/support/model_file_writer.h"
 #include "tests/support/screen_cells.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/status_printer.h"
 #include "tests/support/work_directory.h"
 
 namespace vrk::test {
@@ -88,7 +89,7 @@ ExportRun run(const ExportSetup& s) {
 
   r.bytes = sink.bytes();
   r.writes_after_refusal = sink.writes_after_refusal();
-  if (r.outcome == Status::ok) {
+  if (!failed(r.outcome)) {
     DxfDecoded d = decode_dxf(r.bytes);
     EXPECT_TRUE(d.ok) << d.error;
     r.entities = dxf_entities(d.groups);

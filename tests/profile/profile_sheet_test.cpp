@@ -9,6 +9,7 @@
 #include "profile/profile_prologue.h"
 #include "tests/profile/profile_test_helpers.h"
 #include "tests/support/dxf_drawing.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk::test {
 namespace {

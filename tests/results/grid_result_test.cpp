@@ -12,6 +12,7 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk {
 namespace {
@@ -38,7 +39,7 @@ class GridResultFile : public ::testing::Test {
     FileSystem& files = through != nullptr ? *through : real_;
     Collected out;
     FileHandle h;
-    if (files.open(dir_.file("r.kr"), OpenMode::read, h) != Status::ok || files.seek(h, 512) != Status::ok) return out;
+    if (failed(files.open(dir_.file("r.kr"), OpenMode::read, h)) || failed(files.seek(h, 512))) return out;
     auto keep = [&out](const GridCell& c) { out.cells.push_back(c); };
     out.status = header.form == ResultForm::block_result
                      ? read_block_cells(files, h, header, choice, keep, &out.summary)

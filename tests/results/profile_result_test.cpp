@@ -9,6 +9,7 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk {
 namespace {
@@ -33,7 +34,7 @@ class ProfileResultFile : public ::testing::Test {
               ProfileResult& p, std::size_t cut = 0) {
     test::write_result_file(dir_.file("p.kr"), h, records, cut);
     FileHandle f;
-    if (files_.open(dir_.file("p.kr"), OpenMode::read, f) != Status::ok || files_.seek(f, 512) != Status::ok)
+    if (failed(files_.open(dir_.file("p.kr"), OpenMode::read, f)) || failed(files_.seek(f, 512)))
       return Status::failed;
     Status s = read_profile_result(files_, f, h, choice, upm, vupm, p);
     EXPECT_EQ(files_.close(f), Status::ok);

@@ -11,6 +11,7 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk {
 namespace {
@@ -93,14 +94,14 @@ class ResultHeaderFile : public ::testing::Test {
   // Writes the bytes, opens them and reads the header with `form`.
   Status read(const Bytes& bytes, ResultForm form, ResultHeader& h) {
     dir_.write("r.krg", bytes);
-    if (files_.open(dir_.file("r.krg"), OpenMode::read, handle_) != Status::ok) return Status::failed;
+    if (failed(files_.open(dir_.file("r.krg"), OpenMode::read, handle_))) return Status::failed;
     return read_result_header(files_, handle_, form, h);
   }
   // The next byte after the header, to see where the file was left.
   int next_byte() {
     unsigned char c = 0;
     std::size_t got = 0;
-    if (files_.read(handle_, &c, 1, got) != Status::ok || got != 1) return -1;
+    if (failed(files_.read(handle_, &c, 1, got)) || got != 1) return -1;
     return c;
   }
   void TearDown() override {

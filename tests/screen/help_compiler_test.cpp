@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/little_endian.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk {
 namespace {

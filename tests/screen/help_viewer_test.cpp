@@ -13,6 +13,7 @@
 #include "tests/support/open_mode_recorder.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/screen_cells.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk::test {
 namespace {

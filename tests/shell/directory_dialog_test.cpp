@@ -9,6 +9,7 @@
 #include "screen/scripted_console.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/screen_cells.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk::test {
 namespace {
@@ -122,7 +123,7 @@ TEST_F(DirectoryDialogTest, TypedPathBecomesTheCurrentDirectoryOrGetsTheErrorBox
     console.push(kKeyEnter);  // closes an error box
     EXPECT_EQ(change_directory_dialog(screen, files), c.result);
     EXPECT_EQ(fs::current_path(), c.now);
-    if (c.result == Status::failed) {
+    if (failed(c.result)) {
       EXPECT_EQ(console.sounds, (std::vector<int>{2, 3}));
       EXPECT_NE(cells_row_text(console.frames.back(), 9).find("No such directory"), std::string::npos);
       EXPECT_TRUE(console.keys.empty());

@@ -238,7 +238,7 @@ class ListsMore final : public ForwardingFileSystem {
  public:
   ListsMore(FileSystem& inner, std::string extra) : ForwardingFileSystem(inner), extra_(std::move(extra)) {}
   Status list_files(std::string_view dir, std::vector<std::string>& names) override {
-    if (inner_.list_files(dir, names) != Status::ok) return Status::failed;
+    if (failed(inner_.list_files(dir, names))) return Status::failed;
     names.insert(names.begin(), extra_);
     return Status::ok;
   }
@@ -532,7 +532,7 @@ Status writing_export(ExportContext& c, Status outcome) {
   std::uint8_t rest[4096];
   std::size_t n = 0;
   (void)c.files.length(c.result, handed.position);
-  if (c.files.read(c.result, rest, sizeof rest, n) == Status::ok) handed.position -= n;
+  if (!failed(c.files.read(c.result, rest, sizeof rest, n))) handed.position -= n;
   (void)dxf_put_string(c.dxf, 0, "EOF");
   return outcome;
 }

@@ -36,6 +36,7 @@
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/screen_cells.h"
+#include "tests/support/status_printer.h"
 #include "tests/support/write_failure_sweep.h"
 
 namespace vrk::test {
@@ -157,7 +158,7 @@ TEST(ExportSweep, AGridWithoutRowsOrColumnsDrawsTheSheetAlone) {
       std::size_t open_after = 0;
       const Status outcome = draw_into(k, sink, false, console, open_after);
       EXPECT_EQ(open_after, 0u);
-      if (outcome == Status::ok) {
+      if (!failed(outcome)) {
         DxfDecoded d = decode_dxf(sink.bytes());
         ASSERT_TRUE(d.ok) << d.error;
         for (const DxfEntity& e : dxf_entities(d.groups)) {
@@ -414,7 +415,7 @@ class SignalWhileTracing final : public ForwardingFileSystem {
 
   Status open(std::string_view name, OpenMode mode, FileHandle& h) override {
     const Status s = inner_.open(name, mode, h);
-    if (s == Status::ok && name == kContourPointFile) scratch_ = h.id;
+    if (!failed(s) && name == kContourPointFile) scratch_ = h.id;
     return s;
   }
   Status write(FileHandle h, const void* b, std::size_t n) override {
@@ -478,7 +479,7 @@ class RunWatcher final : public ForwardingFileSystem {
 
   Status open(std::string_view name, OpenMode mode, FileHandle& h) override {
     const Status s = inner_.open(name, mode, h);
-    if (s == Status::ok && name == kContourPointFile) {
+    if (!failed(s) && name == kContourPointFile) {
       ++scratch_opens;
       open_scratch.insert(h.id);
     }
@@ -487,7 +488,7 @@ class RunWatcher final : public ForwardingFileSystem {
   // The drawing is written under a unique name and renamed when complete.
   Status create_unique(std::string_view dir, std::string& name, FileHandle& h) override {
     const Status s = inner_.create_unique(dir, name, h);
-    if (s == Status::ok) output_ = h.id;
+    if (!failed(s)) output_ = h.id;
     return s;
   }
   Status write(FileHandle h, const void* b, std::size_t n) override {

@@ -12,6 +12,7 @@
 #include "dxf/byte_sink.h"
 #include "dxf/group_writer.h"
 #include "tests/support/dxf_groups.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk::test {
 

@@ -41,7 +41,7 @@ class FaultyFileSystem final : public FileSystem {
   Status open(std::string_view name, OpenMode mode, FileHandle& handle) override {
     if (refuse(FileOp::open)) return Status::failed;
     Status s = inner_.open(name, mode, handle);
-    if (s == Status::ok) open_.insert(handle.id);
+    if (!failed(s)) open_.insert(handle.id);
     return s;
   }
   Status read(FileHandle h, void* buffer, std::size_t n, std::size_t& count) override {
@@ -57,7 +57,7 @@ class FaultyFileSystem final : public FileSystem {
       return Status::failed;
     }
     Status s = inner_.write(h, buffer, n);
-    if (s == Status::ok) written_ += n;
+    if (!failed(s)) written_ += n;
     return s;
   }
   Status seek(FileHandle h, std::uint64_t offset) override {
@@ -90,7 +90,7 @@ class FaultyFileSystem final : public FileSystem {
   Status create_unique(std::string_view directory, std::string& name, FileHandle& handle) override {
     if (refuse(FileOp::create_unique)) return Status::failed;
     Status s = inner_.create_unique(directory, name, handle);
-    if (s == Status::ok) open_.insert(handle.id);
+    if (!failed(s)) open_.insert(handle.id);
     return s;
   }
   Status list_files(std::string_view directory, std::vector<std::string>& names) override {

@@ -206,7 +206,7 @@ Status MemoryFileSystem::create_unique(std::string_view directory, std::string& 
   for (;;) {
     std::string candidate = dir + "vrk" + std::to_string(100000 + unique_counter_++);
     if (!exists(candidate)) {
-      if (open(candidate, OpenMode::create_new, handle) != Status::ok) return Status::failed;
+      if (failed(open(candidate, OpenMode::create_new, handle))) return Status::failed;
       name = candidate;
       return Status::ok;
     }

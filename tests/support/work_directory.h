@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/file_system.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk::test {
 

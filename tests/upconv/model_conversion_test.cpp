@@ -11,6 +11,7 @@
 #include "base/byte_reader.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/model_file_writer.h"
+#include "tests/support/status_printer.h"
 #include "tests/upconv/upconv_fixture.h"
 #include "upconv/model_conversion.h"
 

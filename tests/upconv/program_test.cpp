@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/upconv/upconv_fixture.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk::test {
 namespace {
