@@ -31,7 +31,6 @@ ProfileSheetInputs profile_sheet_inputs(const ResultHeader& header, std::int32_t
                                         const FixedText<60>& title, const FixedText<60>& subtitle);
 
 // 1 at the first failed write; nothing more is drawn.
-[[nodiscard]] WriteFailed draw_profile_sheet(DxfWriter& w, const DrawingSettings& settings,
-                                             const ProfileSheetInputs& in);
+[[nodiscard]] Status draw_profile_sheet(DxfWriter& w, const DrawingSettings& settings, const ProfileSheetInputs& in);
 
 }  // namespace vrk

@@ -70,8 +70,8 @@ TEST(DxfTables, HeaderNamesTheReleaseAndTheCodePageFirstWhenAsked) {
       MemorySink sink;
       const OutputTarget target{binary, c.windows, c.declare};
       DxfWriter w{sink, target};
-      ASSERT_EQ(dxf_begin_file(w), 0);
-      ASSERT_EQ(write_header_section(w, 1, 2, 3, 4), 0);
+      ASSERT_EQ(dxf_begin_file(w), Status::ok);
+      ASSERT_EQ(write_header_section(w, 1, 2, 3, 4), Status::ok);
       DxfDecoded d = decode_dxf(sink.bytes());
       ASSERT_TRUE(d.ok) << d.error;
       G expected{text(0, "SECTION"), text(2, "HEADER")};
