@@ -81,7 +81,7 @@ void show_choice(Screen& s, const ResultHeader& h, const FormPlace& place, std::
   if (is_variance(choice)) line += "-variance";
   put_text_at(s, kNoteFore, kNoteBack, 8, 30, FixedText<kVariableLineWidth>(line).view());
   field(s, place.title_row, 19, default_title(h, place.section, choice));
-  field(s, place.title_row + 1, 19, default_map_subtitle(h, full_coordinates));
+  field(s, place.title_row + 1, 19, default_map_subtitle(h, place.section, full_coordinates));
   set_cursor(s, at.row, at.col);
   set_colors(s, kFieldFore, kFieldBack);
 }
@@ -296,9 +296,9 @@ std::int32_t run_form(Screen& s, const ResultHeader& h, DrawingSettings& d, MapF
 
 }  // namespace
 
-FixedText<60> default_map_subtitle(const ResultHeader& h, bool full_coordinates) {
+FixedText<60> default_map_subtitle(const ResultHeader& h, bool section, bool full_coordinates) {
   auto number = [full_coordinates](float v) { return full_coordinates ? format_real12_full(v) : format_real12(v); };
-  if (h.drawing_kind == kCrossSection) {
+  if (section) {
     std::string t = "Starting point : ";
     t += without_blanks_around(number(h.origin_x).view());
     t += "  , ";

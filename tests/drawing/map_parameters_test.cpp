@@ -440,8 +440,9 @@ TEST(MapFormSubtitle, FullCoordinatesShowEveryIntegerDigitOfTheStartAndTheLevel)
   };
   for (const auto& c : cases) {
     h.drawing_kind = c.kind;
-    EXPECT_EQ(default_map_subtitle(h, false).trimmed(), c.rule) << c.kind;
-    EXPECT_EQ(default_map_subtitle(h, true).trimmed(), c.full) << c.kind;
+    const bool section = c.kind == kCrossSection;
+    EXPECT_EQ(default_map_subtitle(h, section).trimmed(), c.rule) << c.kind;
+    EXPECT_EQ(default_map_subtitle(h, section, true).trimmed(), c.full) << c.kind;
   }
   // The form offers the sub-title of the settings' choice.
   h.drawing_kind = kCrossSection;
