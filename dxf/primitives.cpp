@@ -148,19 +148,19 @@ Status draw_text_fitted_centred(DxfWriter& w, std::string_view text, float xa, f
 }
 
 Status draw_number(DxfWriter& w, float value, float x, float x2, float y, float y2, std::int32_t justification,
-                        std::string_view layer, LargeNumbers large) {
+                   std::string_view layer, LargeNumbers large) {
   NumberLabel label = number_label(value, large);
   return draw_text(w, label.view(), x, x2, y, y2, kNumberHeight, justification, layer);
 }
 
 Status draw_number_fitted_right(DxfWriter& w, float value, float xa, float xb, float y, float y2,
-                                     std::int32_t justification, std::string_view layer, LargeNumbers large) {
+                                std::int32_t justification, std::string_view layer, LargeNumbers large) {
   NumberLabel label = number_label(value, large);
   return draw_text_fitted_right(w, label.view(), xa, xb, y, y2, kNumberHeight, justification, layer);
 }
 
 Status draw_number_fitted_centred(DxfWriter& w, float value, float xa, float xb, float y, float y2,
-                                       std::int32_t justification, std::string_view layer, LargeNumbers large) {
+                                  std::int32_t justification, std::string_view layer, LargeNumbers large) {
   NumberLabel label = number_label(value, large);
   return draw_text_fitted_centred(w, label.view(), xa, xb, y, y2, kNumberHeight, justification, layer);
 }

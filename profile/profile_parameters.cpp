@@ -51,7 +51,6 @@ std::string_view variable_name(const ResultHeader& h, std::int32_t choice) {
 
 bool is_variance(std::int32_t choice) { return choice == 2 || choice == 4; }
 
-
 FixedText<10> fixed_10_3(float v) {
   char out[10];
   const std::size_t n = format_edit(v, "(f10.3)", out, sizeof out);
