@@ -65,18 +65,16 @@ constexpr std::array<std::string_view, 10> kLegendBlocks{"HAS101", "HAS102", "HA
                                                          "HAS106", "HAS107", "HAS108", "HAS109", "HAS110"};
 
 Status write_line_type(DxfWriter& w, const LineType& t) {
-  if (failed(dxf_put_string(w, 0, "LTYPE"))) return Status::failed;
+  DxfSequence s(w);
+  s.text(0, "LTYPE");
   if (t.flag_first) {
-    if (failed(DxfSequence(w).int32(70, 0).text(2, t.name).result())) return Status::failed;
+    s.int32(70, 0).text(2, t.name);
   } else {
-    if (failed(DxfSequence(w).text(2, t.name).int32(70, 0).result())) return Status::failed;
+    s.text(2, t.name).int32(70, 0);
   }
-  if (failed(DxfSequence(w).text(3, t.description).int32(72, 65).int32(73, t.count).real(40, t.length).result()))
-    return Status::failed;
-  for (int e = 0; e < t.count; ++e) {
-    if (failed(dxf_put_real(w, 49, t.elements[static_cast<std::size_t>(e)]))) return Status::failed;
-  }
-  return Status::ok;
+  s.text(3, t.description).int32(72, 65).int32(73, t.count).real(40, t.length);
+  for (int e = 0; e < t.count; ++e) s.real(49, t.elements[static_cast<std::size_t>(e)]);
+  return s.result();
 }
 
 // One hatch block of the cell W x H, drawn from its insertion point (0, 0).
@@ -110,13 +108,12 @@ Status write_hatch_block(DxfWriter& w, std::string_view name, const Hatch& h, fl
 
 // The data-point symbol: three concentric circles.
 Status write_point_symbol(DxfWriter& w) {
-  if (failed(DxfSequence(w).text(0, "BLOCK").text(2, "PROBA").int32(70, 2).real(10, 0.0f).real(20, 0.0f).result()))
-    return Status::failed;
+  DxfSequence s(w);
+  s.text(0, "BLOCK").text(2, "PROBA").int32(70, 2).real(10, 0.0f).real(20, 0.0f);
   for (float radius : {0.4f, 0.3f, 0.2f}) {
-    if (failed(DxfSequence(w).text(0, "CIRCLE").text(8, "0").real(10, 0.0f).real(20, 0.0f).real(40, radius).result()))
-      return Status::failed;
+    s.text(0, "CIRCLE").text(8, "0").real(10, 0.0f).real(20, 0.0f).real(40, radius);
   }
-  return dxf_put_string(w, 0, "ENDBLK");
+  return s.text(0, "ENDBLK").result();
 }
 
 }  // namespace
@@ -160,65 +157,34 @@ Status write_map_header_and_tables(DxfWriter& w, float left, float bottom, float
       {"DOT1", "Dotted", true, l, 3, {-(l / 2), -(l / 2), -0.5f}},
   }};
 
-  if (failed(dxf_begin_file(w))) return Status::failed;
-  if (failed(DxfSequence(w)
-                 .text(0, "SECTION")
-                 .text(2, "HEADER")
-                 .text(9, "$LIMMIN")
-                 .real(10, left)
-                 .real(20, bottom)
-                 .text(9, "$LIMMAX")
-                 .real(10, right)
-                 .real(20, top)
-                 .text(9, "$EXTMAX")
-                 .real(10, right)
-                 .real(20, top)
-                 .text(9, "$EXTMIN")
-                 .real(10, left)
-                 .real(20, bottom)
-                 .text(0, "ENDSEC")
-                 .result()))
-    return Status::failed;
-  if (failed(DxfSequence(w).text(0, "SECTION").text(2, "TABLES").result())) return Status::failed;
+  DxfSequence s(w);
+  s.then(dxf_begin_file);
+  s.text(0, "SECTION").text(2, "HEADER");
+  s.text(9, "$LIMMIN").real(10, left).real(20, bottom);
+  s.text(9, "$LIMMAX").real(10, right).real(20, top);
+  s.text(9, "$EXTMAX").real(10, right).real(20, top);
+  s.text(9, "$EXTMIN").real(10, left).real(20, bottom);
+  s.text(0, "ENDSEC");
+  s.text(0, "SECTION").text(2, "TABLES");
 
   // The table headers announce more entries than follow (12 line types,
   // 14 layers); readers take the entries as they come.
-  if (failed(DxfSequence(w).text(0, "TABLE").text(2, "LTYPE").int32(70, 12).result())) return Status::failed;
-  for (const LineType& t : line_types) {
-    if (failed(write_line_type(w, t))) return Status::failed;
-  }
-  if (failed(dxf_put_string(w, 0, "ENDTAB"))) return Status::failed;
+  s.text(0, "TABLE").text(2, "LTYPE").int32(70, 12);
+  for (const LineType& t : line_types) s.then(write_line_type, t);
+  s.text(0, "ENDTAB");
 
-  if (failed(DxfSequence(w).text(0, "TABLE").text(2, "LAYER").int32(70, 14).result())) return Status::failed;
+  s.text(0, "TABLE").text(2, "LAYER").int32(70, 14);
   for (const Layer& layer : kLayers) {
-    if (failed(DxfSequence(w)
-                   .text(0, "LAYER")
-                   .text(2, layer.name)
-                   .int32(70, 14)
-                   .int32(62, layer.colour)
-                   .text(6, layer.line_type)
-                   .result()))
-      return Status::failed;
+    s.text(0, "LAYER").text(2, layer.name).int32(70, 14).int32(62, layer.colour).text(6, layer.line_type);
   }
-  if (failed(dxf_put_string(w, 0, "ENDTAB"))) return Status::failed;
+  s.text(0, "ENDTAB");
 
-  if (failed(DxfSequence(w)
-                 .text(0, "TABLE")
-                 .text(2, "STYLE")
-                 .text(0, "STYLE")
-                 .text(2, "STANDARD")
-                 .int32(70, 2)
-                 .real(40, 0.0f)
-                 .real(41, 1.0f)
-                 .real(50, 0.0f)
-                 .int32(71, 0)
-                 .real(42, 0.402121f)
-                 .text(3, "russ")
-                 .text(0, "ENDTAB")
-                 .result()))
-    return Status::failed;
+  s.text(0, "TABLE").text(2, "STYLE");
+  s.text(0, "STYLE").text(2, "STANDARD").int32(70, 2).real(40, 0.0f).real(41, 1.0f).real(50, 0.0f).int32(71, 0);
+  s.real(42, 0.402121f).text(3, "russ");
+  s.text(0, "ENDTAB");
 
-  return DxfSequence(w).text(0, "ENDSEC").text(0, "SECTION").text(2, "BLOCKS").result();
+  return s.text(0, "ENDSEC").text(0, "SECTION").text(2, "BLOCKS").result();
 }
 
 Status write_map_prologue(DxfWriter& w, std::int32_t hatch_flag, float left, float bottom, float right, float top,
