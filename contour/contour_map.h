@@ -101,8 +101,8 @@ class ContourProgressWindow final : public TracingProgress {
 [[nodiscard]] Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer);
 
 // The whole export: the form (with the contour frequency field), then
-// draw_contour_map.  1 when the form was left with Esc (nothing written)
-// or the drawing failed.
+// draw_contour_map.  Status::failed when the form was left with Esc
+// (nothing written) or the drawing failed.
 [[nodiscard]] Status export_contour_map(ExportContext& c);
 
 }  // namespace vrk

@@ -81,13 +81,12 @@ Status write_hatch_block(DxfWriter& w, std::string_view name, const Hatch& h, fl
 
 // The data-point symbol: three concentric circles.
 Status write_point_symbol(DxfWriter& w) {
-  if (failed(DxfSequence(w).text(0, "BLOCK").text(2, "PROBA").int32(70, 2).real(10, 0.0f).real(20, 0.0f).result()))
-    return Status::failed;
+  DxfSequence s(w);
+  s.text(0, "BLOCK").text(2, "PROBA").int32(70, 2).real(10, 0.0f).real(20, 0.0f);
   for (float radius : {0.4f, 0.3f, 0.2f}) {
-    if (failed(DxfSequence(w).text(0, "CIRCLE").text(8, "0").real(10, 0.0f).real(20, 0.0f).real(40, radius).result()))
-      return Status::failed;
+    s.text(0, "CIRCLE").text(8, "0").real(10, 0.0f).real(20, 0.0f).real(40, radius);
   }
-  return dxf_put_string(w, 0, "ENDBLK");
+  return s.text(0, "ENDBLK").result();
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ inline constexpr float kLegendSwatchHeight = 8.0f;
 // Lays the sheet out around the map area (mm of drawing), writes
 // everything up to the opening of ENTITIES and draws the sheet border on
 // BOR.  Sets the four sheet and the four map fields of `settings` (also when
-// a write fails).  Returns 1 at the first failed write, without the border.
+// a write fails).  Status::failed at the first failed write, without the
+// border.
 [[nodiscard]] Status begin_map_drawing(DxfWriter& w, DrawingSettings& settings, std::int32_t hatch_flag,
                                        float cell_width, float cell_height, float map_left, float map_bottom,
                                        float map_right, float map_top);

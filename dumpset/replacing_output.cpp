@@ -74,7 +74,7 @@ Status ReplacingOutput::commit() {
   // the complete new one.  Where no earlier file was seen the rename may not
   // replace one: a file that a failing look missed is never written over
   // without its permissions, or when it is the source.
-  if (!failed(s) && failed((replacing_ ? files_.replace(temporary_, path_) : files_.rename(temporary_, path_)))) {
+  if (!failed(s) && failed(replacing_ ? files_.replace(temporary_, path_) : files_.rename(temporary_, path_))) {
     s = cause_.fail(files_, "cannot give the new file the name " + target_);
   }
   if (failed(s)) {
