@@ -1,5 +1,6 @@
 #include "contour/edge_marks.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/status.h"
@@ -11,7 +12,7 @@ namespace {
 constexpr std::size_t kPendingEdges = std::size_t{1} << 19;
 }  // namespace
 
-Status EdgeMarks::allocate(int ncols, int nrows) {
+Status EdgeMarks::allocate(int ncols, int nrows, MarkClearing clearing) {
   release();
   if (ncols < 1 || nrows < 1) return Status::failed;
   ncols_ = ncols;
@@ -19,6 +20,8 @@ Status EdgeMarks::allocate(int ncols, int nrows) {
   size_ = static_cast<std::size_t>(ncols) * static_cast<std::size_t>(nrows) * 2;
   marks_ = try_allocate<std::uint8_t>(size_);
   if (marks_ == nullptr) return Status::failed;
+  lines_ = (size_ + kMarkLine - 1) / kMarkLine;
+  if (clearing == MarkClearing::changed_lines) changed_ = try_allocate<std::uint8_t>(lines_);
   // Without the list the sweep alone settles the marks.
   if (size_ <= UINT32_MAX) pending_ = try_allocate<std::uint32_t>(kPendingEdges);
   pending_capacity_ = pending_ != nullptr ? kPendingEdges : 0;
@@ -29,12 +32,32 @@ Status EdgeMarks::allocate(int ncols, int nrows) {
 
 void EdgeMarks::release() {
   marks_.reset();
+  changed_.reset();
   pending_.reset();
-  pending_capacity_ = pending_count_ = size_ = 0;
+  pending_capacity_ = pending_count_ = size_ = lines_ = 0;
 }
 
 void EdgeMarks::clear() {
-  std::memset(marks_.get(), 0, size_);
+  if (changed_ == nullptr) {
+    std::memset(marks_.get(), 0, size_);
+  } else {
+    // Eight flags at a time: most lines of a level stay untouched.
+    std::uint8_t* changed = changed_.get();
+    for (std::size_t l0 = 0; l0 < lines_; l0 += 8) {
+      const std::size_t l1 = std::min(l0 + 8, lines_);
+      if (l1 - l0 == 8) {
+        std::uint64_t word;
+        std::memcpy(&word, changed + l0, 8);
+        if (word == 0) continue;
+      }
+      for (std::size_t l = l0; l < l1; ++l) {
+        if (changed[l] == 0) continue;
+        changed[l] = 0;
+        const std::size_t at = l * kMarkLine;
+        std::memset(marks_.get() + at, 0, std::min(kMarkLine, size_ - at));
+      }
+    }
+  }
   pending_count_ = 0;
   pending_overflow_ = false;
 }
@@ -42,6 +65,7 @@ void EdgeMarks::clear() {
 void EdgeMarks::set(const GridEdge& e, std::uint8_t m) {
   const std::size_t at = index(e);
   marks_[at] = m;
+  if (changed_ != nullptr) changed_[at / kMarkLine] = 1;
   if (m != 2) return;
   if (pending_count_ < pending_capacity_)
     pending_[pending_count_++] = static_cast<std::uint32_t>(at);

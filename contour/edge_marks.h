@@ -17,18 +17,29 @@ struct GridEdge {
   int i = 1, j = 1, k = 1;
 };
 
+// How clear() finds the marks to undo: by the lines of marks changed since
+// the last clear, or by zeroing the whole grid (also what happens when the
+// memory for the lines cannot be had).
+enum class MarkClearing { changed_lines, whole_grid };
+
 // One byte per edge, two per node, in the order of the nodes: 0 not
 // crossed, 2 crossed by the contour's first pass, 1 crossed for good.  The
 // edges a first pass marks are remembered (up to a bound; beyond it the
 // whole grid is swept), so that settling them costs what the contour costs.
+// Every line of kMarkLine marks that a mark was set in since the last clear
+// is flagged, so that clearing costs what the level's contours cost, not
+// what the grid costs.
 class EdgeMarks {
  public:
+  static constexpr std::size_t kMarkLine = 64;
+
   EdgeMarks() = default;
   // False when the memory cannot be had.
-  [[nodiscard]] Status allocate(int ncols, int nrows);
+  [[nodiscard]] Status allocate(int ncols, int nrows, MarkClearing clearing = MarkClearing::changed_lines);
   void release();
   bool usable() const { return marks_ != nullptr; }
 
+  // Every mark 0.
   void clear();
   std::uint8_t at(const GridEdge& e) const { return marks_[index(e)]; }
   std::uint8_t at(std::size_t index) const { return marks_[index]; }
@@ -45,6 +56,9 @@ class EdgeMarks {
   int ncols_ = 0, nrows_ = 0;
   std::size_t size_ = 0;
   std::unique_ptr<std::uint8_t[]> marks_;
+  // One flag per line of marks, null when the whole grid is zeroed.
+  std::unique_ptr<std::uint8_t[]> changed_;
+  std::size_t lines_ = 0;
   std::unique_ptr<std::uint32_t[]> pending_;
   std::size_t pending_capacity_ = 0;
   std::size_t pending_count_ = 0;
