@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,6 +122,49 @@ TEST(ValueGrid, NodesOnALevelAreNudgedOnce) {
   EXPECT_EQ(grid.z(1, 2), 21);
   EXPECT_EQ(grid.z(2, 1), kMissingValue);
   EXPECT_EQ(grid.z(2, 2), 10 * 1.00002f);
+}
+
+TEST(LevelValueSet, AnswersAsTheComparisonWithEveryLevel) {
+  const float inf = INFINITY, nan = std::nanf(""), tiny = std::numeric_limits<float>::denorm_min();
+  const float least_normal = std::numeric_limits<float>::min();
+  ContourLevelList tricky;
+  for (float v : {0.0f, tiny, -3 * tiny, least_normal, 1.0f, -2.5f, 100.0f, 1.0e-30f, FLT_MAX, -inf, nan})
+    tricky.levels[static_cast<std::size_t>(tricky.count++)] = {v, 0};
+  ContourLevelList negative_zero;
+  negative_zero.levels[static_cast<std::size_t>(negative_zero.count++)] = {-0.0f, 1};
+  ClassBreaks ten;
+  ten.count = 10;
+  for (int c = 0; c < 10; ++c) ten.bounds[static_cast<std::size_t>(c)] = 80.0f + 90.0f * static_cast<float>(c);
+  const ContourLevelList dense = build_contour_levels(ten, 7);
+  ASSERT_EQ(dense.count, kMaxContourLevels);
+
+  for (const ContourLevelList* levels : std::vector<const ContourLevelList*>{&tricky, &negative_zero, &dense}) {
+    const LevelValueSet set(*levels);
+    std::vector<float> probes = {0.0f, -0.0f, tiny, -tiny, 2 * tiny, least_normal, -least_normal, inf, -inf, nan,
+                                 -nan, 1.0e-30f, 7.0f, -FLT_MAX};
+    for (int l = 0; l < levels->count; ++l) {
+      const float v = levels->levels[static_cast<std::size_t>(l)].value;
+      probes.insert(probes.end(), {v, -v, std::nextafter(v, inf), std::nextafter(v, -inf), v * 1.00002f});
+    }
+    for (float z : probes) {
+      bool equal = false;
+      for (int l = 0; l < levels->count; ++l) equal |= z == levels->levels[static_cast<std::size_t>(l)].value;
+      EXPECT_EQ(set.holds(z), equal) << z << " among " << levels->count;
+    }
+  }
+  // By hand: 0 and -0 are one value, a value that is not a number is no
+  // level even where a level is not a number, and one unit in the last
+  // place off a level is off it.
+  const LevelValueSet set(tricky), minus(negative_zero);
+  EXPECT_TRUE(set.holds(-0.0f));
+  EXPECT_TRUE(minus.holds(0.0f));
+  EXPECT_TRUE(set.holds(-3 * tiny));
+  EXPECT_FALSE(set.holds(-tiny));
+  EXPECT_FALSE(set.holds(nan));
+  EXPECT_TRUE(set.holds(-inf));
+  EXPECT_FALSE(set.holds(inf));
+  EXPECT_FALSE(set.holds(std::nextafter(1.0f, 2.0f)));
+  EXPECT_FALSE(set.holds(std::nextafter(100.0f, 0.0f)));
 }
 
 // ---- Whole drawings ----------------------------------------------------------------
