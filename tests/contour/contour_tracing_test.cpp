@@ -138,6 +138,7 @@ struct Traced {
   std::size_t writes_after_refusal = 0;
   int point_file_writes = 0;
   std::size_t open_handles = 0;
+  std::vector<std::uint8_t> bytes;  // the groups as written
 };
 
 struct TraceJob {
@@ -146,6 +147,7 @@ struct TraceJob {
   FileOp fail_op = FileOp::list;  // nothing refused
   int fail_call = 0;
   TracingProgress* progress = nullptr;  // the progress window when null
+  MarkClearing clearing = MarkClearing::changed_lines;
 };
 
 Traced trace(TestGrid& g, const TraceJob& job) {
@@ -167,7 +169,7 @@ Traced trace(TestGrid& g, const TraceJob& job) {
   ContourProgressWindow progress(screen);
   ContourOutput out{w, files, job.progress != nullptr ? job.progress : &progress};
   EdgeMarks marks;
-  EXPECT_EQ(marks.allocate(g.ncols, g.nrows), Status::ok);
+  EXPECT_EQ(marks.allocate(g.ncols, g.nrows, job.clearing), Status::ok);
   ContourLevelList levels;
   for (const ContourLevel& l : job.levels) levels.levels[levels.count++] = l;
   const ContourGrid grid{g.ncols, g.nrows, g.x.data(), g.y.data(), g.z.data()};
@@ -180,6 +182,7 @@ Traced trace(TestGrid& g, const TraceJob& job) {
   t.point_file_writes = files.calls(FileOp::write);
   t.open_handles = files.open_handles();
   t.counted = std::string(read_screen_field<6>(screen, 12, 37).view());
+  t.bytes = sink.bytes();
   std::vector<std::uint8_t> bytes = sink.bytes();
   static const std::string_view sentinel{"AutoCAD Binary DXF\r\n\x1a\0", 22};
   bytes.insert(bytes.begin(), sentinel.begin(), sentinel.end());
@@ -464,6 +467,32 @@ TEST(TraceContours, LongContourStreamsThroughTheFileInLargePieces) {
   EXPECT_EQ(t.result, Status::failed);
   EXPECT_FALSE(t.point_file_kept);
   EXPECT_EQ(t.open_handles, 0u);
+}
+
+TEST(TraceContours, ClearingOnlyTheChangedMarksDrawsWhatClearingTheWholeGridDraws) {
+  // Hills some 20 to 40 nodes across, whole units only, so that many nodes
+  // lie on the main levels; two holes; 63 levels, each with contours all
+  // over the grid.  Every level must start from no marks at all: a mark
+  // left over would keep a contour from being found or end one early.
+  TestGrid g(200, 160);
+  g.fill([](float x, float y) {
+    return std::round(500 + 300 * std::sin(x / 6) * std::cos(y / 8) + 150 * std::sin((x + y) / 25));
+  });
+  g.hole(40, 90, 30, 70);
+  g.hole(150, 180, 120, 159);
+  ClassBreaks ten;
+  ten.count = 10;
+  for (int c = 0; c < 10; ++c) ten.bounds[static_cast<std::size_t>(c)] = 100.0f * static_cast<float>(c + 1);
+  const ContourLevelList levels = build_contour_levels(ten, 7);
+  TraceJob changed, whole;
+  for (int l = 0; l < levels.count; ++l) changed.levels.push_back(levels.levels[static_cast<std::size_t>(l)]);
+  whole.levels = changed.levels;
+  whole.clearing = MarkClearing::whole_grid;
+  const Traced a = trace(g, changed), b = trace(g, whole);
+  ASSERT_EQ(a.result, Status::ok);
+  ASSERT_EQ(b.result, Status::ok);
+  EXPECT_GT(a.lines.size(), 1000u);
+  EXPECT_TRUE(a.bytes == b.bytes) << a.bytes.size() << " against " << b.bytes.size() << " bytes";
 }
 
 TEST(TraceContours, FailuresStopTheDrawingAndRemoveThePointFile) {
