@@ -1,6 +1,5 @@
 #include "contour/edge_marks.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "base/status.h"
@@ -10,6 +9,8 @@ namespace vrk {
 namespace {
 // Edges remembered per first pass before the settling sweeps the grid: 2 MB.
 constexpr std::size_t kPendingEdges = std::size_t{1} << 19;
+// The last tag a byte can hold beside its first-pass bit.
+constexpr unsigned kLastTag = 127;
 }  // namespace
 
 Status EdgeMarks::allocate(int ncols, int nrows, MarkClearing clearing) {
@@ -20,8 +21,8 @@ Status EdgeMarks::allocate(int ncols, int nrows, MarkClearing clearing) {
   size_ = static_cast<std::size_t>(ncols) * static_cast<std::size_t>(nrows) * 2;
   marks_ = try_allocate<std::uint8_t>(size_);
   if (marks_ == nullptr) return Status::failed;
-  lines_ = (size_ + kMarkLine - 1) / kMarkLine;
-  if (clearing == MarkClearing::changed_lines) changed_ = try_allocate<std::uint8_t>(lines_);
+  clearing_ = clearing;
+  tag_ = 1;
   // Without the list the sweep alone settles the marks.
   if (size_ <= UINT32_MAX) pending_ = try_allocate<std::uint32_t>(kPendingEdges);
   pending_capacity_ = pending_ != nullptr ? kPendingEdges : 0;
@@ -32,31 +33,16 @@ Status EdgeMarks::allocate(int ncols, int nrows, MarkClearing clearing) {
 
 void EdgeMarks::release() {
   marks_.reset();
-  changed_.reset();
   pending_.reset();
-  pending_capacity_ = pending_count_ = size_ = lines_ = 0;
+  pending_capacity_ = pending_count_ = size_ = 0;
 }
 
 void EdgeMarks::clear() {
-  if (changed_ == nullptr) {
+  if (clearing_ == MarkClearing::whole_grid || tag_ == kLastTag) {
     std::memset(marks_.get(), 0, size_);
+    tag_ = 1;
   } else {
-    // Eight flags at a time: most lines of a level stay untouched.
-    std::uint8_t* changed = changed_.get();
-    for (std::size_t l0 = 0; l0 < lines_; l0 += 8) {
-      const std::size_t l1 = std::min(l0 + 8, lines_);
-      if (l1 - l0 == 8) {
-        std::uint64_t word;
-        std::memcpy(&word, changed + l0, 8);
-        if (word == 0) continue;
-      }
-      for (std::size_t l = l0; l < l1; ++l) {
-        if (changed[l] == 0) continue;
-        changed[l] = 0;
-        const std::size_t at = l * kMarkLine;
-        std::memset(marks_.get() + at, 0, std::min(kMarkLine, size_ - at));
-      }
-    }
+    ++tag_;
   }
   pending_count_ = 0;
   pending_overflow_ = false;
@@ -64,8 +50,7 @@ void EdgeMarks::clear() {
 
 void EdgeMarks::set(const GridEdge& e, std::uint8_t m) {
   const std::size_t at = index(e);
-  marks_[at] = m;
-  if (changed_ != nullptr) changed_[at / kMarkLine] = 1;
+  marks_[at] = byte_of(m);
   if (m != 2) return;
   if (pending_count_ < pending_capacity_)
     pending_[pending_count_++] = static_cast<std::uint32_t>(at);
@@ -74,13 +59,14 @@ void EdgeMarks::set(const GridEdge& e, std::uint8_t m) {
 }
 
 void EdgeMarks::settle(std::uint8_t to) {
+  const std::uint8_t first = byte_of(2), settled = byte_of(to);
   if (pending_overflow_) {
     std::uint8_t* m = marks_.get();
-    for (std::size_t k = 0; k < size_; ++k) m[k] = m[k] == 2 ? to : m[k];
+    for (std::size_t k = 0; k < size_; ++k) m[k] = m[k] == first ? settled : m[k];
   } else {
     for (std::size_t k = 0; k < pending_count_; ++k) {
       std::uint8_t& m = marks_[pending_[k]];
-      if (m == 2) m = to;
+      if (m == first) m = settled;
     }
   }
   pending_count_ = 0;

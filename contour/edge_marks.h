@@ -17,32 +17,33 @@ struct GridEdge {
   int i = 1, j = 1, k = 1;
 };
 
-// How clear() finds the marks to undo: by the lines of marks changed since
-// the last clear, or by zeroing the whole grid (also what happens when the
-// memory for the lines cannot be had).
-enum class MarkClearing { changed_lines, whole_grid };
+// How clear() undoes the marks: by a new tag, so that the marks of earlier
+// tags read as 0 without being touched (the whole grid is zeroed only when
+// the tags run out), or by zeroing the whole grid each time.
+enum class MarkClearing { new_tag, whole_grid };
 
 // One byte per edge, two per node, in the order of the nodes: 0 not
 // crossed, 2 crossed by the contour's first pass, 1 crossed for good.  The
 // edges a first pass marks are remembered (up to a bound; beyond it the
 // whole grid is swept), so that settling them costs what the contour costs.
-// Every line of kMarkLine marks that a mark was set in since the last clear
-// is flagged, so that clearing costs what the level's contours cost, not
-// what the grid costs.
+// A byte holds the tag of the clear it was set after and whether it is a
+// first-pass mark; a byte of another tag is a 0, so that clearing costs
+// nothing for the levels of a drawing.
 class EdgeMarks {
  public:
-  static constexpr std::size_t kMarkLine = 64;
-
   EdgeMarks() = default;
   // False when the memory cannot be had.
-  [[nodiscard]] Status allocate(int ncols, int nrows, MarkClearing clearing = MarkClearing::changed_lines);
+  [[nodiscard]] Status allocate(int ncols, int nrows, MarkClearing clearing = MarkClearing::new_tag);
   void release();
   bool usable() const { return marks_ != nullptr; }
 
   // Every mark 0.
   void clear();
-  std::uint8_t at(const GridEdge& e) const { return marks_[index(e)]; }
-  std::uint8_t at(std::size_t index) const { return marks_[index]; }
+  std::uint8_t at(const GridEdge& e) const { return at(index(e)); }
+  std::uint8_t at(std::size_t index) const {
+    const std::uint8_t b = marks_[index];
+    return (b >> 1) == tag_ ? static_cast<std::uint8_t>(1 + (b & 1)) : 0;
+  }
   void set(const GridEdge& e, std::uint8_t m);
   // Every mark 2 becomes `to` (0 or 1).
   void settle(std::uint8_t to);
@@ -53,12 +54,17 @@ class EdgeMarks {
   }
 
  private:
+  // The byte of mark m (0, 1, 2) under the current tag.
+  std::uint8_t byte_of(std::uint8_t m) const {
+    return m == 0 ? 0 : static_cast<std::uint8_t>(tag_ << 1 | (m == 2 ? 1 : 0));
+  }
+
   int ncols_ = 0, nrows_ = 0;
   std::size_t size_ = 0;
   std::unique_ptr<std::uint8_t[]> marks_;
-  // One flag per line of marks, null when the whole grid is zeroed.
-  std::unique_ptr<std::uint8_t[]> changed_;
-  std::size_t lines_ = 0;
+  MarkClearing clearing_ = MarkClearing::new_tag;
+  // From 1 to 127; a zeroed byte belongs to no tag.
+  unsigned tag_ = 1;
   std::unique_ptr<std::uint32_t[]> pending_;
   std::size_t pending_capacity_ = 0;
   std::size_t pending_count_ = 0;

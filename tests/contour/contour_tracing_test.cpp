@@ -147,7 +147,7 @@ struct TraceJob {
   FileOp fail_op = FileOp::list;  // nothing refused
   int fail_call = 0;
   TracingProgress* progress = nullptr;  // the progress window when null
-  MarkClearing clearing = MarkClearing::changed_lines;
+  MarkClearing clearing = MarkClearing::new_tag;
 };
 
 Traced trace(TestGrid& g, const TraceJob& job) {
@@ -469,11 +469,12 @@ TEST(TraceContours, LongContourStreamsThroughTheFileInLargePieces) {
   EXPECT_EQ(t.open_handles, 0u);
 }
 
-TEST(TraceContours, ClearingOnlyTheChangedMarksDrawsWhatClearingTheWholeGridDraws) {
+TEST(TraceContours, ClearingByNewTagsDrawsWhatClearingTheWholeGridDraws) {
   // Hills some 20 to 40 nodes across, whole units only, so that many nodes
   // lie on the main levels; two holes; 63 levels, each with contours all
   // over the grid.  Every level must start from no marks at all: a mark
-  // left over would keep a contour from being found or end one early.
+  // left over would keep a contour from being found or end one early.  The
+  // marks are cleared by a new tag at each level, or zeroed.
   TestGrid g(200, 160);
   g.fill([](float x, float y) {
     return std::round(500 + 300 * std::sin(x / 6) * std::cos(y / 8) + 150 * std::sin((x + y) / 25));
@@ -484,11 +485,11 @@ TEST(TraceContours, ClearingOnlyTheChangedMarksDrawsWhatClearingTheWholeGridDraw
   ten.count = 10;
   for (int c = 0; c < 10; ++c) ten.bounds[static_cast<std::size_t>(c)] = 100.0f * static_cast<float>(c + 1);
   const ContourLevelList levels = build_contour_levels(ten, 7);
-  TraceJob changed, whole;
-  for (int l = 0; l < levels.count; ++l) changed.levels.push_back(levels.levels[static_cast<std::size_t>(l)]);
-  whole.levels = changed.levels;
+  TraceJob tagged, whole;
+  for (int l = 0; l < levels.count; ++l) tagged.levels.push_back(levels.levels[static_cast<std::size_t>(l)]);
+  whole.levels = tagged.levels;
   whole.clearing = MarkClearing::whole_grid;
-  const Traced a = trace(g, changed), b = trace(g, whole);
+  const Traced a = trace(g, tagged), b = trace(g, whole);
   ASSERT_EQ(a.result, Status::ok);
   ASSERT_EQ(b.result, Status::ok);
   EXPECT_GT(a.lines.size(), 1000u);

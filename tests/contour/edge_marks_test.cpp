@@ -48,37 +48,34 @@ TEST(EdgeMarks, SettlingTurnsOnlyTheFirstPassMarks) {
   }
 }
 
-TEST(EdgeMarks, ClearingUndoesEveryMarkWhicheverWayItFindsThem) {
-  // 37 x 29 nodes, 2146 marks: 34 lines of 64, the last one 34 long.  Marks
-  // on either side of the first line end, at the last edge, settled both
-  // ways; on 1024 x 600 nodes the first pass passes the bound of the list
-  // (see above) and the sweep settles it.
-  for (MarkClearing clearing : {MarkClearing::changed_lines, MarkClearing::whole_grid}) {
+TEST(EdgeMarks, ClearingUndoesEveryMarkWhicheverWayItDoes) {
+  // 37 x 29 nodes, 2146 marks, cleared 300 times: the tags run out after
+  // 126 clears and the grid is zeroed then.  Marks near the first and at the
+  // last edge, settled both ways; on 1024 x 600 nodes the first pass passes
+  // the bound of the list (see above) and the sweep settles it.
+  for (MarkClearing clearing : {MarkClearing::new_tag, MarkClearing::whole_grid}) {
     for (int columns : {37, 1024}) {
       const int rows = columns == 37 ? 29 : 600;
       EdgeMarks marks;
       ASSERT_EQ(marks.allocate(columns, rows, clearing), Status::ok);
       const std::size_t size = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) * 2;
-      if (columns == 37) {
-        EXPECT_EQ(marks.index({2, 3, 2}), 63u);
-        EXPECT_EQ(marks.index({2, 4, 1}), 64u);
-        EXPECT_EQ(marks.index({37, 29, 2}), 2145u);
-      }
-      for (int level = 0; level < 3; ++level) {
+      for (int level = 0; level < (columns == 37 ? 300 : 3); ++level) {
         marks.clear();
         std::size_t left = 0;
         for (std::size_t k = 0; k < size; ++k) left += marks.at(k) != 0;
-        EXPECT_EQ(left, 0u) << columns << " level " << level;
-        marks.set({2, 3, 2}, 1);
+        ASSERT_EQ(left, 0u) << columns << " level " << level;
+        marks.set({1, 1, 2}, 1);
         marks.set({2, 4, 1}, 2);
         marks.set({columns, rows, 2}, 2);
         if (columns == 1024)
           for (int i = 1; i <= columns; ++i)
             for (int j = 1; j <= rows; ++j) marks.set({i, j, 1}, 2);
-        marks.settle(level == 1 ? 0 : 1);
-        EXPECT_EQ(marks.at({2, 3, 2}), 1);
-        EXPECT_EQ(marks.at({columns, rows, 2}), level == 1 ? 0 : 1);
-        marks.set({3, level + 1, 2}, 2);
+        EXPECT_EQ(marks.at({2, 4, 1}), 2);
+        marks.settle(level % 2 == 1 ? 0 : 1);
+        EXPECT_EQ(marks.at({1, 1, 2}), 1);
+        EXPECT_EQ(marks.at({2, 4, 1}), level % 2 == 1 ? 0 : 1);
+        EXPECT_EQ(marks.at({columns, rows, 2}), level % 2 == 1 ? 0 : 1);
+        marks.set({3 + level / rows, level % rows + 1, 2}, 2);  // an edge of its own
       }
     }
   }
