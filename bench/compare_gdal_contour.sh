@@ -7,19 +7,22 @@
 # GeoTIFF (the nodes without data as nodata) and the same 63 levels, into
 # DXF files.  The two run in turn, REPS times each (default 5); every
 # output is removed before its run.  Prints each run's wall time and
-# maximum resident set (/usr/bin/time), the medians and their ratio.
+# maximum resident set (/usr/bin/time), the medians and their ratio, and
+# between each N and the next the exponents e of time ~ N^e for both and of
+# the export's time against its DXF size (1.0: time linear in the output).
 # BIN_DIR holds export_result and contour_inputs (a build with
-# -DVRK_BENCH=ON); N defaults to 1000 2000; WORK (default a fresh
+# -DVRK_BENCH=ON); N defaults to 1000 2000 4000; WORK (default a fresh
 # directory under /tmp) takes the files.
 set -eu
 bin=$(cd "${1:?usage: compare_gdal_contour.sh BIN_DIR [N ...]}" && pwd)
 shift
-[ $# -gt 0 ] || set -- 1000 2000
+[ $# -gt 0 ] || set -- 1000 2000 4000
 reps=${REPS:-5}
 work=${WORK:-$(mktemp -d /tmp/contour_compare.XXXXXX)}
 mkdir -p "$work"
 cd "$work"
 
+: > "$work/medians.txt"
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 for n in "$@"; do
@@ -49,4 +52,11 @@ for n in "$@"; do
   printf 'N=%s medians: gdal_contour %s s, export %s s, ratio %s; export peak %s KB (bound 6 B a node + 16 MB: %s KB); DXF %s vs %s bytes\n' \
     "$n" "$g" "$o" "$(awk -v a="$o" -v b="$g" 'BEGIN { printf "%.2f", a / b }')" "$om" "$budget" \
     "$(wc -c < "O$n.DXF")" "$(wc -c < "g$n.dxf")"
+  echo "$n $g $o $(wc -c < "O$n.DXF")" >> medians.txt
 done
+awk 'NR > 1 {
+       l = log($1 / n)
+       printf "N=%s to %s: gdal_contour time ~ N^%.2f, export time ~ N^%.2f, export DXF ~ N^%.2f, export time ~ DXF^%.2f\n",
+         n, $1, log($2 / g) / l, log($3 / o) / l, log($4 / d) / l, log($3 / o) / log($4 / d)
+     }
+     { n = $1; g = $2; o = $3; d = $4 }' medians.txt
