@@ -435,7 +435,7 @@ WriteFailed trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMark
                            const ContourLevelList& levels) {
   // Too small a grid for the cells and the label window: no contours.
   if (grid.ncols < 3 || grid.nrows < 3) return 0;
-  ContourPointFile points(out.files);
+  ContourPointFile points(out.files, out.point_file);
   if (points.open() != kOk) {
     out.point_file_refused = true;
     return 1;

@@ -59,6 +59,8 @@ struct ContourOutput {
   DxfWriter& dxf;
   FileSystem& files;
   TracingProgress* progress = nullptr;
+  // The file the points stream through.
+  std::string point_file = kContourPointFile;
   // Set when "isol.tmp" could not be created: the tracing then fails
   // before it writes anything, for a reason of its own.
   bool point_file_refused = false;
