@@ -7,7 +7,10 @@
 
 #include <cstdint>
 
+#include <string_view>
+
 #include "base/fixed_text.h"
+#include "drawing/map_parameters.h"
 #include "screen/screen.h"
 #include "results/result_header.h"
 
@@ -26,6 +29,14 @@ struct ProfileParameters {
   FixedText<10> arrow_text_1;  // at the tail of the directing arrow
   FixedText<10> arrow_text_2;  // at its head
 };
+
+// The beginning of the scale inscription.
+inline constexpr std::string_view kProfileScalePrefix = " Scale ";
+
+// What Enter on the untouched form answers for the quantity `choice`.
+ProfileParameters profile_form_defaults(const ResultHeader& header, std::int32_t choice);
+// The size warnings of the answers, in the order the form asks them.
+SizeWarnings profile_size_warnings(const ResultHeader& header, const ProfileParameters& parameters);
 
 // The full-screen form, from its defaults every time; returns when Esc was
 // pressed (also to close an "Error" pop-up) or when every check of Enter
