@@ -135,8 +135,8 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
   {
     FileSink sink(files, drawing.handle);
     DxfWriter writer{sink, place.target};
-    ExportContext context{s, files, writer, place.settings, header, result, request.answers,
-                          request.scratch_directory};
+    ExportContext context{s,       files,          writer, place.settings, header, result, request.answers,
+                          request.scratch_directory, request.progress};
     outcome = run(context);
     // What the sink still holds reaches the file only now; a refusal here
     // is a failed write of the drawing all the same.

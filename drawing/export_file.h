@@ -40,6 +40,7 @@ struct ExportRequest {
   ResultForm result_form = ResultForm::block_result;
   const ExportAnswers* answers = nullptr;
   std::string scratch_directory;
+  ExportProgress* progress = nullptr;
 };
 
 // The run's records an export uses.
