@@ -186,10 +186,12 @@ void print_line(const std::string& line, bool& progress_shown) {
 
 void finish(Job& job, int status, bool& progress_shown) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - job.start).count();
-  for (const std::string& w : job.warnings) print_line(job.result + ": warning: " + w, progress_shown);
   char time[32];
   std::snprintf(time, sizeof time, "%.3f s", seconds);
   if (status == 0 && !job.size.empty()) {
+    // The warnings of a drawing that was written; a failed one has only
+    // its cause.
+    for (const std::string& w : job.warnings) print_line(job.result + ": warning: " + w, progress_shown);
     print_line(job.result + ": " + job.kind + " -> " + job.drawing + ", " + job.size + " bytes, " + time,
                progress_shown);
     return;
