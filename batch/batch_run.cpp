@@ -379,6 +379,7 @@ int run_batch(const BatchOptions& options) {
   for (std::size_t i = 0; i < jobs.size(); ++i) given_drawing[i] = jobs[i].drawing;
 
   const bool terminal = ::isatty(2) != 0;
+  std::string shown_progress;
   std::size_t next = 0;
   std::vector<std::size_t> running;
   int status = 0;
@@ -430,20 +431,21 @@ int run_batch(const BatchOptions& options) {
       if (job.failed) status = 1;
     }
     std::erase_if(running, [&](std::size_t i) { return jobs[i].fd < 0; });
-    // A progress line on a terminal, for the exports that have run a while.
+    // A progress line on a terminal, for the exports that tell their
+    // progress (the contour levels of a contour map).
     if (terminal && !running.empty()) {
       std::string line;
-      const auto now = std::chrono::steady_clock::now();
       for (std::size_t i : running) {
         const Job& job = jobs[i];
-        if (job.total == 0 || now - job.start < std::chrono::seconds(1)) continue;
-        line += (line.empty() ? "" : "  ") + job.result + ": level " + std::to_string(job.done) + " of " +
-                std::to_string(job.total);
+        if (job.total == 0) continue;
+        line += (line.empty() ? "" : "  ") + job.result + ": " + std::to_string(job.done) + " of " +
+                std::to_string(job.total) + " levels";
       }
-      if (!line.empty()) {
+      if (!line.empty() && line != shown_progress) {
         std::fprintf(stderr, "\r\033[K%s", line.c_str());
         std::fflush(stderr);
         progress_shown = true;
+        shown_progress = line;
       }
     }
   }

@@ -163,6 +163,37 @@ TEST(BatchAnswers, MapAnswersAndSizeWarnings) {
   EXPECT_EQ(error, "--scale: the inscription \"123456789012 : 123456789012\" does not fit its 22 characters");
 }
 
+TEST(BatchAnswers, OutputChoicesReachTheTargetAndTheSettings) {
+  const ResultHeader h = sample_result_header(ResultForm::point_result);
+  PreparedExport out;
+  std::string error;
+  ASSERT_TRUE(prepare_export(parse({"A"}).options, h, out, error));
+  EXPECT_TRUE(out.target.binary_dxf);
+  EXPECT_FALSE(out.target.windows_cyrillic || out.target.declare_code_page);
+  EXPECT_FALSE(out.settings.full_coordinates || out.settings.upright_labels || out.settings.label_gaps ||
+               out.settings.level_elevation);
+  const struct Case {
+    const char* option;
+    bool OutputTarget::*target;
+    bool DrawingSettings::*setting;
+  } cases[] = {
+      {"--declare-codepage", &OutputTarget::declare_code_page, nullptr},
+      {"--full-coordinates", nullptr, &DrawingSettings::full_coordinates},
+      {"--upright-labels", nullptr, &DrawingSettings::upright_labels},
+      {"--label-gaps", nullptr, &DrawingSettings::label_gaps},
+      {"--level-elevation", nullptr, &DrawingSettings::level_elevation},
+  };
+  for (const Case& c : cases) {
+    for (const char* how : {c.option, "--modern"}) {
+      out = PreparedExport{};
+      ASSERT_TRUE(prepare_export(parse({"--ascii", "--codepage", "1251", how, "A"}).options, h, out, error));
+      EXPECT_FALSE(out.target.binary_dxf);
+      EXPECT_TRUE(out.target.windows_cyrillic);
+      EXPECT_TRUE(c.target ? out.target.*c.target : out.settings.*c.setting) << c.option << " by " << how;
+    }
+  }
+}
+
 TEST(BatchNames, DrawingNamesAndTheSameDrawingTwice) {
   const struct Case {
     const char *result, *outdir, *drawing;
