@@ -96,19 +96,17 @@ bool prepare_profile(const BatchOptions& o, const ResultHeader& h, std::int32_t 
   return true;
 }
 
-const ExportAnswers* answers_of(const ExportContext& c) { return c.answers; }
-
 ExportOutcome block_map_with_answers(ExportContext& c) {
-  return answers_of(c) ? draw_block_map(c, c.answers->map) : kDeleteDrawing;
+  return c.answers != nullptr ? draw_block_map(c, c.answers->map) : kDeleteDrawing;
 }
 ExportOutcome contour_map_with_answers(ExportContext& c) {
-  return answers_of(c) ? draw_contour_map(c, c.answers->map) : kDeleteDrawing;
+  return c.answers != nullptr ? draw_contour_map(c, c.answers->map) : kDeleteDrawing;
 }
 ExportOutcome block_profile_with_answers(ExportContext& c) {
-  return answers_of(c) ? draw_block_profile(c, c.answers->profile) : kDeleteDrawing;
+  return c.answers != nullptr ? draw_block_profile(c, c.answers->profile) : kDeleteDrawing;
 }
 ExportOutcome point_profile_with_answers(ExportContext& c) {
-  return answers_of(c) ? draw_point_profile(c, c.answers->profile) : kDeleteDrawing;
+  return c.answers != nullptr ? draw_point_profile(c, c.answers->profile) : kDeleteDrawing;
 }
 
 constexpr std::array kExports = {

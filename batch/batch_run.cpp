@@ -124,6 +124,10 @@ int export_one(const BatchOptions& options, const std::string& result, const std
   if (read && !form) return fail("not a result file (it does not begin with V3KG or V3KP)");
   if (!header_read) return fail("cannot be read, or shorter than its header");
 
+  const fs::path place = fs::path(drawing).parent_path();
+  std::error_code ec;
+  if (!fs::is_directory(place, ec)) return fail("the directory " + place.string() + " of the drawing does not exist");
+
   PreparedExport prepared;
   std::string error;
   if ((is_map_kind(header.drawing_kind) || is_profile_kind(header.drawing_kind)) &&
@@ -160,7 +164,6 @@ int export_one(const BatchOptions& options, const std::string& result, const std
   (void)files.remove(request.scratch_directory + "/isol.tmp");
   (void)::rmdir(request.scratch_directory.c_str());
   if (!kept) return fail(listener.cause.empty() ? "not written" : listener.cause);
-  std::error_code ec;
   report.send('D', std::to_string(fs::file_size(drawing, ec)));
   return 0;
 }
@@ -219,7 +222,16 @@ void take_lines(Job& job, const char* data, std::size_t n) {
   }
 }
 
+std::string absolute(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::absolute(path, ec);
+  return ec ? path : p.lexically_normal().string();
+}
+
+// Starts the child of a job; the child works from the result's directory,
+// so it is given both paths made absolute.
 bool start(Job& job, const BatchOptions& options) {
+  const std::string result = absolute(job.result), drawing = absolute(job.drawing);
   int fds[2];
   if (::pipe(fds) != 0) return false;
   job.start = std::chrono::steady_clock::now();
@@ -233,7 +245,7 @@ bool start(Job& job, const BatchOptions& options) {
   if (pid == 0) {
     ::close(fds[0]);
     Report report(fds[1]);
-    const int status = export_one(options, job.result, job.drawing, report);
+    const int status = export_one(options, result, drawing, report);
     ::close(fds[1]);
     std::_Exit(status);
   }
@@ -241,12 +253,6 @@ bool start(Job& job, const BatchOptions& options) {
   job.pid = pid;
   job.fd = fds[0];
   return true;
-}
-
-std::string absolute(const std::string& path) {
-  std::error_code ec;
-  fs::path p = fs::absolute(path, ec);
-  return ec ? path : p.lexically_normal().string();
 }
 
 int show_info(const BatchOptions& options) {
@@ -373,30 +379,18 @@ int run_batch(const BatchOptions& options) {
 
   long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
   const std::size_t at_once = static_cast<std::size_t>(options.jobs > 0 ? options.jobs : processors > 0 ? processors : 1);
-  // The drawings and results are named as given; the children work from
-  // the results' directories, so both are made absolute first.
-  std::vector<std::string> given_drawing(jobs.size());
-  for (std::size_t i = 0; i < jobs.size(); ++i) given_drawing[i] = jobs[i].drawing;
-
   const bool terminal = ::isatty(2) != 0;
   std::string shown_progress;
   std::size_t next = 0;
   std::vector<std::size_t> running;
   int status = 0;
   for (std::size_t i = 0; i < jobs.size(); ++i) status |= refused[i] ? 1 : 0;
-  auto report_drawing = [&](std::size_t i) { jobs[i].drawing = given_drawing[i]; };
   for (;;) {
     while (running.size() < at_once && next < jobs.size()) {
       const std::size_t i = next++;
       if (refused[i]) continue;
       Job& job = jobs[i];
-      const std::string result = job.result;
-      job.result = absolute(result);
-      job.drawing = absolute(given_drawing[i]);
-      const bool started = start(job, options);
-      job.result = result;
-      report_drawing(i);
-      if (!started) {
+      if (!start(job, options)) {
         job.cause = std::string("no process for the export: ") + std::strerror(errno);
         finish(job, 1, progress_shown);
         status = 1;
