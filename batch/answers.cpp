@@ -96,17 +96,17 @@ bool prepare_profile(const BatchOptions& o, const ResultHeader& h, std::int32_t 
   return true;
 }
 
-ExportOutcome block_map_with_answers(ExportContext& c) {
-  return c.answers != nullptr ? draw_block_map(c, c.answers->map) : kDeleteDrawing;
+Status block_map_with_answers(ExportContext& c) {
+  return c.answers != nullptr ? draw_block_map(c, c.answers->map) : Status::failed;
 }
-ExportOutcome contour_map_with_answers(ExportContext& c) {
-  return c.answers != nullptr ? draw_contour_map(c, c.answers->map) : kDeleteDrawing;
+Status contour_map_with_answers(ExportContext& c) {
+  return c.answers != nullptr ? draw_contour_map(c, c.answers->map) : Status::failed;
 }
-ExportOutcome block_profile_with_answers(ExportContext& c) {
-  return c.answers != nullptr ? draw_block_profile(c, c.answers->profile) : kDeleteDrawing;
+Status block_profile_with_answers(ExportContext& c) {
+  return c.answers != nullptr ? draw_block_profile(c, c.answers->profile) : Status::failed;
 }
-ExportOutcome point_profile_with_answers(ExportContext& c) {
-  return c.answers != nullptr ? draw_point_profile(c, c.answers->profile) : kDeleteDrawing;
+Status point_profile_with_answers(ExportContext& c) {
+  return c.answers != nullptr ? draw_point_profile(c, c.answers->profile) : Status::failed;
 }
 
 constexpr std::array kExports = {

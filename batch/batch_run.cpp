@@ -115,11 +115,12 @@ int export_one(const BatchOptions& options, const std::string& result, const std
     return 1;
   };
   FileHandle h;
-  if (files.open(result, OpenMode::read, h) != kOk) return fail(std::string("cannot be opened: ") + std::strerror(errno));
+  if (failed(files.open(result, OpenMode::read, h))) return fail(std::string("cannot be opened: ") + std::strerror(errno));
   std::optional<ResultForm> form;
   ResultHeader header;
-  const bool read = read_result_form(files, h, form) == kOk;
-  const bool header_read = read && form && files.seek(h, 0) == kOk && read_result_header(files, h, *form, header) == kOk;
+  const bool read = !failed(read_result_form(files, h, form));
+  const bool header_read =
+      read && form && !failed(files.seek(h, 0)) && !failed(read_result_header(files, h, *form, header));
   (void)files.close(h);
   if (read && !form) return fail("not a result file (it does not begin with V3KG or V3KP)");
   if (!header_read) return fail("cannot be read, or shorter than its header");
@@ -155,7 +156,7 @@ int export_one(const BatchOptions& options, const std::string& result, const std
   screen.message_context = &listener;
   ProgressReport progress(report);
   request.progress = &progress;
-  if (files.change_directory(home) != kOk) {
+  if (failed(files.change_directory(home))) {
     listener.cause = "cannot enter the directory of the result";
   } else {
     ExportPlace place{screen, files, prepared.target, prepared.settings, batch_export_table()};
@@ -263,10 +264,10 @@ int show_info(const BatchOptions& options) {
     FileHandle h;
     std::optional<ResultForm> form;
     ResultHeader header;
-    bool ok = files.open(name, OpenMode::read, h) == kOk;
+    bool ok = !failed(files.open(name, OpenMode::read, h));
     if (ok) {
-      ok = read_result_form(files, h, form) == kOk && form && files.seek(h, 0) == kOk &&
-           read_result_header(files, h, *form, header) == kOk;
+      ok = !failed(read_result_form(files, h, form)) && form && !failed(files.seek(h, 0)) &&
+           !failed(read_result_header(files, h, *form, header));
       (void)files.close(h);
     }
     if (!ok) {

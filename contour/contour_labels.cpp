@@ -18,23 +18,23 @@ float distance(const LabelPlacer::Point& a, const LabelPlacer::Point& b) {
 
 // Window points 1..n, the stretch under the label a .. b-1 (from 1); with
 // no label every point goes on ISO1.
-WriteFailed write_window(LabelPlacer& p, DxfWriter& w, bool labelled, int a, int b) {
+Status write_window(LabelPlacer& p, DxfWriter& w, bool labelled, int a, int b) {
   for (int k = 1; k <= p.count; ++k) {
     const bool under = labelled && a <= k && k <= b - 1;
     const LabelPlacer::Point& at = p.window[static_cast<std::size_t>(k - 1)];
-    if (put_contour_vertex(p.vertex_groups, w, under ? ContourVertexGroups::kIso3 : ContourVertexGroups::kIso1, at.x,
-                           at.y))
-      return 1;
+    if (failed(put_contour_vertex(p.vertex_groups, w, under ? ContourVertexGroups::kIso3 : ContourVertexGroups::kIso1,
+                                  at.x, at.y)))
+      return Status::failed;
   }
   p.count = 0;
-  return 0;
+  return Status::ok;
 }
 
 // Looks along the full window for the first stretch whose path is longer
 // than 1.3 W, whose chord is at least W, and which bends by no more than
 // 5 % (path over chord).  The window starts shrinking from its start once
 // the path is long enough but too bent.
-WriteFailed search_and_write(LabelPlacer& p, DxfWriter& w) {
+Status search_and_write(LabelPlacer& p, DxfWriter& w) {
   const int n = p.count;
   auto at = [&](int k) -> const LabelPlacer::Point& { return p.window[static_cast<std::size_t>(k - 1)]; };
   const float width = p.label_width;
@@ -65,17 +65,22 @@ WriteFailed search_and_write(LabelPlacer& p, DxfWriter& w) {
 
 }  // namespace
 
-WriteFailed put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y) {
+Status put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y) {
   if (!g.ready || g.target.binary_dxf != w.target.binary_dxf ||
       g.target.windows_cyrillic != w.target.windows_cyrillic) {
     g.target = w.target;
     g.ready = dxf_encode_string(w.target, 0, "VERTEX", g.vertex) && dxf_encode_string(w.target, 8, "ISO1", g.layer[0]) &&
               dxf_encode_string(w.target, 8, "ISO2", g.layer[1]) && dxf_encode_string(w.target, 8, "ISO3", g.layer[2]) &&
               dxf_encode_int16(w.target, 62, 5, g.colour);
-    if (!g.ready) return 1;
+    if (!g.ready) return Status::failed;
   }
-  return dxf_put_group_bytes(w, g.vertex) || dxf_put_group_bytes(w, g.layer[layer]) || dxf_put_real(w, 10, x) ||
-         dxf_put_real(w, 20, y) || dxf_put_group_bytes(w, g.colour);
+  return DxfSequence(w)
+      .then(dxf_put_group_bytes, g.vertex)
+      .then(dxf_put_group_bytes, g.layer[layer])
+      .real(10, x)
+      .real(20, y)
+      .then(dxf_put_group_bytes, g.colour)
+      .result();
 }
 
 FixedText<13> contour_label_text(float level) {
@@ -117,15 +122,15 @@ void label_begin(LabelPlacer& p, int window_length, float label_width) {
   p.label_count = 0;
 }
 
-WriteFailed label_add_point(LabelPlacer& p, DxfWriter& w, float x, float y) {
+Status label_add_point(LabelPlacer& p, DxfWriter& w, float x, float y) {
   p.window[static_cast<std::size_t>(p.count++)] = {x, y};
-  if (p.count < p.window_length) return 0;
+  if (p.count < p.window_length) return Status::ok;
   return search_and_write(p, w);
 }
 
-WriteFailed label_flush(LabelPlacer& p, DxfWriter& w) { return write_window(p, w, false, 0, 0); }
+Status label_flush(LabelPlacer& p, DxfWriter& w) { return write_window(p, w, false, 0, 0); }
 
-WriteFailed label_write_texts(const LabelPlacer& p, DxfWriter& w, std::string_view text) {
+Status label_write_texts(const LabelPlacer& p, DxfWriter& w, std::string_view text) {
   std::size_t n = text.size();
   while (n > 0 && text[n - 1] == ' ') --n;
   const std::string_view shown = text.substr(0, n);
@@ -143,23 +148,23 @@ WriteFailed label_write_texts(const LabelPlacer& p, DxfWriter& w, std::string_vi
     const float bx = ax + (chord - 2.0f) * std::cos(t), by = ay + (chord - 2.0f) * std::sin(t);
     const float factor = chord / 1.5f / length;
     const float rotation = t * 180 / kPi;
-    if (DxfSequence(w)
-            .text(0, "TEXT")
-            .text(8, "ISON")
-            .int16(62, 5)
-            .real(40, 1.8f)
-            .int32(72, 4)
-            .real(10, ax)
-            .real(20, ay)
-            .real(11, bx)
-            .real(21, by)
-            .real(41, factor)
-            .real(50, rotation)
-            .text(1, shown)
-            .result())
-      return 1;
+    if (failed(DxfSequence(w)
+                   .text(0, "TEXT")
+                   .text(8, "ISON")
+                   .int16(62, 5)
+                   .real(40, 1.8f)
+                   .int32(72, 4)
+                   .real(10, ax)
+                   .real(20, ay)
+                   .real(11, bx)
+                   .real(21, by)
+                   .real(41, factor)
+                   .real(50, rotation)
+                   .text(1, shown)
+                   .result()))
+      return Status::failed;
   }
-  return 0;
+  return Status::ok;
 }
 
 }  // namespace vrk

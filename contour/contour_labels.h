@@ -30,7 +30,7 @@ struct ContourVertexGroups {
 };
 // One vertex: 0 VERTEX, 8 layer, 10 x, 20 y, 62 5; the groups are encoded
 // again when the writer's target is not the one they were made for.
-[[nodiscard]] WriteFailed put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y);
+[[nodiscard]] Status put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y);
 
 struct LabelPlacer {
   struct Point {
@@ -63,11 +63,11 @@ int contour_label_window(float node_distance);
 
 // N and W for the contour to come; empties the window and the labels.
 void label_begin(LabelPlacer& p, int window_length, float label_width);
-[[nodiscard]] WriteFailed label_add_point(LabelPlacer& p, DxfWriter& w, float x, float y);
+[[nodiscard]] Status label_add_point(LabelPlacer& p, DxfWriter& w, float x, float y);
 // The points left in the window, on ISO1 without a search.
-[[nodiscard]] WriteFailed label_flush(LabelPlacer& p, DxfWriter& w);
+[[nodiscard]] Status label_flush(LabelPlacer& p, DxfWriter& w);
 // One TEXT per label found, in the order found; `text` up to its last
 // non-blank character.
-[[nodiscard]] WriteFailed label_write_texts(const LabelPlacer& p, DxfWriter& w, std::string_view text);
+[[nodiscard]] Status label_write_texts(const LabelPlacer& p, DxfWriter& w, std::string_view text);
 
 }  // namespace vrk

@@ -63,14 +63,14 @@ void discard(FileSystem& files, DrawingFile& d) {
 // earlier file keeps who may read and write it.
 [[nodiscard]] Status keep(FileSystem& files, DrawingFile& d) {
   Status s = files.sync(d.handle);
-  if (files.close(d.handle) != kOk) s = kFailed;
+  if (failed(files.close(d.handle))) s = Status::failed;
   d.handle = FileHandle{};
-  if (s != kOk) return kFailed;
+  if (failed(s)) return Status::failed;
   if (files.exists(d.target)) (void)files.copy_mode(d.target, d.temporary);
-  if (files.replace(d.temporary, d.target) != kOk) return kFailed;
+  if (failed(files.replace(d.temporary, d.target))) return Status::failed;
   forget_unfinished_files();
   (void)files.sync_directory(d.directory);
-  return kOk;
+  return Status::ok;
 }
 
 }  // namespace
@@ -80,12 +80,12 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
   FileSystem& files = place.files;
 
   FileHandle result;
-  if (files.open(request.result_path, OpenMode::read, result) != kOk) {
+  if (failed(files.open(request.result_path, OpenMode::read, result))) {
     io_error_box(s);
     return false;
   }
   DrawingFile drawing;
-  if (files.resolve(request.output_path, drawing.target) != kOk) {
+  if (failed(files.resolve(request.output_path, drawing.target))) {
     // A link that leads nowhere: no file is made where it points.
     (void)files.close(result);
     error_box(s, "The output is a link", "to a file that does not exist");
@@ -96,7 +96,7 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
   // written, as it was when the output was opened in place.
   if (files.exists(drawing.target)) {
     FileHandle earlier;
-    if (files.open(drawing.target, OpenMode::read, earlier) != kOk) {
+    if (failed(files.open(drawing.target, OpenMode::read, earlier))) {
       (void)files.close(result);
       io_error_box(s);
       return false;
@@ -104,7 +104,7 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
     (void)files.close(earlier);
   }
   drawing.directory = directory_of(drawing.target);
-  if (files.create_unique(drawing.directory, drawing.temporary, drawing.handle) != kOk) {
+  if (failed(files.create_unique(drawing.directory, drawing.temporary, drawing.handle))) {
     (void)files.close(result);
     io_error_box(s);
     return false;
@@ -112,7 +112,7 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
   note_unfinished_file(0, drawing.temporary.c_str());
 
   ResultHeader header;
-  if (read_result_header(files, result, request.result_form, header) != kOk) {
+  if (failed(read_result_header(files, result, request.result_form, header))) {
     discard(files, drawing);
     (void)files.close(result);
     io_error_box(s);
@@ -130,7 +130,7 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
     return false;
   }
 
-  ExportOutcome outcome = kDeleteDrawing;
+  Status outcome = Status::failed;
   bool written = false;
   {
     FileSink sink(files, drawing.handle);
@@ -140,12 +140,12 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
     outcome = run(context);
     // What the sink still holds reaches the file only now; a refusal here
     // is a failed write of the drawing all the same.
-    written = outcome != kDeleteDrawing && sink.flush() == kOk;
+    written = !failed(outcome) && !failed(sink.flush());
   }
   (void)files.close(result);
-  if (written && keep(files, drawing) == kOk) return true;
+  if (written && !failed(keep(files, drawing))) return true;
   discard(files, drawing);
-  if (outcome != kDeleteDrawing) write_error_box(s);
+  if (!failed(outcome)) write_error_box(s);
   return false;
 }
 

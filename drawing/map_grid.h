@@ -36,7 +36,7 @@ long long whole_part(float v);
 // more than 25 mm high, labelled right and left at least 10 mm from its
 // ends; then the ticks and labels of the four corners (lower left, upper
 // left, upper right, lower right).  1 at the first failed write.
-[[nodiscard]] WriteFailed draw_sheet_grid(DxfWriter& w, const DrawingSettings& settings, long long across_step,
+[[nodiscard]] Status draw_sheet_grid(DxfWriter& w, const DrawingSettings& settings, long long across_step,
                                           long long up_step);
 
 }  // namespace vrk

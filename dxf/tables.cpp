@@ -12,7 +12,7 @@ constexpr std::int32_t kLayerFlags = 14;
 
 }  // namespace
 
-WriteFailed write_line_type_entry(DxfWriter& w, const DxfLineType& t) {
+Status write_line_type_entry(DxfWriter& w, const DxfLineType& t) {
   DxfSequence s(w);
   s.text(0, "LTYPE");
   switch (t.order) {
@@ -32,7 +32,7 @@ WriteFailed write_line_type_entry(DxfWriter& w, const DxfLineType& t) {
   return s.result();
 }
 
-WriteFailed write_layer_entry(DxfWriter& w, const DxfLayer& layer) {
+Status write_layer_entry(DxfWriter& w, const DxfLayer& layer) {
   return DxfSequence(w)
       .text(0, "LAYER")
       .text(2, layer.name)
@@ -42,7 +42,7 @@ WriteFailed write_layer_entry(DxfWriter& w, const DxfLayer& layer) {
       .result();
 }
 
-WriteFailed write_header_section(DxfWriter& w, float left, float bottom, float right, float top) {
+Status write_header_section(DxfWriter& w, float left, float bottom, float right, float top) {
   DxfSequence s(w);
   s.text(0, "SECTION").text(2, "HEADER");
   s.text(9, "$LIMMIN").real(10, left).real(20, bottom);
@@ -53,7 +53,7 @@ WriteFailed write_header_section(DxfWriter& w, float left, float bottom, float r
   return s.result();
 }
 
-WriteFailed write_tables_section(DxfWriter& w, std::span<const DxfLineType> line_types,
+Status write_tables_section(DxfWriter& w, std::span<const DxfLineType> line_types,
                                  std::span<const DxfLayer> layers) {
   DxfSequence s(w);
   s.text(0, "SECTION").text(2, "TABLES");

@@ -51,7 +51,7 @@ void run_export_loop(Screen& s, FileSystem& files, std::string_view program_dire
 
 int run_vrkacad(Console& console, FileSystem& files) {
   std::string directory;
-  if (executable_directory(directory) != kOk) directory.clear();
+  if (failed(executable_directory(directory))) directory.clear();
   Screen screen(console);
   run_export_loop(screen, files, directory);
   return 0;
