@@ -291,14 +291,17 @@ std::string default_drawing_path(const std::string& result, const std::string& o
   return outdir.empty() ? name : (fs::path(outdir) / name).string();
 }
 
+std::string file_key(const std::string& path) {
+  std::error_code ec;
+  const fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  return ec ? absolute(path) : p.string();
+}
+
 std::vector<int> same_drawing_as(const std::vector<std::string>& drawings) {
   std::vector<int> same(drawings.size(), -1);
   std::map<std::string, int> seen;
   for (std::size_t i = 0; i < drawings.size(); ++i) {
-    std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::absolute(drawings[i], ec), ec);
-    const std::string key = ec ? absolute(drawings[i]) : p.string();
-    const auto [at, fresh] = seen.emplace(key, static_cast<int>(i));
+    const auto [at, fresh] = seen.emplace(file_key(drawings[i]), static_cast<int>(i));
     if (!fresh) same[i] = at->second;
   }
   return same;
@@ -373,6 +376,15 @@ int run_batch(const BatchOptions& options) {
     jobs[i].cause = "the drawing " + jobs[i].drawing + " is also that of " + jobs[first].result;
     if (jobs[first].cause.empty())
       jobs[first].cause = "the drawing " + jobs[first].drawing + " is also that of " + jobs[i].result;
+  }
+  // A drawing may not take the place of a result of the call.
+  std::map<std::string, std::size_t> results;
+  for (std::size_t i = 0; i < jobs.size(); ++i) results.emplace(file_key(jobs[i].result), i);
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const auto at = results.find(file_key(jobs[i].drawing));
+    if (at == results.end() || refused[i]) continue;
+    refused[i] = true;
+    jobs[i].cause = "the drawing " + jobs[i].drawing + " would take the place of the result " + jobs[at->second].result;
   }
   bool progress_shown = false;
   for (std::size_t i = 0; i < jobs.size(); ++i)

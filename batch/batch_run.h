@@ -29,7 +29,9 @@ std::string kind_text(ResultForm form, DrawingKind kind);
 // The lines of --info for one header, "key: value" each.
 std::string header_info(const ResultHeader& header);
 
-// The whole run; returns the exit status: 0 when every drawing was written
+// The whole run (a drawing that would take the place of a result of the
+// call, or of another drawing, is refused before anything is written);
+// returns the exit status: 0 when every drawing was written
 // (every header shown), 1 when any failed.
 int run_batch(const BatchOptions& options);
 

@@ -141,6 +141,29 @@ TEST(Vrkexport, TwoResultsOfOneDrawingAreRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(dir.read("MAP.DXF"), (std::vector<unsigned char>{'o', 'l', 'd'}));
 }
 
+TEST(Vrkexport, ADrawingNeverTakesThePlaceOfAResult) {
+  ScratchDir dir;
+  write_result(dir, "MAP.KRG", ResultForm::block_result, kMapOfVariable);
+  const std::vector<unsigned char> result = dir.read("MAP.KRG");
+  const ProgramRun r = vrkexport(dir.path(), {"-o", "./MAP.KRG", "MAP.KRG"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "MAP.KRG: not written: the drawing ./MAP.KRG would take the place of the result MAP.KRG\n");
+  EXPECT_EQ(dir.read("MAP.KRG"), result);
+}
+
+// The model data file the header names is looked for beside the result;
+// missing, the drawing is made without its points, with the warning.
+TEST(Vrkexport, AMissingModelDataFileIsAWarning) {
+  ScratchDir dir;
+  write_result(dir, "MAP.KRG", ResultForm::block_result, kMapOfVariable, "in");
+  fs::remove(dir.path() / "in" / "TEST.MDL");
+  const ProgramRun r = vrkexport(dir.path(), {"--units-per-mm", "0.5", "in/MAP.KRG"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has_line(r.err, "in/MAP.KRG: warning: File not found : TEST.MDL")) << r.err;
+  expect_written(dir, r.err, "in/MAP.KRG", "block map of a variable", "MAP.DXF");
+  EXPECT_EQ(lines_of(r.err).size(), 2u) << r.err;
+}
+
 TEST(Vrkexport, DrawingNamesOfAnyLengthAndPlace) {
   ScratchDir dir;
   // A result deep in a directory of long names, its model data file beside
