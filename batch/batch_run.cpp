@@ -17,6 +17,7 @@
 #include "base/critical_error.h"
 #include "base/file_system.h"
 #include "batch/answers.h"
+#include "contour/contour_point_file.h"
 #include "drawing/export_file.h"
 #include "screen/screen.h"
 
@@ -115,7 +116,7 @@ int export_one(const BatchOptions& options, const std::string& result, const std
     return 1;
   };
   FileHandle h;
-  if (failed(files.open(result, OpenMode::read, h))) return fail(std::string("cannot be opened: ") + std::strerror(errno));
+  if (failed(files.open(result, OpenMode::read, h))) return fail("cannot be opened: " + files.error_text());
   std::optional<ResultForm> form;
   ResultHeader header;
   const bool read = !failed(read_result_form(files, h, form));
@@ -125,9 +126,8 @@ int export_one(const BatchOptions& options, const std::string& result, const std
   if (read && !form) return fail("not a result file (it does not begin with V3KG or V3KP)");
   if (!header_read) return fail("cannot be read, or shorter than its header");
 
-  const fs::path place = fs::path(drawing).parent_path();
-  std::error_code ec;
-  if (!fs::is_directory(place, ec)) return fail("the directory " + place.string() + " of the drawing does not exist");
+  const std::string place = fs::path(drawing).parent_path().string();
+  if (!files.exists(place)) return fail("the directory " + place + " of the drawing does not exist");
 
   PreparedExport prepared;
   std::string error;
@@ -162,10 +162,15 @@ int export_one(const BatchOptions& options, const std::string& result, const std
     ExportPlace place{screen, files, prepared.target, prepared.settings, batch_export_table()};
     kept = export_file(place, request);
   }
-  (void)files.remove(request.scratch_directory + "/isol.tmp");
+  (void)files.remove(request.scratch_directory + "/" + kContourPointFile);
   (void)::rmdir(request.scratch_directory.c_str());
   if (!kept) return fail(listener.cause.empty() ? "not written" : listener.cause);
-  report.send('D', std::to_string(fs::file_size(drawing, ec)));
+  std::uint64_t size = 0;
+  if (!failed(files.open(drawing, OpenMode::read, h))) {
+    (void)files.length(h, size);
+    (void)files.close(h);
+  }
+  report.send('D', std::to_string(size));
   return 0;
 }
 
