@@ -83,7 +83,7 @@ bool prepare_map(const BatchOptions& o, const ResultHeader& h, std::int32_t choi
 bool prepare_profile(const BatchOptions& o, const ResultHeader& h, std::int32_t choice, PreparedExport& out,
                      std::string& error) {
   ProfileParameters& p = out.answers.profile;
-  p = profile_form_defaults(h, choice);
+  p = profile_form_defaults(h, choice, out.settings.full_coordinates);
   take(o.title, p.title);
   take(o.subtitle, p.subtitle);
   take(o.arrow, p.arrow_text_2);

@@ -22,6 +22,10 @@ MapGrid map_grid(const ResultHeader& header, DrawingSettings& settings, float wi
   return g;
 }
 
+LargeNumbers coordinate_digits(const DrawingSettings& settings) {
+  return settings.full_coordinates ? LargeNumbers::fixed : LargeNumbers::exponent;
+}
+
 long long whole_part(float v) { return static_cast<long long>(std::clamp(v, -2.0e9f, 2.0e9f)); }
 
 namespace {
@@ -47,6 +51,7 @@ Status draw_sheet_grid(DxfWriter& w, const DrawingSettings& s, long long across_
   const float gl = s.grid_left, gr = s.grid_right;
   const float mb = s.map_bottom, mt = s.map_top;
   const float upm = s.units_per_mm, vupm = s.vert_units_per_mm;
+  const LargeNumbers large = coordinate_digits(s);
 
   if (gr - gl > static_cast<float>(across_step)) {
     const long long last = whole_part(gr);
@@ -60,8 +65,8 @@ Status draw_sheet_grid(DxfWriter& w, const DrawingSettings& s, long long across_
         return Status::failed;
       if (gl + 25 <= x && x <= gr - 25) {
         if (failed(DxfSequence(w)
-                       .then(draw_number_fitted_centred, x * upm, x - 6, x + 17, mt + 4, mt + 4, kMiddle, "GRI")
-                       .then(draw_number_fitted_centred, x * upm, x - 6, x + 17, mb - 7, mb - 7, kMiddle, "GRI")
+                       .then(draw_number_fitted_centred, x * upm, x - 6, x + 17, mt + 4, mt + 4, kMiddle, "GRI", large)
+                       .then(draw_number_fitted_centred, x * upm, x - 6, x + 17, mb - 7, mb - 7, kMiddle, "GRI", large)
                        .result()))
           return Status::failed;
       }
@@ -79,8 +84,8 @@ Status draw_sheet_grid(DxfWriter& w, const DrawingSettings& s, long long across_
         return Status::failed;
       if (mb + 10 <= y && y <= mt - 10) {
         if (failed(DxfSequence(w)
-                       .then(draw_number, y * vupm, gr + 4.5f, gr + 4.5f, y - 2, y - 2, kLeft, "GRI")
-                       .then(draw_number_fitted_right, y * vupm, gl - 20, gl - 2.5f, y - 2, y - 2, kRight, "GRI")
+                       .then(draw_number, y * vupm, gr + 4.5f, gr + 4.5f, y - 2, y - 2, kLeft, "GRI", large)
+                       .then(draw_number_fitted_right, y * vupm, gl - 20, gl - 2.5f, y - 2, y - 2, kRight, "GRI", large)
                        .result()))
           return Status::failed;
       }
@@ -88,13 +93,13 @@ Status draw_sheet_grid(DxfWriter& w, const DrawingSettings& s, long long across_
   }
 
   auto left_label = [&](DxfWriter& x, float y) {
-    return draw_number_fitted_right(x, y * vupm, gl - 20, gl - 2.5f, y - 2, y - 2, kRight, "GRI");
+    return draw_number_fitted_right(x, y * vupm, gl - 20, gl - 2.5f, y - 2, y - 2, kRight, "GRI", large);
   };
   auto right_label = [&](DxfWriter& x, float y) {
-    return draw_number(x, y * vupm, gr + 4.5f, gr + 4.5f, y - 2, y - 2, kLeft, "GRI");
+    return draw_number(x, y * vupm, gr + 4.5f, gr + 4.5f, y - 2, y - 2, kLeft, "GRI", large);
   };
   auto along_label = [&](DxfWriter& x, float at, float y, std::int32_t j) {
-    return draw_number_fitted_centred(x, at * upm, at - 7, at + 17, y, y, j, "GRI");
+    return draw_number_fitted_centred(x, at * upm, at - 7, at + 17, y, y, j, "GRI", large);
   };
   return DxfSequence(w)
       // lower left

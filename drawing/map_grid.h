@@ -3,6 +3,7 @@
 // coordinate grid every sheet (map, cross-section, profile) draws over its
 // plot area.
 
+#include "base/number_text.h"
 #include "drawing/drawing_settings.h"
 #include "dxf/group_writer.h"
 #include "results/result_header.h"
@@ -23,6 +24,11 @@ struct MapGrid {
 // units_per_mm.  A cross-section starts at x = 0 and its rows at origin_z.
 // Stores grid_left and grid_right in `settings`.
 MapGrid map_grid(const ResultHeader& header, DrawingSettings& settings, float width, float height);
+
+// How the coordinate labels of a sheet show a value above 99999: every
+// integer digit when the settings ask for full coordinates, else the
+// exponent form of the label rule.
+LargeNumbers coordinate_digits(const DrawingSettings& settings);
 
 // The integer part of a drawing position, kept within a range where the
 // grid loops stay finite.

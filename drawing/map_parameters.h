@@ -42,9 +42,13 @@ struct MapFormAnswer {
 void map_form_defaults(const ResultHeader& header, std::int32_t choice, DrawingSettings& settings,
                        MapFormAnswer& answer);
 
-// The form's default title and sub-title of a map or a cross-section.
+// The form's default title of a map or a cross-section.
 FixedText<60> default_map_title(const ResultHeader& h, bool section, std::int32_t choice);
-FixedText<60> default_map_subtitle(const ResultHeader& h, bool section);
+// The sub-title the form offers: on the cross-section form (`section`)
+// "Starting point : " and the three coordinates of the start, on the map
+// form of a level "Level : " and the level, blank for other maps.  With
+// full_coordinates a number of 100000 or more shows every integer digit.
+FixedText<60> default_map_subtitle(const ResultHeader& header, bool section, bool full_coordinates = false);
 // An azimuth as the arrow fields show it (f10.3).
 FixedText<10> azimuth_text(float v);
 // "<prefix><numerator> : <denominator>", the numbers without blanks

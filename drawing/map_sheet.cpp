@@ -192,7 +192,7 @@ Status draw_sheet_frame(DxfWriter& w, const DrawingSettings& s, const MapSheetIn
       if (failed(DxfSequence(w)
                      .then(line, x, mt + 16, x, mt + 20.5f, "BOR")
                      .then(draw_number_fitted_centred, static_cast<float>(10 * m) * upm, x - 9, x + 9, mt + 22, mt + 22,
-                           kFit, "BOR")
+                           kFit, "BOR", coordinate_digits(s))
                      .result()))
         return Status::failed;
     } else if (failed(line(w, x, mt + 16, x, mt + 19, "BOR"))) {

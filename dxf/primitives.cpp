@@ -68,9 +68,9 @@ struct NumberLabel {
   std::string_view view() const { return up_to_last_non_blank({text, sizeof text}); }
 };
 
-NumberLabel number_label(float value) {
+NumberLabel number_label(float value, LargeNumbers large) {
   NumberLabel label;
-  format_number(value, label.text, sizeof label.text, "(f9.2)", "(f9.4)", "(e9.3)");
+  format_number(value, label.text, sizeof label.text, "(f9.2)", "(f9.4)", "(e9.3)", large);
   return label;
 }
 
@@ -148,20 +148,20 @@ Status draw_text_fitted_centred(DxfWriter& w, std::string_view text, float xa, f
 }
 
 Status draw_number(DxfWriter& w, float value, float x, float x2, float y, float y2, std::int32_t justification,
-                   std::string_view layer) {
-  NumberLabel label = number_label(value);
+                   std::string_view layer, LargeNumbers large) {
+  NumberLabel label = number_label(value, large);
   return draw_text(w, label.view(), x, x2, y, y2, kNumberHeight, justification, layer);
 }
 
 Status draw_number_fitted_right(DxfWriter& w, float value, float xa, float xb, float y, float y2,
-                                std::int32_t justification, std::string_view layer) {
-  NumberLabel label = number_label(value);
+                                std::int32_t justification, std::string_view layer, LargeNumbers large) {
+  NumberLabel label = number_label(value, large);
   return draw_text_fitted_right(w, label.view(), xa, xb, y, y2, kNumberHeight, justification, layer);
 }
 
 Status draw_number_fitted_centred(DxfWriter& w, float value, float xa, float xb, float y, float y2,
-                                  std::int32_t justification, std::string_view layer) {
-  NumberLabel label = number_label(value);
+                                  std::int32_t justification, std::string_view layer, LargeNumbers large) {
+  NumberLabel label = number_label(value, large);
   return draw_text_fitted_centred(w, label.view(), xa, xb, y, y2, kNumberHeight, justification, layer);
 }
 

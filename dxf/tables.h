@@ -44,8 +44,14 @@ struct DxfLayer {
 // 0 LAYER and the groups of one layer.
 [[nodiscard]] Status write_layer_entry(DxfWriter& w, const DxfLayer& layer);
 
+// The name of the code page of the texts, as the header declares it:
+// ANSI_1251 for Windows Cyrillic texts, ANSI_866 for DOS texts.
+std::string_view declared_code_page(const OutputTarget& target);
+
 // 0 SECTION, 2 HEADER, the limits and the extents of the drawing (both the
-// rectangle from (left, bottom) to (right, top)), 0 ENDSEC.
+// rectangle from (left, bottom) to (right, top)), 0 ENDSEC.  When the target
+// asks for it, the release (9 $ACADVER, 1 AC1009) and the code page of the
+// texts (9 $DWGCODEPAGE, 3 declared_code_page) come first.
 [[nodiscard]] Status write_header_section(DxfWriter& w, float left, float bottom, float right, float top);
 
 // 0 SECTION, 2 TABLES, the LTYPE table of `line_types`, the LAYER table of

@@ -51,7 +51,6 @@ std::string_view variable_name(const ResultHeader& h, std::int32_t choice) {
 
 bool is_variance(std::int32_t choice) { return choice == 2 || choice == 4; }
 
-std::string number_text(float v) { return std::string(without_blanks_around(format_real12(v).view())); }
 
 // The variable line, the default title and sub-title of the choice.
 void show_choice(Screen& s, const ResultHeader& h, std::int32_t choice) {
@@ -139,7 +138,21 @@ CheckResult run_checks(Screen& s, const ResultHeader& h, ProfileParameters& p) {
 
 }  // namespace
 
-ProfileParameters profile_form_defaults(const ResultHeader& h, std::int32_t choice) {
+FixedText<60> default_profile_subtitle(const ResultHeader& h, bool full_coordinates) {
+  auto number = [full_coordinates](float v) {
+    return std::string(without_blanks_around((full_coordinates ? format_real12_full(v) : format_real12(v)).view()));
+  };
+  std::string subtitle;
+  if (h.drawing_kind != kProfileAlongX) {
+    subtitle = " Starting point : " + number(h.origin_x);
+    subtitle += " , " + number(h.origin_y);
+    if (h.drawing_kind == kVerticalProfile || h.drawing_kind == kProfileAtLevel)
+      subtitle += " , " + number(h.origin_z);
+  }
+  return FixedText<60>(subtitle);
+}
+
+ProfileParameters profile_form_defaults(const ResultHeader& h, std::int32_t choice, bool full_coordinates) {
   ProfileParameters p;
   p.variable_choice = choice;
   std::string title(h.area_name.trimmed());
@@ -149,14 +162,7 @@ ProfileParameters profile_form_defaults(const ResultHeader& h, std::int32_t choi
   if (title.size() < 60) title += '.';
   p.title = FixedText<60>(title);
 
-  std::string subtitle;
-  if (h.drawing_kind != kProfileAlongX) {
-    subtitle = " Starting point : " + number_text(h.origin_x);
-    subtitle += " , " + number_text(h.origin_y);
-    if (h.drawing_kind == kVerticalProfile || h.drawing_kind == kProfileAtLevel)
-      subtitle += " , " + number_text(h.origin_z);
-  }
-  p.subtitle = FixedText<60>(subtitle);
+  p.subtitle = default_profile_subtitle(h, full_coordinates);
   p.units_per_mm = 1;
   p.vert_units_per_mm = 1;
   p.scale_text = FixedText<30>(scale_inscription(kProfileScalePrefix, "1", "1000"));

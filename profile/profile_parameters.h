@@ -30,11 +30,20 @@ struct ProfileParameters {
   FixedText<10> arrow_text_2;  // at its head
 };
 
+// The sub-title the form offers: blank for a profile along x, else
+// " Starting point : " and the coordinates of the start (x and y; z too for
+// a vertical profile and one at a level).  With full_coordinates a number
+// of 100000 or more shows every integer digit; the form itself, in vrkacad,
+// never asks for that.
+FixedText<60> default_profile_subtitle(const ResultHeader& header, bool full_coordinates);
+
 // The beginning of the scale inscription.
 inline constexpr std::string_view kProfileScalePrefix = " Scale ";
 
-// What Enter on the untouched form answers for the quantity `choice`.
-ProfileParameters profile_form_defaults(const ResultHeader& header, std::int32_t choice);
+// What Enter on the untouched form answers for the quantity `choice`
+// (the sub-title with full_coordinates as default_profile_subtitle).
+ProfileParameters profile_form_defaults(const ResultHeader& header, std::int32_t choice,
+                                        bool full_coordinates = false);
 // The size warnings of the answers, in the order the form asks them.
 SizeWarnings profile_size_warnings(const ResultHeader& header, const ProfileParameters& parameters);
 

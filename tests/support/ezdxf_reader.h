@@ -20,6 +20,14 @@ struct EzdxfReport {
   std::map<std::string, int> types;
   std::map<std::string, int> layers;
   std::string output;    // what the check printed, for failure messages
+  // ezdxf_read_texts only: every TEXT of the model space as ezdxf decodes it
+  // unasked (UTF-8), with its layer; and the fixes the recovering reader
+  // made to an ASCII drawing (-1 when it failed or the drawing is binary).
+  struct Text {
+    std::string layer, text;
+  };
+  std::vector<Text> texts;
+  int recover_fixes = -1;
 
   int count(const std::string& type) const {
     auto i = types.find(type);
@@ -33,5 +41,6 @@ struct EzdxfReport {
 
 EzdxfReport ezdxf_read(const std::vector<std::uint8_t>& bytes);
 EzdxfReport ezdxf_read_file(const std::string& path);
+EzdxfReport ezdxf_read_texts(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace vrk::test
