@@ -12,7 +12,9 @@
 
 #include "screen/scripted_console.h"
 #include "shell/export_loop.h"
+#include "tests/support/ezdxf_reader.h"
 #include "tests/support/model_file_writer.h"
+#include "tests/support/ogr_reader.h"
 #include "tests/support/program_run.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
@@ -188,6 +190,26 @@ TEST(Vrkexport, DrawingNamesOfAnyLengthAndPlace) {
   EXPECT_EQ(r.status, 0) << r.err;
   expect_written(dir, r.err, result, "block map of a variable", output);
   EXPECT_EQ(dir.read(output), dir.read("A RESULT OF A LONG NAME.DXF"));
+}
+
+// From the command line to the readers: with --modern the header names the
+// code page, so that both readers decode the Cyrillic title unasked.
+TEST(Vrkexport, AModernDrawingOfTheCommandLineReadsInEzdxfAndOgr) {
+  ScratchDir dir;
+  write_result(dir, "MAP.KRP", ResultForm::point_result, kMapOfVariable);
+  const ProgramRun r = vrkexport(dir.path(), {"--modern", "--ascii", "--codepage", "1251", "--title", "Карта", "MAP.KRP"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<unsigned char> file = dir.read("MAP.DXF");
+  const std::vector<std::uint8_t> bytes(file.begin(), file.end());
+  const EzdxfReport e = ezdxf_read_texts(bytes);
+  ASSERT_TRUE(e.ok) << e.output;
+  EXPECT_EQ(e.recover_fixes, 0) << e.output;
+  bool title = false;
+  for (const EzdxfReport::Text& t : e.texts) title = title || (t.layer == "BOR" && t.text == "Карта");
+  EXPECT_TRUE(title) << e.output;
+  const OgrReport o = ogr_read(bytes);
+  ASSERT_TRUE(o.ok) << o.output;
+  EXPECT_TRUE(o.has_text("BOR", "Карта")) << o.output;
 }
 
 TEST(Vrkexport, InfoTellsWhatTheHeaderHolds) {
