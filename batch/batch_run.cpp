@@ -144,6 +144,7 @@ int export_one(const BatchOptions& options, const std::string& result, const std
   request.answers = &prepared.answers;
   request.scratch_directory = make_scratch_directory();
   if (request.scratch_directory.empty()) return fail("no scratch directory can be made for the export");
+  note_unfinished_directory(request.scratch_directory.c_str());
   // The model data file of the header is found beside the result, as
   // vrkacad finds it beside the results of its current directory.
   const std::string home = fs::path(result).parent_path().string();
@@ -164,6 +165,7 @@ int export_one(const BatchOptions& options, const std::string& result, const std
   }
   (void)files.remove(request.scratch_directory + "/" + kContourPointFile);
   (void)::rmdir(request.scratch_directory.c_str());
+  note_unfinished_directory(nullptr);
   if (!kept) return fail(listener.cause.empty() ? "not written" : listener.cause);
   std::uint64_t size = 0;
   if (!failed(files.open(drawing, OpenMode::read, h))) {
