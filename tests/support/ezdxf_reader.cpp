@@ -15,9 +15,9 @@
 namespace vrk::test {
 namespace {
 
-std::string script_path() {
+std::string script_path(const std::string& script) {
   const char* dir = std::getenv("VRK_SOURCE_DIR");
-  return std::string(dir && *dir ? dir : VRK_SOURCE_DIR_AT_BUILD) + "/tests/support/ezdxf_check.py";
+  return std::string(dir && *dir ? dir : VRK_SOURCE_DIR_AT_BUILD) + "/tests/support/" + script;
 }
 
 std::string quoted(const std::string& s) {
@@ -58,11 +58,7 @@ std::map<std::string, int> counts(std::string_view json, std::string_view key) {
   return out;
 }
 
-int number(std::string_view json, std::string_view key) {
-  std::string pattern = "\"" + std::string(key) + "\": ";
-  std::size_t p = json.find(pattern);
-  return p == std::string_view::npos ? 0 : std::atoi(std::string(json.substr(p + pattern.size(), 12)).c_str());
-}
+int number(std::string_view json, std::string_view key) { return static_cast<int>(json_number(json, key)); }
 
 bool flag(std::string_view json, std::string_view key) {
   return json.find("\"" + std::string(key) + "\": true") != std::string_view::npos;
@@ -70,9 +66,17 @@ bool flag(std::string_view json, std::string_view key) {
 
 }  // namespace
 
-EzdxfReport ezdxf_read_file(const std::string& path) {
-  EzdxfReport r;
-  std::string command = "/usr/bin/python3 " + quoted(script_path()) + " " + quoted(path) + " 2>&1";
+double json_number(std::string_view json, std::string_view key) {
+  std::string pattern = "\"" + std::string(key) + "\": ";
+  std::size_t p = json.find(pattern);
+  return p == std::string_view::npos ? 0 : std::atof(std::string(json.substr(p + pattern.size(), 24)).c_str());
+}
+
+ReaderScriptRun run_reader_script(const std::string& script, const std::vector<std::string>& args) {
+  ReaderScriptRun r;
+  std::string command = "/usr/bin/python3 " + quoted(script_path(script));
+  for (const std::string& a : args) command += " " + quoted(a);
+  command += " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) {
     r.output = "cannot start " + command;
@@ -82,7 +86,15 @@ EzdxfReport ezdxf_read_file(const std::string& path) {
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
   int status = pclose(pipe);
-  bool exited_well = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  r.exited_well = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return r;
+}
+
+EzdxfReport ezdxf_read_file(const std::string& path) {
+  EzdxfReport r;
+  const ReaderScriptRun run = run_reader_script("ezdxf_check.py", {path});
+  r.output = run.output;
+  const bool exited_well = run.exited_well;
   // The report is the last line; warnings may come before it.
   std::string_view out = r.output;
   std::size_t start = out.rfind("{\"ok\"");

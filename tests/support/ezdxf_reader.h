@@ -2,6 +2,7 @@
 // A real DXF reader for the drawing tests: the bytes are written to a
 // scratch file and loaded by ezdxf (tests/support/ezdxf_check.py under
 // /usr/bin/python3), which audits the drawing and counts its entities.
+// Other reader scripts there run through run_reader_script.
 //   EzdxfReport r = ezdxf_read(sink.bytes());
 //   EXPECT_TRUE(r.ok) << r.output;
 //   EXPECT_GE(r.entities, 12);
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vrk::test {
@@ -33,5 +35,15 @@ struct EzdxfReport {
 
 EzdxfReport ezdxf_read(const std::vector<std::uint8_t>& bytes);
 EzdxfReport ezdxf_read_file(const std::string& path);
+
+// Another reader script of tests/support run the same way, with its
+// arguments: what it printed, and whether it exited with 0.
+struct ReaderScriptRun {
+  bool exited_well = false;
+  std::string output;
+};
+ReaderScriptRun run_reader_script(const std::string& script, const std::vector<std::string>& args);
+// The number after "key": in a one-line JSON report; 0 without the key.
+double json_number(std::string_view json, std::string_view key);
 
 }  // namespace vrk::test
