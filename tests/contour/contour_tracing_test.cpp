@@ -577,6 +577,34 @@ TEST(LabelGaps, ContoursAreCutAroundTheirLabelsOpenOrClosed) {
   }
 }
 
+TEST(LabelGaps, LongContourIsReadBackFromTheFileOnceToFindLabelsAndOnceToCut) {
+  TestGrid g(4, 4000, 0.5f);  // more points than the buffer holds
+  g.fill([](float x, float) { return x; });
+  const Traced plain = trace(g, {{main_level(0.75f)}});
+  TraceJob job{{main_level(0.75f)}};
+  job.choices.label_gaps = true;
+  const Traced cut = trace(g, job);
+  ASSERT_EQ(cut.result, 0);
+  ASSERT_GT(plain.lines[0].vertices.size(), 8192u);
+  const std::vector<std::vector<std::pair<double, double>>> expected = pieces_around_labels(plain.lines[0]);
+  ASSERT_GT(expected.size(), 10u);
+  ASSERT_EQ(cut.lines.size(), expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    std::vector<std::pair<double, double>> at;
+    for (const Vertex& v : cut.lines[k].vertices) at.emplace_back(v.x, v.y);
+    EXPECT_EQ(at, expected[k]) << k;
+  }
+  // Each reading takes two reads: a failure in any of them stops the drawing.
+  for (int call : {2, 3, 4}) {
+    job.fail_op = FileOp::read;
+    job.fail_call = call;
+    const Traced t = trace(g, job);
+    EXPECT_EQ(t.result, 1) << call;
+    EXPECT_FALSE(t.point_file_kept) << call;
+    EXPECT_EQ(t.open_handles, 0u) << call;
+  }
+}
+
 TEST(LabelGaps, ContourWithoutLabelsStaysWhole) {
   TestGrid g(21, 21);  // 1 mm cells: windows of 250 points, no label fits
   g.fill([](float x, float y) { return std::hypot(x - 10, y - 10); });
