@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "base/number_text.h"
 
@@ -70,10 +70,7 @@ WriteFailed search_and_write(LabelPlacer& p, DxfWriter& w) {
   }
 }
 
-}  // namespace
-
-namespace {
-
+// The constant groups encoded for the writer's target.
 WriteFailed vertex_groups_ready(ContourVertexGroups& g, const DxfWriter& w) {
   if (!g.ready || g.target.binary_dxf != w.target.binary_dxf ||
       g.target.windows_cyrillic != w.target.windows_cyrillic) {
@@ -85,6 +82,11 @@ WriteFailed vertex_groups_ready(ContourVertexGroups& g, const DxfWriter& w) {
   }
   return 0;
 }
+
+// Whether a label along a stretch of chord (dx, dy) would read upside
+// down: the stretch runs right to left, or straight down.  Straight up
+// reads from the bottom (90 degrees) and stays.
+bool runs_right_to_left(float dx, float dy) { return dx < 0 || (dx == 0 && dy < 0); }
 
 }  // namespace
 
@@ -103,8 +105,6 @@ WriteFailed put_contour_point(LabelPlacer& p, DxfWriter& w, int layer, float x, 
   if (p.choices.level_elevation) return put_contour_vertex(p.vertex_groups, w, layer, x, y, p.level);
   return put_contour_vertex(p.vertex_groups, w, layer, x, y);
 }
-
-bool runs_right_to_left(float dx, float dy) { return dx < 0 || (dx == 0 && dy < 0); }
 
 FixedText<13> contour_label_text(float level) {
   const FixedText<12> field = format_real12(level);

@@ -76,10 +76,6 @@ struct LabelPlacer {
 // elevation when the choices ask for it.
 [[nodiscard]] WriteFailed put_contour_point(LabelPlacer& p, DxfWriter& w, int layer, float x, float y);
 
-// Whether a label along a stretch of chord (dx, dy) reads upside down: the
-// stretch runs right to left, or straight down.  Straight up reads from
-// the bottom (90 degrees) and stays.
-bool runs_right_to_left(float dx, float dy);
 
 // The text of a level: its 12-character number text without leading
 // blanks and trailing fraction zeros, with a 0 before a leading point
