@@ -355,14 +355,14 @@ WriteFailed write_contour_in_pieces(ContourOutput& out, ContourPointFile& points
   const std::size_t last = points.points() - 1;
   const int k = labels.label_count;
   auto label = [&](int i) -> const LabelPlacer::Label& { return labels.labels[static_cast<std::size_t>(i)]; };
+  if (k == 0) {
+    // No label: the contour stays whole, closed or not.
+    const PointRange whole{0, last, false, true};
+    return put_contour_head(w, level, t.closed, out.choices) ||
+           write_ranges(w, points, labels, level, out.choices, &whole, 1);
+  }
   std::array<PointRange, kLabelsPerContour + 1> ranges{};
   int count = 0;
-  if (k == 0) {
-    if (put_contour_head(w, level, t.closed, out.choices)) return 1;
-    ranges[0] = {0, last, false, true};
-    count = 1;
-    return write_ranges(w, points, labels, level, out.choices, ranges.data(), count);
-  }
   // Piece j runs from the end of label j - 1 (the contour's start for j = 0)
   // to the start of label j (the contour's end for j = k).
   const int from = t.closed ? 1 : 0, to = t.closed ? k - 1 : k;
@@ -388,6 +388,7 @@ WriteFailed write_contour(ContourOutput& out, ContourPointFile& points, LabelPla
   const bool main = level.main == 1;
   labels.choices = out.choices;
   labels.level = level.value;
+  labels.finding_only = false;
   if (main && out.choices.label_gaps) {
     if (write_contour_in_pieces(out, points, labels, t, level, style)) return 1;
     return label_write_texts(labels, w, style.label_text.view());
