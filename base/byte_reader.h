@@ -41,10 +41,10 @@ class ByteReader {
   // consumed).  A read error is a failure, and stays one.
   [[nodiscard]] Status fetch(std::size_t n, const std::uint8_t*& bytes, std::size_t& got) {
     if (end_ - begin_ < n) {
-      if (refill(n) != kOk) {
+      if (vrk::failed(refill(n))) {
         got = 0;
         bytes = buffer_.data() + begin_;
-        return kFailed;
+        return Status::failed;
       }
     }
     bytes = buffer_.data() + begin_;
@@ -52,7 +52,7 @@ class ByteReader {
     begin_ += got;
     consumed_ += got;
     if (got < n) ended_ = true;
-    return kOk;
+    return Status::ok;
   }
 
   std::int16_t i16() { return field<2>() ? decode_i16(field_) : 0; }
@@ -64,7 +64,7 @@ class ByteReader {
   void text(FixedText<N>& out) {
     const std::uint8_t* p = nullptr;
     std::size_t got = 0;
-    if (!ok() || fetch(N, p, got) != kOk || got < N) {
+    if (!ok() || vrk::failed(fetch(N, p, got)) || got < N) {
       out = FixedText<N>();
       return;
     }
@@ -75,7 +75,7 @@ class ByteReader {
       std::size_t step = n < kBufferSize ? n : kBufferSize;
       const std::uint8_t* p = nullptr;
       std::size_t got = 0;
-      if (fetch(step, p, got) != kOk) return;
+      if (vrk::failed(fetch(step, p, got))) return;
       n -= got;
       if (got < step) return;
     }
@@ -93,7 +93,7 @@ class ByteReader {
   template <std::size_t N>
   bool field() {
     std::size_t got = 0;
-    if (!ok() || fetch(N, field_, got) != kOk || got < N) return false;
+    if (!ok() || vrk::failed(fetch(N, field_, got)) || got < N) return false;
     return true;
   }
 

@@ -23,10 +23,10 @@ inline std::string one_line(std::string s) {
 
 class FailureCause {
  public:
-  // Notes `text` unless a cause is known already; answers kFailed.
+  // Notes `text` unless a cause is known already; answers Status::failed.
   Status fail(std::string text) {
     if (text_.empty()) text_ = std::move(text);
-    return kFailed;
+    return Status::failed;
   }
   // `what`, then ": " and the file system's words for its last failure (to
   // be called right after the failed operation, before another one).

@@ -40,16 +40,16 @@ Status find_file_any_case(FileSystem& files, std::string_view wanted, std::strin
   const std::size_t slash = wanted.rfind('/');
   const std::string_view directory = wanted.substr(0, slash == std::string_view::npos ? 0 : slash + 1);
   const std::string_view own = wanted.substr(directory.size());
-  if (own.empty()) return kOk;
+  if (own.empty()) return Status::ok;
   std::vector<std::string> names;
-  if (files.list_files(directory, names) != kOk) return kFailed;
+  if (failed(files.list_files(directory, names))) return Status::failed;
   const std::string wanted_capitals = capitals(own);
   const std::string* any_case = nullptr;
   int any_case_count = 0;
   for (const std::string& n : names) {
     if (n == own) {
       found = std::string(directory) + n;
-      return kOk;
+      return Status::ok;
     }
     if (n.size() == own.size() && capitals(n) == wanted_capitals) {
       if (!any_case) any_case = &n;
@@ -57,7 +57,7 @@ Status find_file_any_case(FileSystem& files, std::string_view wanted, std::strin
     }
   }
   if (any_case && (matches == AnyCaseMatches::first || any_case_count == 1)) found = std::string(directory) + *any_case;
-  return kOk;
+  return Status::ok;
 }
 
 }  // namespace vrk

@@ -144,9 +144,9 @@ class PosixFileSystem final : public FileSystem {
   std::string error_text() const override;
 
  private:
-  // Notes errno (or a cause of our own) and answers kFailed.
-  Status failed();
-  Status failed(const char* cause);
+  // Notes errno (or a cause of our own) and answers Status::failed.
+  Status fail();
+  Status fail(const char* cause);
   const char* cause_ = nullptr;
   int error_ = 0;
 };

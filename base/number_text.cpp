@@ -442,8 +442,35 @@ std::size_t format_edit(float v, std::string_view form, char* out, std::size_t c
   return static_cast<std::size_t>(w);
 }
 
+namespace {
+
+// The work text of a label holds 20 characters.
+constexpr std::size_t kLabelWork = 20;
+
+// `form` widened to the whole work text, "(f9.2)" becoming "(f20.2)"; empty
+// when it has no decimals to keep.
+std::string_view widened(std::string_view form, char (&out)[16]) {
+  const std::size_t point = form.find('.');
+  const std::size_t close = form.find(')', point);
+  if (form.size() < 2 || point == std::string_view::npos || close == std::string_view::npos ||
+      close - point > 4)
+    return {};
+  const std::string_view decimals = form.substr(point + 1, close - point - 1);
+  std::size_t n = 0;
+  out[n++] = '(';
+  out[n++] = form[1];
+  out[n++] = '2';
+  out[n++] = '0';
+  out[n++] = '.';
+  for (char c : decimals) out[n++] = c;
+  out[n++] = ')';
+  return {out, n};
+}
+
+}  // namespace
+
 void format_number(float v, char* result, std::size_t result_length, std::string_view form_mid,
-                   std::string_view form_small, std::string_view form_other) {
+                   std::string_view form_small, std::string_view form_other, LargeNumbers large) {
   char work[kMaxField + 2];
   std::size_t n = 0;
   if (v == 0) {
@@ -458,8 +485,15 @@ void format_number(float v, char* result, std::size_t result_length, std::string
       form = form_small;
     }
     char edited[kMaxField];
-    std::size_t w = format_edit(v, form, edited, sizeof edited);
-    if (w > 20) w = 20;  // the work text holds 20 characters
+    std::size_t w = 0;
+    char wide[16];
+    if (large == LargeNumbers::fixed && a > 99999.0f && finite(v)) {
+      const std::string_view fixed = widened(form_mid, wide);
+      if (!fixed.empty()) w = format_edit(v, fixed, edited, sizeof edited);
+      if (w != kLabelWork || edited[0] == '*') w = 0;  // too long for the work text: the exponent form
+    }
+    if (w == 0) w = format_edit(v, form, edited, sizeof edited);
+    if (w > kLabelWork) w = kLabelWork;
     std::size_t first = 0;
     while (first < w && edited[first] == ' ') ++first;
     std::size_t last = w;
@@ -503,6 +537,29 @@ FixedText<12> format_real12(float v) {
     }
   }
   if (t[5] == ' ' && t[6] == '.' && t[7] == '0' && t[8] == ' ') std::memcpy(t + 5, "0   ", 4);
+  result.assign(reinterpret_cast<const std::uint8_t*>(t), 12);
+  return result;
+}
+
+FixedText<12> format_real12_full(float v) {
+  const float a = v < 0 ? -v : v;
+  if (!finite(v) || a < 100000.0f) return format_real12(v);
+  char text[kMaxField + 2];
+  int n = -1;
+  for (int decimals = 3; decimals >= 0 && n < 0; --decimals) n = fixed_text(v, decimals, text, 12);
+  if (n < 0) return format_real12(v);
+  // Trailing zeros of the fraction go, and the point with them when no
+  // fraction digit is left.
+  while (text[n - 1] == '0' && std::memchr(text, '.', static_cast<std::size_t>(n)) != nullptr) --n;
+  if (text[n - 1] == '.') --n;
+  const char* point = static_cast<const char*>(std::memchr(text, '.', static_cast<std::size_t>(n)));
+  const int whole = point ? static_cast<int>(point - text) : n;
+  const int at = whole <= 6 ? 6 - whole : 0;
+  Field12 t;
+  std::memset(t, ' ', 12);
+  if (at + n > 12) return format_real12(v);
+  std::memcpy(t + at, text, static_cast<std::size_t>(n));
+  FixedText<12> result;
   result.assign(reinterpret_cast<const std::uint8_t*>(t), 12);
   return result;
 }

@@ -17,6 +17,13 @@ inline constexpr float kMissingValue = 1.0E-30f;
 
 // 12-character form field text of v (blank for the missing value).
 FixedText<12> format_real12(float v);
+// The same field with every integer digit of a value of 100000 or more in
+// magnitude: the fixed form of the thousands (up to three decimals, trailing
+// zeros dropped, fewer decimals when the field is short of room) in place of
+// the exponent form, the integer part ending in column 6 when it has room
+// there.  A value whose integer digits do not fit the field keeps the
+// exponent form; every other value is format_real12's text.
+FixedText<12> format_real12_full(float v);
 // Reads a 12-character field; error is 0 when read, 1 when not a number.
 float parse_real12(std::string_view text, int& error);
 
@@ -44,10 +51,18 @@ void format_fixed(float v, std::size_t width, int decimals, char* out);
 // or 0 when the form is not understood or W exceeds capacity (or 100).
 std::size_t format_edit(float v, std::string_view form, char* out, std::size_t capacity);
 
+// How a label shows a value above 99999 in magnitude: the exponent form of
+// the rule, or every integer digit in the fixed form of the values up to
+// 99999 (its decimals, a field as wide as the work text).
+enum class LargeNumbers : std::uint8_t { exponent, fixed };
+
 // The label text of a number: the edit form chosen by the magnitude, left
 // justified, a 0 put back before a leading point, blank-padded or cut into
-// result (result_length bytes).
+// result (result_length bytes).  With LargeNumbers::fixed a value above
+// 99999 whose fixed form does not fit the 20-character work text keeps the
+// exponent form.
 void format_number(float v, char* result, std::size_t result_length, std::string_view form_mid,
-                   std::string_view form_small, std::string_view form_other);
+                   std::string_view form_small, std::string_view form_other,
+                   LargeNumbers large = LargeNumbers::exponent);
 
 }  // namespace vrk

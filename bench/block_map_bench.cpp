@@ -93,7 +93,7 @@ float field_value(int col, int row) {
 
 // Writes the result file record by record (the records of a million cells
 // are never all in memory, which would spoil the peak of the drawings).
-bool write_big_result(const std::string& path, int side) {
+Status write_big_result(const std::string& path, int side) {
   const ResultHeader h = big_header(side);
   std::ofstream out(path, std::ios::binary);
   std::vector<std::uint8_t> bytes = test::encode_result_header(h);
@@ -109,11 +109,11 @@ bool write_big_result(const std::string& path, int side) {
     }
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  return static_cast<bool>(out);
+  return failed_if(!out);
 }
 
 // A few hundred data points spread over the area (x, y and one variable).
-bool write_model_file(const std::string& path, int side) {
+Status write_model_file(const std::string& path, int side) {
   test::ModelFileLayout layout;
   layout.coordinates = {{"X", 10, 0, 10.0f * side}, {"Y", 10, 0, 10.0f * side}};
   layout.variables = {{"V", "ppm"}};
@@ -125,7 +125,7 @@ bool write_model_file(const std::string& path, int side) {
   std::vector<unsigned char> bytes = test::model_file_bytes(layout);
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return failed_if(!out);
 }
 
 // One scratch directory for the whole run, a result file per grid size,
@@ -140,11 +140,11 @@ class Inputs {
   bool ready(int side) {
     if (!entered_) {
       entered_ = std::filesystem::exists(dir_.path()) && chdir(dir_.path().c_str()) == 0 &&
-                 write_model_file("TEST.MDL", 1000);
+                 !failed(write_model_file("TEST.MDL", 1000));
       if (!entered_) return false;
     }
     auto [it, fresh] = written_.try_emplace(side, false);
-    if (fresh) it->second = write_big_result(result_name(side), side);
+    if (fresh) it->second = !failed(write_big_result(result_name(side), side));
     return it->second;
   }
   static std::string result_name(int side) { return std::to_string(side) + kResultName; }
@@ -199,7 +199,7 @@ class CountingSink final : public ByteSink {
  public:
   Status write(const void*, std::size_t n) override {
     total += n;
-    return kOk;
+    return Status::ok;
   }
   std::uint64_t total = 0;
 };
@@ -220,13 +220,14 @@ class Tally final : public ByteSink {
 
 enum class Into { counter, memory, file };
 
-// One drawing of the side x side result into `sink`.  false on any failure.
-bool draw_once(FileSystem& files, int side, ByteSink& sink, bool binary) {
+// One drawing of the side x side result into `sink`.  Status::failed on
+// any failure.
+Status draw_once(FileSystem& files, int side, ByteSink& sink, bool binary) {
   FileHandle result;
-  if (files.open(Inputs::result_name(side), OpenMode::read, result) != kOk) return false;
-  if (files.seek(result, kResultHeaderSize) != kOk) {
+  if (failed(files.open(Inputs::result_name(side), OpenMode::read, result))) return Status::failed;
+  if (failed(files.seek(result, kResultHeaderSize))) {
     (void)files.close(result);
-    return false;
+    return Status::failed;
   }
   ScriptedConsole console;
   Screen screen(console);
@@ -239,8 +240,9 @@ bool draw_once(FileSystem& files, int side, ByteSink& sink, bool binary) {
   const ResultHeader header = big_header(side);
   const MapFormAnswer choice{1, FixedText<60>("Big area. Map of V."), FixedText<60>()};
   ExportContext c{screen, files, w, settings, header, result};
-  const int outcome = draw_block_map(c, choice);
-  return files.close(result) == kOk && outcome == 0;
+  const Status outcome = draw_block_map(c, choice);
+  if (failed(files.close(result))) return Status::failed;
+  return outcome;
 }
 
 void report(benchmark::State& state, int side, std::uint64_t bytes_per_drawing, const PeakMeter& meter) {
@@ -264,27 +266,28 @@ void BM_BlockMap(benchmark::State& state) {
   MemorySink memory;
   const PeakMeter meter;
   for (auto _ : state) {
-    bool ok = false;
+    Status drawn = Status::failed;
     if constexpr (into == Into::counter) {
       CountingSink sink;
-      ok = draw_once(files, side, sink, binary);
+      drawn = draw_once(files, side, sink, binary);
       bytes = sink.total;
     } else if constexpr (into == Into::memory) {
       memory.clear();
-      ok = draw_once(files, side, memory, binary);
+      drawn = draw_once(files, side, memory, binary);
       bytes = memory.bytes().size();
     } else {
       FileHandle out;
-      ok = files.open("BIG.DXF", OpenMode::create, out) == kOk;
-      if (ok) {
+      drawn = files.open("BIG.DXF", OpenMode::create, out);
+      if (!failed(drawn)) {
         FileSink file(files, out);
         Tally sink(file);
-        ok = draw_once(files, side, sink, binary) && file.flush() == kOk;
+        drawn = draw_once(files, side, sink, binary);
+        if (!failed(drawn)) drawn = file.flush();
         bytes = sink.total;
-        ok = files.close(out) == kOk && ok;
+        if (failed(files.close(out))) drawn = Status::failed;
       }
     }
-    if (!ok) {
+    if (failed(drawn)) {
       state.SkipWithError("drawing failed");
       return;
     }
@@ -308,8 +311,8 @@ void BM_ReadAndClassify(benchmark::State& state) {
   std::vector<std::int8_t> grid(static_cast<std::size_t>(side) * side);
   for (auto _ : state) {
     FileHandle result;
-    if (files.open(Inputs::result_name(side), OpenMode::read, result) != kOk ||
-        files.seek(result, kResultHeaderSize) != kOk) {
+    if (failed(files.open(Inputs::result_name(side), OpenMode::read, result)) ||
+        failed(files.seek(result, kResultHeaderSize))) {
       state.SkipWithError("open");
       return;
     }
@@ -318,7 +321,7 @@ void BM_ReadAndClassify(benchmark::State& state) {
       grid[static_cast<std::size_t>(c.col - 1) * side + static_cast<std::size_t>(c.row - 1)] =
           static_cast<std::int8_t>(c.flag == 1 ? k : -k);
     };
-    if (read_block_cells(files, result, header, 1, classify) != kOk) state.SkipWithError("read");
+    if (failed(read_block_cells(files, result, header, 1, classify))) state.SkipWithError("read");
     (void)files.close(result);
     benchmark::DoNotOptimize(grid.data());
   }
@@ -334,14 +337,14 @@ BENCHMARK_TEMPLATE(BM_BlockMap, Into::file, true)->Arg(500)->Arg(1000)->Unit(ben
 
 // --write-result=DIR [--side=N]: the inputs of a whole export, for timing
 // the program.
-int write_inputs(const std::string& dir, int side) {
+Status write_inputs(const std::string& dir, int side) {
   const std::string result = dir + "/" + kResultName;
-  if (!write_big_result(result, side) || !write_model_file(dir + "/TEST.MDL", side)) {
+  if (failed(write_big_result(result, side)) || failed(write_model_file(dir + "/TEST.MDL", side))) {
     std::fprintf(stderr, "cannot write %s\n", result.c_str());
-    return 1;
+    return Status::failed;
   }
   std::printf("%s: block result of %d x %d cells, model data file TEST.MDL\n", result.c_str(), side, side);
-  return 0;
+  return Status::ok;
 }
 
 }  // namespace
@@ -370,7 +373,7 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--write-result=", 15) == 0) dir = argv[i] + 15;
     if (std::strncmp(argv[i], "--side=", 7) == 0) side = std::atoi(argv[i] + 7);
   }
-  if (!dir.empty()) return vrk::write_inputs(dir, side);
+  if (!dir.empty()) return vrk::status_code(vrk::write_inputs(dir, side));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -26,7 +26,7 @@ class CountingSink final : public vrk::ByteSink {
     total += n;
     // ASCII: "  0", CR LF, "VERTEX", CR LF.
     if (n == 13 && std::memcmp(static_cast<const char*>(bytes) + 5, "VERTEX", 6) == 0) ++vertices;
-    return vrk::kOk;
+    return vrk::Status::ok;
   }
   std::uint64_t total = 0;
   std::uint64_t vertices = 0;
@@ -77,7 +77,7 @@ void BM_TraceContours(benchmark::State& state) {
   (void)files.current_directory(home);
   (void)files.change_directory(dir.path().string());
   vrk::EdgeMarks marks;
-  if (!marks.allocate(n, n)) {
+  if (failed(marks.allocate(n, n))) {
     state.SkipWithError("memory");
     return;
   }
@@ -88,7 +88,7 @@ void BM_TraceContours(benchmark::State& state) {
     vrk::DxfWriter w{sink, target};
     vrk::ContourOutput out{w, files, nullptr};
     const vrk::ContourGrid grid{n, n, f.x.data(), f.y.data(), f.z.data()};
-    if (vrk::trace_contours(out, grid, marks, levels) != 0) {
+    if (failed(vrk::trace_contours(out, grid, marks, levels))) {
       state.SkipWithError("tracing failed");
       break;
     }

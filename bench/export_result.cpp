@@ -98,12 +98,12 @@ int main(int argc, char** argv) {
   FileHandle h;
   std::optional<ResultForm> form;
   ResultHeader header;
-  if (files.open(o.result, OpenMode::read, h) != kOk) {
+  if (failed(files.open(o.result, OpenMode::read, h))) {
     std::fprintf(stderr, "export_result: cannot open %s\n", o.result.c_str());
     return 1;
   }
-  const bool readable = read_result_form(files, h, form) == kOk && form && files.seek(h, 0) == kOk &&
-                        read_result_header(files, h, *form, header) == kOk;
+  const bool readable = !failed(read_result_form(files, h, form)) && form && !failed(files.seek(h, 0)) &&
+                        !failed(read_result_header(files, h, *form, header));
   (void)files.close(h);
   if (!readable) {
     std::fprintf(stderr, "export_result: %s is not a readable result file\n", o.result.c_str());

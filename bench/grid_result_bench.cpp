@@ -31,14 +31,15 @@ void BM_ReadPointCells(benchmark::State& state) {
   std::vector<float> grid(static_cast<std::size_t>(side) * side);
   for (auto _ : state) {
     vrk::FileHandle f;
-    if (files.open(dir.file("big.krp"), vrk::OpenMode::read, f) != vrk::kOk || files.seek(f, 512) != vrk::kOk) {
+    if (files.open(dir.file("big.krp"), vrk::OpenMode::read, f) != vrk::Status::ok ||
+        files.seek(f, 512) != vrk::Status::ok) {
       state.SkipWithError("open");
       return;
     }
     auto keep = [&](const vrk::GridCell& c) {
       grid[static_cast<std::size_t>(c.row - 1) * side + static_cast<std::size_t>(c.col - 1)] = c.value;
     };
-    if (vrk::read_point_cells(files, f, h, 1, keep) != vrk::kOk) state.SkipWithError("read");
+    if (vrk::read_point_cells(files, f, h, 1, keep) != vrk::Status::ok) state.SkipWithError("read");
     (void)files.close(f);
     benchmark::DoNotOptimize(grid.data());
   }

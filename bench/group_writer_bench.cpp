@@ -27,7 +27,7 @@ class CountingFileSink final : public ByteSink {
 
 enum class Kind { ascii_real, ascii_text, binary_real, binary_text };
 
-WriteFailed put_one(DxfWriter& w, Kind kind, std::int64_t i) {
+Status put_one(DxfWriter& w, Kind kind, std::int64_t i) {
   switch (kind) {
     case Kind::ascii_real:
     case Kind::binary_real:
@@ -37,7 +37,7 @@ WriteFailed put_one(DxfWriter& w, Kind kind, std::int64_t i) {
     case Kind::binary_text:
       return dxf_put_string(w, 8, (i & 1) ? "FAC1" : "\x8f\xe0\xae\xe4\xa8\xab\xec 12");
   }
-  return 1;
+  return Status::failed;
 }
 
 bool is_binary(Kind k) { return k == Kind::binary_real || k == Kind::binary_text; }
@@ -50,7 +50,7 @@ void BM_GroupsIntoMemory(benchmark::State& state) {
   std::int64_t i = 0;
   std::uint64_t bytes = 0;
   for (auto _ : state) {
-    if (put_one(w, kind, i++) != 0) state.SkipWithError("write failed");
+    if (failed(put_one(w, kind, i++))) state.SkipWithError("write failed");
     // Keeps the memory in the cache's reach: start again every 64 K groups.
     if ((i & 0xFFFF) == 0) {
       bytes += sink.bytes().size();
@@ -67,7 +67,7 @@ void BM_GroupsIntoFile(benchmark::State& state) {
   PosixFileSystem files;
   std::string name;
   FileHandle handle;
-  if (files.create_unique("", name, handle) != kOk) {
+  if (failed(files.create_unique("", name, handle))) {
     state.SkipWithError("no scratch file");
     return;
   }
@@ -79,13 +79,13 @@ void BM_GroupsIntoFile(benchmark::State& state) {
     OutputTarget target{is_binary(kind), true};
     DxfWriter w{sink, target};
     for (auto _ : state) {
-      if (put_one(w, kind, i++) != 0) state.SkipWithError("write failed");
+      if (failed(put_one(w, kind, i++))) state.SkipWithError("write failed");
       // Keeps the scratch file small: start it again every 64 MB.
       if ((i & 0x1FFFFF) == 0) {
-        if (file.flush() != kOk || files.seek(handle, 0) != kOk) state.SkipWithError("flush failed");
+        if (failed(file.flush()) || failed(files.seek(handle, 0))) state.SkipWithError("flush failed");
       }
     }
-    if (file.flush() != kOk) state.SkipWithError("flush failed");
+    if (failed(file.flush())) state.SkipWithError("flush failed");
     bytes = sink.total;
   }
   (void)files.close(handle);

@@ -44,31 +44,31 @@ class ClassGrid {
 
 // Each cell with a class gets its hatch block, unscaled, at its lower left
 // corner, so that the block fills it.
-WriteFailed hatch_cells(DxfWriter& w, const ClassGrid& grid, const MapGrid& g) {
+Status hatch_cells(DxfWriter& w, const ClassGrid& grid, const MapGrid& g) {
   for (int i = 1; i <= grid.ncols(); ++i) {
     const float x = static_cast<float>(i - 1) * g.cell_width + g.grid_left;
     for (int j = 1; j <= grid.nrows(); ++j) {
       const int c = grid.at(i, j);
       if (c == 0) continue;
       const float y = static_cast<float>(j - 1) * g.cell_height + g.grid_bottom;
-      if (draw_insert(w, cell_hatch_block(c < 0 ? -c : c), c < 0 ? "HAT1" : "HAT", x, y)) return 1;
+      if (failed(draw_insert(w, cell_hatch_block(c < 0 ? -c : c), c < 0 ? "HAT1" : "HAT", x, y))) return Status::failed;
     }
   }
-  return 0;
+  return Status::ok;
 }
 
-WriteFailed border(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer) {
+Status border(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer) {
   return draw_styled_line(w, x1, y1, x2, y2, layer, 0, "CONTINUOUS");
 }
 
 // Every edge of a region of one signed class, the grid's edge and the edge
 // towards empty cells included, goes on DL; the lines inside a region go on
 // DLA, which is off when the drawing opens.
-WriteFailed draw_cell_borders(DxfWriter& w, const ClassGrid& grid, const MapGrid& g) {
+Status draw_cell_borders(DxfWriter& w, const ClassGrid& grid, const MapGrid& g) {
   const int nc = grid.ncols(), nr = grid.nrows();
   // A grid without rows or columns has no cells (and no cell memory) and so
   // no borders; the edge loops below would look at row or column 1.
-  if (nc == 0 || nr == 0) return 0;
+  if (nc == 0 || nr == 0) return Status::ok;
   auto x_at = [&](int i) { return static_cast<float>(i) * g.cell_width + g.grid_left; };
   auto y_at = [&](int j) { return static_cast<float>(j) * g.cell_height + g.grid_bottom; };
   // The line between cells (i, j) and (i, j + 1), and between (i, j) and
@@ -82,25 +82,31 @@ WriteFailed draw_cell_borders(DxfWriter& w, const ClassGrid& grid, const MapGrid
 
   for (int i = 1; i <= nc; ++i)
     for (int j = 1; j < nr; ++j)
-      if (grid.at(i, j) != grid.at(i, j + 1) && row_line(i, j, "DL")) return 1;
+      if (grid.at(i, j) != grid.at(i, j + 1) && failed(row_line(i, j, "DL"))) return Status::failed;
   for (int i = 1; i <= nc; ++i) {
-    if (grid.at(i, 1) != 0 && border(w, x_at(i - 1), g.grid_bottom, x_at(i), g.grid_bottom, "DL")) return 1;
-    if (grid.at(i, nr) != 0 && border(w, x_at(i - 1), g.grid_top, x_at(i), g.grid_top, "DL")) return 1;
+    if (grid.at(i, 1) != 0 && failed(border(w, x_at(i - 1), g.grid_bottom, x_at(i), g.grid_bottom, "DL")))
+      return Status::failed;
+    if (grid.at(i, nr) != 0 && failed(border(w, x_at(i - 1), g.grid_top, x_at(i), g.grid_top, "DL")))
+      return Status::failed;
   }
   for (int i = 1; i < nc; ++i)
     for (int j = 1; j <= nr; ++j)
-      if (grid.at(i, j) != grid.at(i + 1, j) && column_line(i, j, "DL")) return 1;
+      if (grid.at(i, j) != grid.at(i + 1, j) && failed(column_line(i, j, "DL"))) return Status::failed;
   for (int j = 1; j <= nr; ++j) {
-    if (grid.at(1, j) != 0 && border(w, g.grid_left, y_at(j), g.grid_left, y_at(j - 1), "DL")) return 1;
-    if (grid.at(nc, j) != 0 && border(w, g.grid_right, y_at(j), g.grid_right, y_at(j - 1), "DL")) return 1;
+    if (grid.at(1, j) != 0 && failed(border(w, g.grid_left, y_at(j), g.grid_left, y_at(j - 1), "DL")))
+      return Status::failed;
+    if (grid.at(nc, j) != 0 && failed(border(w, g.grid_right, y_at(j), g.grid_right, y_at(j - 1), "DL")))
+      return Status::failed;
   }
   for (int i = 1; i <= nc; ++i)
     for (int j = 1; j < nr; ++j)
-      if (grid.at(i, j) != 0 && grid.at(i, j) == grid.at(i, j + 1) && row_line(i, j, "DLA")) return 1;
+      if (grid.at(i, j) != 0 && grid.at(i, j) == grid.at(i, j + 1) && failed(row_line(i, j, "DLA")))
+        return Status::failed;
   for (int i = 1; i < nc; ++i)
     for (int j = 1; j <= nr; ++j)
-      if (grid.at(i, j) != 0 && grid.at(i, j) == grid.at(i + 1, j) && column_line(i, j, "DLA")) return 1;
-  return 0;
+      if (grid.at(i, j) != 0 && grid.at(i, j) == grid.at(i + 1, j) && failed(column_line(i, j, "DLA")))
+        return Status::failed;
+  return Status::ok;
 }
 
 }  // namespace
@@ -114,7 +120,7 @@ std::int16_t classify_value(float v, const ClassBreaks& set) {
   return static_cast<std::int16_t>(n);
 }
 
-ExportOutcome draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
+Status draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
   const ResultHeader& header = c.header;
   DrawingSettings& settings = c.settings;
   Screen& screen = c.screen;
@@ -126,7 +132,7 @@ ExportOutcome draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
   show_writing_file(screen);
   if (grid_beyond_reason(g.grid_left, g.grid_right, g.grid_bottom, g.grid_top, 100, 100)) {
     too_large_box(screen);
-    return 1;
+    return Status::failed;
   }
 
   // The class grid is had before anything is written, so that a grid too
@@ -134,12 +140,14 @@ ExportOutcome draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
   ClassGrid grid(header.ncols, header.nrows);
   if (!grid.usable()) {
     error_box(screen, "Not enough memory", "for the class grid");
-    return 1;
+    return Status::failed;
   }
 
-  if (begin_map_drawing(w, settings, 1, g.cell_width, g.cell_height, g.grid_left, g.grid_bottom, g.grid_right,
-                        g.grid_top) ||
-      draw_map_sheet(w, settings, sheet))
+  if (failed(DxfSequence(w)
+                 .then(begin_map_drawing, settings, 1, g.cell_width, g.cell_height, g.grid_left, g.grid_bottom,
+                       g.grid_right, g.grid_top)
+                 .then(draw_map_sheet, settings, sheet)
+                 .result()))
     return after_write_error(screen);
 
   auto classify = [&](const GridCell& cell) {
@@ -151,30 +159,30 @@ ExportOutcome draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
   // would give a drawing of part of the data, and a value that is not a
   // number one of a damaged file.
   CellReadSummary read;
-  if (read_block_cells(c.files, c.result, header, answer.variable_choice, classify, &read) != kOk) {
+  if (failed(read_block_cells(c.files, c.result, header, answer.variable_choice, classify, &read))) {
     io_error_box(screen);
-    return 1;
+    return Status::failed;
   }
   if (read.non_finite > 0) {
     damaged_result_box(screen);
-    return 1;
+    return Status::failed;
   }
 
-  const WriteFailed cells_failed = hatch_cells(w, grid, g) || draw_cell_borders(w, grid, g);
+  const Status cells_failed = DxfSequence(w).then(hatch_cells, grid, g).then(draw_cell_borders, grid, g).result();
   grid.release();
-  if (cells_failed) return after_write_error(screen);
+  if (failed(cells_failed)) return after_write_error(screen);
 
   const DataPointPlacement points = data_point_placement(header, settings, g);
-  const WriteFailed drawn = draw_data_points(w, c.files, screen, points);
-  if (drawn == kModelFileUnread) return 1;
-  if (drawn) return after_write_error(screen);
+  const ModelFileDrawing drawn = draw_data_points(w, c.files, screen, points);
+  if (drawn == ModelFileDrawing::unread) return Status::failed;
+  if (drawn == ModelFileDrawing::write_failed) return after_write_error(screen);
 
   return finish_drawing(c, kBlockMapHelpTopic);
 }
 
-ExportOutcome export_block_map(ExportContext& c) {
+Status export_block_map(ExportContext& c) {
   MapFormAnswer answer;
-  if (ask_grid_parameters(c.screen, c.header, c.settings, answer) == 0) return kDeleteDrawing;
+  if (ask_grid_parameters(c.screen, c.header, c.settings, answer) == 0) return Status::failed;
   return draw_block_map(c, answer);
 }
 

@@ -30,12 +30,12 @@ std::int16_t classify_value(float v, const ClassBreaks& set);
 // signal.  0: the drawing is complete.  1: a write failed ("Write error !"
 // / "Maybe, disk full" has been shown) or the class grid could not be had;
 // the output is to be deleted.
-[[nodiscard]] ExportOutcome draw_block_map(ExportContext& c, const MapFormAnswer& answer);
+[[nodiscard]] Status draw_block_map(ExportContext& c, const MapFormAnswer& answer);
 
 // The whole export: the map form (or, for drawing_kind 4, the
 // cross-section form) without the contour density field, then
 // draw_block_map.  1 when the form was left with Esc (nothing written) or
 // the drawing failed; 0 when complete.
-[[nodiscard]] ExportOutcome export_block_map(ExportContext& c);
+[[nodiscard]] Status export_block_map(ExportContext& c);
 
 }  // namespace vrk

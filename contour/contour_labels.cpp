@@ -22,24 +22,24 @@ float distance(const LabelPlacer::Point& a, const LabelPlacer::Point& b) {
 // no label every point goes on ISO1.  When the placer only finds labels,
 // nothing is written; when the contour is to be cut around its labels,
 // every point goes on ISO1.
-WriteFailed write_window(LabelPlacer& p, DxfWriter& w, bool labelled, int a, int b) {
+Status write_window(LabelPlacer& p, DxfWriter& w, bool labelled, int a, int b) {
   const bool marked = labelled && !p.choices.label_gaps;
   for (int k = 1; k <= p.count && !p.finding_only; ++k) {
     const bool under = marked && a <= k && k <= b - 1;
     const LabelPlacer::Point& at = p.window[static_cast<std::size_t>(k - 1)];
-    if (put_contour_point(p, w, under ? ContourVertexGroups::kIso3 : ContourVertexGroups::kIso1, at.x, at.y))
-      return 1;
+    if (failed(put_contour_point(p, w, under ? ContourVertexGroups::kIso3 : ContourVertexGroups::kIso1, at.x, at.y)))
+      return Status::failed;
   }
   p.points_passed += static_cast<std::size_t>(p.count);
   p.count = 0;
-  return 0;
+  return Status::ok;
 }
 
 // Looks along the full window for the first stretch whose path is longer
 // than 1.3 W, whose chord is at least W, and which bends by no more than
 // 5 % (path over chord).  The window starts shrinking from its start once
 // the path is long enough but too bent.
-WriteFailed search_and_write(LabelPlacer& p, DxfWriter& w) {
+Status search_and_write(LabelPlacer& p, DxfWriter& w) {
   const int n = p.count;
   auto at = [&](int k) -> const LabelPlacer::Point& { return p.window[static_cast<std::size_t>(k - 1)]; };
   const float width = p.label_width;
@@ -71,16 +71,16 @@ WriteFailed search_and_write(LabelPlacer& p, DxfWriter& w) {
 }
 
 // The constant groups encoded for the writer's target.
-WriteFailed vertex_groups_ready(ContourVertexGroups& g, const DxfWriter& w) {
+Status vertex_groups_ready(ContourVertexGroups& g, const DxfWriter& w) {
   if (!g.ready || g.target.binary_dxf != w.target.binary_dxf ||
       g.target.windows_cyrillic != w.target.windows_cyrillic) {
     g.target = w.target;
     g.ready = dxf_encode_string(w.target, 0, "VERTEX", g.vertex) && dxf_encode_string(w.target, 8, "ISO1", g.layer[0]) &&
               dxf_encode_string(w.target, 8, "ISO2", g.layer[1]) && dxf_encode_string(w.target, 8, "ISO3", g.layer[2]) &&
               dxf_encode_int16(w.target, 62, 5, g.colour);
-    if (!g.ready) return 1;
+    if (!g.ready) return Status::failed;
   }
-  return 0;
+  return Status::ok;
 }
 
 // Whether a label along a stretch of chord (dx, dy) would read upside
@@ -90,18 +90,30 @@ bool runs_right_to_left(float dx, float dy) { return dx < 0 || (dx == 0 && dy < 
 
 }  // namespace
 
-WriteFailed put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y) {
-  return vertex_groups_ready(g, w) || dxf_put_group_bytes(w, g.vertex) || dxf_put_group_bytes(w, g.layer[layer]) ||
-         dxf_put_real(w, 10, x) || dxf_put_real(w, 20, y) || dxf_put_group_bytes(w, g.colour);
+Status put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y) {
+  if (failed(vertex_groups_ready(g, w))) return Status::failed;
+  return DxfSequence(w)
+      .then(dxf_put_group_bytes, g.vertex)
+      .then(dxf_put_group_bytes, g.layer[layer])
+      .real(10, x)
+      .real(20, y)
+      .then(dxf_put_group_bytes, g.colour)
+      .result();
 }
 
-WriteFailed put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y, float z) {
-  return vertex_groups_ready(g, w) || dxf_put_group_bytes(w, g.vertex) || dxf_put_group_bytes(w, g.layer[layer]) ||
-         dxf_put_real(w, 10, x) || dxf_put_real(w, 20, y) || dxf_put_real(w, 30, z) ||
-         dxf_put_group_bytes(w, g.colour);
+Status put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y, float z) {
+  if (failed(vertex_groups_ready(g, w))) return Status::failed;
+  return DxfSequence(w)
+      .then(dxf_put_group_bytes, g.vertex)
+      .then(dxf_put_group_bytes, g.layer[layer])
+      .real(10, x)
+      .real(20, y)
+      .real(30, z)
+      .then(dxf_put_group_bytes, g.colour)
+      .result();
 }
 
-WriteFailed put_contour_point(LabelPlacer& p, DxfWriter& w, int layer, float x, float y) {
+Status put_contour_point(LabelPlacer& p, DxfWriter& w, int layer, float x, float y) {
   if (p.choices.level_elevation) return put_contour_vertex(p.vertex_groups, w, layer, x, y, p.level);
   return put_contour_vertex(p.vertex_groups, w, layer, x, y);
 }
@@ -146,15 +158,15 @@ void label_begin(LabelPlacer& p, int window_length, float label_width) {
   p.points_passed = 0;
 }
 
-WriteFailed label_add_point(LabelPlacer& p, DxfWriter& w, float x, float y) {
+Status label_add_point(LabelPlacer& p, DxfWriter& w, float x, float y) {
   p.window[static_cast<std::size_t>(p.count++)] = {x, y};
-  if (p.count < p.window_length) return 0;
+  if (p.count < p.window_length) return Status::ok;
   return search_and_write(p, w);
 }
 
-WriteFailed label_flush(LabelPlacer& p, DxfWriter& w) { return write_window(p, w, false, 0, 0); }
+Status label_flush(LabelPlacer& p, DxfWriter& w) { return write_window(p, w, false, 0, 0); }
 
-WriteFailed label_write_texts(const LabelPlacer& p, DxfWriter& w, std::string_view text) {
+Status label_write_texts(const LabelPlacer& p, DxfWriter& w, std::string_view text) {
   std::size_t n = text.size();
   while (n > 0 && text[n - 1] == ' ') --n;
   const std::string_view shown = text.substr(0, n);
@@ -183,23 +195,23 @@ WriteFailed label_write_texts(const LabelPlacer& p, DxfWriter& w, std::string_vi
     // A stretch straight up or down comes out a hundred-thousandth of a
     // degree past the vertical; an upright label stays within (-90, 90].
     if (p.choices.upright_labels) rotation = std::clamp(rotation, std::nextafter(-90.0f, 0.0f), 90.0f);
-    if (DxfSequence(w)
-            .text(0, "TEXT")
-            .text(8, "ISON")
-            .int16(62, 5)
-            .real(40, 1.8f)
-            .int32(72, p.choices.label_gaps ? 5 : 4)
-            .real(10, ax)
-            .real(20, ay)
-            .real(11, bx)
-            .real(21, by)
-            .real(41, factor)
-            .real(50, rotation)
-            .text(1, shown)
-            .result())
-      return 1;
+    if (failed(DxfSequence(w)
+                   .text(0, "TEXT")
+                   .text(8, "ISON")
+                   .int16(62, 5)
+                   .real(40, 1.8f)
+                   .int32(72, p.choices.label_gaps ? 5 : 4)
+                   .real(10, ax)
+                   .real(20, ay)
+                   .real(11, bx)
+                   .real(21, by)
+                   .real(41, factor)
+                   .real(50, rotation)
+                   .text(1, shown)
+                   .result()))
+      return Status::failed;
   }
-  return 0;
+  return Status::ok;
 }
 
 }  // namespace vrk

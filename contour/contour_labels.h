@@ -45,10 +45,9 @@ struct ContourVertexGroups {
 };
 // One vertex: 0 VERTEX, 8 layer, 10 x, 20 y, 62 5; the groups are encoded
 // again when the writer's target is not the one they were made for.
-[[nodiscard]] WriteFailed put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y);
+[[nodiscard]] Status put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y);
 // The same with 30 z after the 20 group: the vertex at the contour's level.
-[[nodiscard]] WriteFailed put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y,
-                                             float z);
+[[nodiscard]] Status put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y, float z);
 
 struct LabelPlacer {
   struct Point {
@@ -74,7 +73,7 @@ struct LabelPlacer {
 
 // One vertex of the contour at the placer's level: on `layer`, with its
 // elevation when the choices ask for it.
-[[nodiscard]] WriteFailed put_contour_point(LabelPlacer& p, DxfWriter& w, int layer, float x, float y);
+[[nodiscard]] Status put_contour_point(LabelPlacer& p, DxfWriter& w, int layer, float x, float y);
 
 
 // The text of a level: its 12-character number text without leading
@@ -92,15 +91,15 @@ int contour_label_window(float node_distance);
 
 // N and W for the contour to come; empties the window and the labels.
 void label_begin(LabelPlacer& p, int window_length, float label_width);
-[[nodiscard]] WriteFailed label_add_point(LabelPlacer& p, DxfWriter& w, float x, float y);
+[[nodiscard]] Status label_add_point(LabelPlacer& p, DxfWriter& w, float x, float y);
 // The points left in the window, on ISO1 without a search.
-[[nodiscard]] WriteFailed label_flush(LabelPlacer& p, DxfWriter& w);
+[[nodiscard]] Status label_flush(LabelPlacer& p, DxfWriter& w);
 // One TEXT per label found, in the order found; `text` up to its last
 // non-blank character.  With upright labels one that would read upside
 // down is turned by 180 degrees: laid along its stretch from the end, its
 // two points swapped, its rotation within (-90, 90]; with label gaps the text
 // fits between its two points (72 = 5) instead of being centred on the
 // second one (72 = 4), so that it stands in the gap.
-[[nodiscard]] WriteFailed label_write_texts(const LabelPlacer& p, DxfWriter& w, std::string_view text);
+[[nodiscard]] Status label_write_texts(const LabelPlacer& p, DxfWriter& w, std::string_view text);
 
 }  // namespace vrk

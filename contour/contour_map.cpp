@@ -34,21 +34,21 @@ WorkingCounts working_counts(const ResultHeader& header, const ContourSheetGeome
   return n;
 }
 
-bool ValueGrid::allocate(int ncols, int nrows) {
+Status ValueGrid::allocate(int ncols, int nrows) {
   release();
-  if (ncols < 1 || nrows < 1) return false;
+  if (ncols < 1 || nrows < 1) return Status::failed;
   const std::size_t n = static_cast<std::size_t>(ncols) * static_cast<std::size_t>(nrows);
   x_ = try_allocate<float>(static_cast<std::size_t>(ncols));
   y_ = try_allocate<float>(static_cast<std::size_t>(nrows));
   z_ = try_allocate<float>(n);
   if (x_ == nullptr || y_ == nullptr || z_ == nullptr) {
     release();
-    return false;
+    return Status::failed;
   }
   ncols_ = ncols;
   nrows_ = nrows;
   for (std::size_t k = 0; k < n; ++k) z_[k] = kMissingValue;
-  return true;
+  return Status::ok;
 }
 
 void ValueGrid::release() {
@@ -126,8 +126,8 @@ void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels) {
 namespace {
 
 // A three-vertex sample line of a contour kind.
-WriteFailed sample_line(DxfWriter& w, std::string_view layer, float width, float x, float y,
-                        const float (&dx)[3], const float (&dy)[3]) {
+Status sample_line(DxfWriter& w, std::string_view layer, float width, float x, float y, const float (&dx)[3],
+                   const float (&dy)[3]) {
   DxfSequence s(w);
   s.text(0, "POLYLINE").int16(66, 1).text(8, layer).int16(62, 5).real(40, width).real(41, width);
   for (int k = 0; k < 3; ++k) s.text(0, "VERTEX").text(8, layer).real(10, x + dx[k]).real(20, y + dy[k]);
@@ -136,22 +136,27 @@ WriteFailed sample_line(DxfWriter& w, std::string_view layer, float width, float
 
 }  // namespace
 
-WriteFailed draw_contour_legend(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
+Status draw_contour_legend(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
   const float xl = legend_left(s), yl = legend_base(s);
-  return draw_left_text(w, "        LEGEND :", xl + 45, yl + 22, 4, "BOR") ||
-         draw_left_text(w, quantity_caption(in).view(), xl + 50, yl + 15, 3.5f, "BOR") ||
-         draw_left_text(w, "- main (inscribed)", xl + 55, yl, 3, "ISO1") ||
-         draw_left_text(w, "  contours", xl + 55, yl - 5, 3, "ISO1") ||
-         sample_line(w, "ISO1", 0.4f, xl, yl, {45, 48, 51}, {-5, -3, 2}) ||
-         draw_left_text(w, "- additional contours", xl + 55, yl - 18, 3, "ISO2") ||
-         sample_line(w, "ISO2", 0.0f, xl, yl, {45, 48, 51}, {-20, -18, -13}) ||
-         draw_insert(w, "PROBA", "FAC", xl + 52, yl - 37) ||
-         draw_left_text(w, " - data points", xl + 62, yl - 38, 2.5f, "FAC");
+  return DxfSequence(w)
+      .then(draw_left_text, "        LEGEND :", xl + 45, yl + 22, 4, "BOR")
+      .then(draw_left_text, quantity_caption(in).view(), xl + 50, yl + 15, 3.5f, "BOR")
+      .then(draw_left_text, "- main (inscribed)", xl + 55, yl, 3, "ISO1")
+      .then(draw_left_text, "  contours", xl + 55, yl - 5, 3, "ISO1")
+      .then([&](DxfWriter& x) { return sample_line(x, "ISO1", 0.4f, xl, yl, {45, 48, 51}, {-5, -3, 2}); })
+      .then(draw_left_text, "- additional contours", xl + 55, yl - 18, 3, "ISO2")
+      .then([&](DxfWriter& x) { return sample_line(x, "ISO2", 0.0f, xl, yl, {45, 48, 51}, {-20, -18, -13}); })
+      .then(draw_insert, "PROBA", "FAC", xl + 52, yl - 37)
+      .then(draw_left_text, " - data points", xl + 62, yl - 38, 2.5f, "FAC")
+      .result();
 }
 
-WriteFailed draw_contour_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in) {
-  return draw_sheet_frame(w, settings, in) || draw_contour_legend(w, settings, in) ||
-         draw_sheet_signature_and_arrows(w, settings, in);
+Status draw_contour_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in) {
+  return DxfSequence(w)
+      .then(draw_sheet_frame, settings, in)
+      .then(draw_contour_legend, settings, in)
+      .then(draw_sheet_signature_and_arrows, settings, in)
+      .result();
 }
 
 namespace {
@@ -160,7 +165,7 @@ namespace {
 // full): say so, and where, instead of blaming the drawing.
 void point_file_box(Screen& screen, FileSystem& files) {
   std::string where;
-  if (files.current_directory(where) != kOk) where.clear();
+  if (failed(files.current_directory(where))) where.clear();
   where = utf8_to_cp866(where);
   // The end of a long path tells most.
   if (where.size() > 40) where = "..." + where.substr(where.size() - 37);
@@ -208,7 +213,7 @@ void ContourProgressWindow::contour_found(int count) {
   if (count % 256 == 0) present(screen_);
 }
 
-ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
+Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   const ResultHeader& header = c.header;
   DrawingSettings& settings = c.settings;
   Screen& screen = c.screen;
@@ -219,7 +224,7 @@ ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   show_progress(screen);
   if (grid_beyond_reason(g.grid_left, g.grid_right, g.grid_bottom, g.grid_top, 100, 100)) {
     too_large_box(screen);
-    return kDeleteDrawing;
+    return Status::failed;
   }
 
   // Fewer than three working columns or rows make no cell pair for the
@@ -231,14 +236,16 @@ ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   // for the memory leaves no partial drawing behind.
   ValueGrid grid;
   EdgeMarks marks;
-  if (contoured && (!grid.allocate(n.ncols, n.nrows) || !marks.allocate(n.ncols, n.nrows))) {
+  if (contoured && (failed(grid.allocate(n.ncols, n.nrows)) || failed(marks.allocate(n.ncols, n.nrows)))) {
     error_box(screen, "Not enough memory", "for the contour grid");
-    return kDeleteDrawing;
+    return Status::failed;
   }
 
-  if (begin_map_drawing(w, settings, 0, g.cell_width, g.cell_height, g.grid_left, g.grid_bottom, g.grid_right,
-                        g.grid_top) ||
-      draw_contour_sheet(w, settings, sheet))
+  if (failed(DxfSequence(w)
+                 .then(begin_map_drawing, settings, 0, g.cell_width, g.cell_height, g.grid_left, g.grid_bottom,
+                       g.grid_right, g.grid_top)
+                 .then(draw_contour_sheet, settings, sheet)
+                 .result()))
     return after_write_error(screen);
 
   if (contoured) {
@@ -250,13 +257,13 @@ ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
     // middle would give contours of part of the data, and a value that is
     // not a number one of a damaged file.
     CellReadSummary read;
-    if (read_point_cells(c.files, c.result, header, answer.variable_choice, keep, &read) != kOk) {
+    if (failed(read_point_cells(c.files, c.result, header, answer.variable_choice, keep, &read))) {
       io_error_box(screen);
-      return kDeleteDrawing;
+      return Status::failed;
     }
     if (read.non_finite > 0) {
       damaged_result_box(screen);
-      return kDeleteDrawing;
+      return Status::failed;
     }
     place_nodes_on_frame(grid, g);
     const ContourLevelList levels = build_contour_levels(breaks, answer.contour_density);
@@ -267,29 +274,29 @@ ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
     ContourOutput out{w, c.files, &progress};
     out.choices = {settings.upright_labels, settings.label_gaps, settings.level_elevation};
     const ContourGrid cg{grid.ncols(), grid.nrows(), grid.x(), grid.y(), grid.values()};
-    const WriteFailed traced = trace_contours(out, cg, marks, levels);
+    const Status traced = trace_contours(out, cg, marks, levels);
     grid.release();
     marks.release();
-    if (traced && out.point_file_refused) {
+    if (failed(traced) && out.point_file_refused) {
       point_file_box(screen, c.files);
-      return kDeleteDrawing;
+      return Status::failed;
     }
-    if (traced) return after_write_error(screen);
+    if (failed(traced)) return after_write_error(screen);
   }
 
   show_step(screen, 29, "      data       ", "     points      ");
   const DataPointPlacement points = data_point_placement(header, settings, g);
-  const WriteFailed drawn = draw_data_points(w, c.files, screen, points);
-  if (drawn == kModelFileUnread) return kDeleteDrawing;
-  if (drawn) return after_write_error(screen);
+  const ModelFileDrawing drawn = draw_data_points(w, c.files, screen, points);
+  if (drawn == ModelFileDrawing::unread) return Status::failed;
+  if (drawn == ModelFileDrawing::write_failed) return after_write_error(screen);
 
   return finish_drawing(c, kContourMapHelpTopic);
 }
 
-ExportOutcome export_contour_map(ExportContext& c) {
+Status export_contour_map(ExportContext& c) {
   MapFormAnswer answer;
   answer.contour_density = 3;
-  if (ask_grid_parameters(c.screen, c.header, c.settings, answer) == 0) return kDeleteDrawing;
+  if (ask_grid_parameters(c.screen, c.header, c.settings, answer) == 0) return Status::failed;
   return draw_contour_map(c, answer);
 }
 

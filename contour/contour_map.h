@@ -48,8 +48,8 @@ WorkingCounts working_counts(const ResultHeader& header, const ContourSheetGeome
 // The node grid of one drawing, column by column (see ContourGrid).
 class ValueGrid {
  public:
-  // Every node without data; false when the memory cannot be had.
-  [[nodiscard]] bool allocate(int ncols, int nrows);
+  // Every node without data; Status::failed when the memory cannot be had.
+  [[nodiscard]] Status allocate(int ncols, int nrows);
   void release();
   int ncols() const { return ncols_; }
   int nrows() const { return nrows_; }
@@ -73,11 +73,9 @@ void place_nodes_on_frame(ValueGrid& grid, const ContourSheetGeometry& g);
 void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels);
 
 // The sheet with the contour legend in place of the class legend.
-[[nodiscard]] WriteFailed draw_contour_sheet(DxfWriter& w, const DrawingSettings& settings,
-                                             const MapSheetInputs& in);
+[[nodiscard]] Status draw_contour_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);
 // The contour legend alone (samples of both kinds, the data-point symbol).
-[[nodiscard]] WriteFailed draw_contour_legend(DxfWriter& w, const DrawingSettings& settings,
-                                              const MapSheetInputs& in);
+[[nodiscard]] Status draw_contour_legend(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);
 
 // The tracing as the export's progress window shows it: the level number
 // in row 11 and the contour count in row 12, from column 37; the count is
@@ -100,11 +98,11 @@ class ContourProgressWindow final : public TracingProgress {
 // missing model data file, and at the end help topic 10 with the
 // completion signal.  0: complete; 1: a write failed ("Write error !" /
 // "Maybe, disk full" has been shown) or the grids could not be had.
-[[nodiscard]] ExportOutcome draw_contour_map(ExportContext& c, const MapFormAnswer& answer);
+[[nodiscard]] Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer);
 
 // The whole export: the form (with the contour frequency field), then
-// draw_contour_map.  1 when the form was left with Esc (nothing written)
-// or the drawing failed.
-[[nodiscard]] ExportOutcome export_contour_map(ExportContext& c);
+// draw_contour_map.  Status::failed when the form was left with Esc
+// (nothing written) or the drawing failed.
+[[nodiscard]] Status export_contour_map(ExportContext& c);
 
 }  // namespace vrk

@@ -12,15 +12,15 @@ ContourPointFile::~ContourPointFile() {
 }
 
 Status ContourPointFile::open() {
-  if (files_.open(kContourPointFile, OpenMode::scratch, handle_) != kOk) {
+  if (failed(files_.open(kContourPointFile, OpenMode::scratch, handle_))) {
     handle_ = FileHandle{};
-    return kFailed;
+    return Status::failed;
   }
   // A program ended by a signal while it traces leaves no "isol.tmp".
   note_unfinished_file(1, kContourPointFile);
   file_length_ = 0;
   rewind();
-  return kOk;
+  return Status::ok;
 }
 
 Status ContourPointFile::close_keep() {
@@ -45,27 +45,27 @@ void ContourPointFile::rewind() {
 }
 
 Status ContourPointFile::spill() {
-  if (used_ == 0) return kOk;
+  if (used_ == 0) return Status::ok;
   if (at_start_) {
-    if (files_.seek(handle_, 0) != kOk) return kFailed;
+    if (failed(files_.seek(handle_, 0))) return Status::failed;
     at_start_ = false;
   }
-  if (files_.write(handle_, buffer_.get(), used_) != kOk) return kFailed;
+  if (failed(files_.write(handle_, buffer_.get(), used_))) return Status::failed;
   written_ += used_;
   // A first pass may have spilled further than the contour finally kept
   // reaches: the file is as long as the furthest spill.
   file_length_ = std::max(file_length_, written_);
   used_ = 0;
-  return kOk;
+  return Status::ok;
 }
 
 Status ContourPointFile::put(float x, float y) {
-  if (used_ + 8 > kBufferPoints * 8 && spill() != kOk) return kFailed;
+  if (used_ + 8 > kBufferPoints * 8 && failed(spill())) return Status::failed;
   put_le_real(buffer_.get() + used_, x);
   put_le_real(buffer_.get() + used_ + 4, y);
   used_ += 8;
   ++points_;
-  return kOk;
+  return Status::ok;
 }
 
 Status ContourPointFile::finish() {
@@ -73,19 +73,19 @@ Status ContourPointFile::finish() {
   // gets it all the same.
   from_buffer_ = written_ == 0;
   read_end_ = used_;
-  if (spill() != kOk) return kFailed;
+  if (failed(spill())) return Status::failed;
   if (file_length_ > written_) {
-    if (at_start_ && files_.seek(handle_, 0) != kOk) return kFailed;
-    if (files_.truncate(handle_) != kOk) return kFailed;
+    if (at_start_ && failed(files_.seek(handle_, 0))) return Status::failed;
+    if (failed(files_.truncate(handle_))) return Status::failed;
   }
   file_length_ = written_;
-  return kOk;
+  return Status::ok;
 }
 
 Status ContourPointFile::start_reading() {
   points_left_ = points_;
   read_at_ = 0;
-  if (from_buffer_) return kOk;
+  if (from_buffer_) return Status::ok;
   read_end_ = 0;
   at_start_ = true;  // the next contour's spill seeks to byte 0 again
   return files_.seek(handle_, 0);
@@ -95,28 +95,28 @@ Status ContourPointFile::next(float& x, float& y, bool& end) {
   end = false;
   if (points_left_ == 0) {
     end = true;
-    return kOk;
+    return Status::ok;
   }
   if (read_at_ + 8 > read_end_) {
     if (from_buffer_) {
       end = true;
-      return kOk;
+      return Status::ok;
     }
     const std::size_t want = std::min(points_left_, kBufferPoints) * 8;
     std::size_t got = 0;
-    if (files_.read(handle_, buffer_.get(), want, got) != kOk) return kFailed;
+    if (failed(files_.read(handle_, buffer_.get(), want, got))) return Status::failed;
     read_at_ = 0;
     read_end_ = got - got % 8;
     if (read_end_ == 0) {
       end = true;
-      return kOk;
+      return Status::ok;
     }
   }
   x = decode_f32(buffer_.get() + read_at_);
   y = decode_f32(buffer_.get() + read_at_ + 4);
   read_at_ += 8;
   --points_left_;
-  return kOk;
+  return Status::ok;
 }
 
 }  // namespace vrk

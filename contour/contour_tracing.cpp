@@ -168,7 +168,7 @@ int walk_cell(CellCrossings& c, int entry, ContourPointFile& points, bool& faile
   } else {
     return -1;
   }
-  if (points.put(d->x, d->y) != kOk) {
+  if (vrk::failed(points.put(d->x, d->y))) {
     failed = true;
     return -1;
   }
@@ -179,7 +179,7 @@ int walk_cell(CellCrossings& c, int entry, ContourPointFile& points, bool& faile
     if (t == 3) break;
     const Crossing& next = c.diagonal(way == 1 ? side : (side + 3) % 4);
     if (!next.found) return -1;
-    if (points.put(next.x, next.y) != kOk) {
+    if (vrk::failed(points.put(next.x, next.y))) {
       failed = true;
       return -1;
     }
@@ -209,14 +209,14 @@ ContourTrace trace_contour(ContourPointFile& points, const ContourGrid& grid, Ed
       CellCrossings c(grid, cell.i, cell.j, level);
       const Crossing& in = c.side(cell.entry);
       if (!in.found) return r;
-      if (points.put(in.x, in.y) != kOk) {
-        r.failed = 1;
+      if (failed(points.put(in.x, in.y))) {
+        r.failed = Status::failed;
         return r;
       }
       bool failed = false;
       const int out = walk_cell(c, cell.entry, points, failed);
       if (failed) {
-        r.failed = 1;
+        r.failed = Status::failed;
         return r;
       }
       if (out < 0) {
@@ -228,8 +228,8 @@ ContourTrace trace_contour(ContourPointFile& points, const ContourGrid& grid, Ed
       const GridEdge e = side_edge(cell, out);
       const Crossing& p = c.side(out);
       if (on_border(grid, cell, out)) {
-        if (points.put(p.x, p.y) != kOk) {
-          r.failed = 1;
+        if (vrk::failed(points.put(p.x, p.y))) {
+          r.failed = Status::failed;
           return r;
         }
         marks.set(e, m);
@@ -238,7 +238,7 @@ ContourTrace trace_contour(ContourPointFile& points, const ContourGrid& grid, Ed
         continue;
       }
       if (marks.at(e) != 0) {
-        if (points.put(p.x, p.y) != kOk) r.failed = 1;
+        if (vrk::failed(points.put(p.x, p.y))) r.failed = Status::failed;
         r.closed = true;
         marks.settle(1);
         return r;
@@ -296,7 +296,7 @@ void start_flags(const float* __restrict col, const float* __restrict next, floa
 inline bool in_range(float z) { return z != kMissingValue && z == z; }
 
 // The head of a contour POLYLINE, or of one piece of it.
-WriteFailed put_contour_head(DxfWriter& w, const ContourLevel& level, bool closed, const ContourChoices& choices) {
+Status put_contour_head(DxfWriter& w, const ContourLevel& level, bool closed, const ContourChoices& choices) {
   const bool main = level.main == 1;
   DxfSequence head(w);
   head.text(0, "POLYLINE").int16(66, 1).int16(62, 5).text(8, main ? "ISO1" : "ISO2");
@@ -314,43 +314,43 @@ struct PointRange {
 };
 
 // The ranges, in increasing order, from one reading of the contour.
-WriteFailed write_ranges(DxfWriter& w, ContourPointFile& points, LabelPlacer& labels, const ContourLevel& level,
-                         const ContourChoices& choices, const PointRange* ranges, int count) {
-  if (count == 0) return 0;
-  if (points.start_reading() != kOk) return 1;
+Status write_ranges(DxfWriter& w, ContourPointFile& points, LabelPlacer& labels, const ContourLevel& level,
+                    const ContourChoices& choices, const PointRange* ranges, int count) {
+  if (count == 0) return Status::ok;
+  if (failed(points.start_reading())) return Status::failed;
   int r = 0;
   for (std::size_t at = 0; r < count; ++at) {
     float x = 0, y = 0;
     bool end = false;
-    if (points.next(x, y, end) != kOk || end) return 1;
+    if (failed(points.next(x, y, end)) || end) return Status::failed;
     const PointRange& range = ranges[r];
     if (at < range.first) continue;
-    if (at == range.first && range.opens && put_contour_head(w, level, false, choices)) return 1;
-    if (put_contour_point(labels, w, ContourVertexGroups::kIso1, x, y)) return 1;
+    if (at == range.first && range.opens && failed(put_contour_head(w, level, false, choices))) return Status::failed;
+    if (failed(put_contour_point(labels, w, ContourVertexGroups::kIso1, x, y))) return Status::failed;
     if (at == range.last) {
-      if (range.ends && dxf_put_string(w, 0, "SEQEND")) return 1;
+      if (range.ends && failed(dxf_put_string(w, 0, "SEQEND"))) return Status::failed;
       ++r;
     }
   }
-  return 0;
+  return Status::ok;
 }
 
 // A main contour cut around its labels: the placer finds them on a first
 // reading, the pieces between them come from the next ones.
-WriteFailed write_contour_in_pieces(ContourOutput& out, ContourPointFile& points, LabelPlacer& labels,
-                                    const ContourTrace& t, const ContourLevel& level, const LevelStyle& style) {
+Status write_contour_in_pieces(ContourOutput& out, ContourPointFile& points, LabelPlacer& labels,
+                               const ContourTrace& t, const ContourLevel& level, const LevelStyle& style) {
   DxfWriter& w = out.dxf;
   label_begin(labels, style.window_length, style.label_width);
   labels.finding_only = true;
-  if (points.start_reading() != kOk) return 1;
+  if (failed(points.start_reading())) return Status::failed;
   for (;;) {
     float x = 0, y = 0;
     bool end = false;
-    if (points.next(x, y, end) != kOk) return 1;
+    if (failed(points.next(x, y, end))) return Status::failed;
     if (end) break;
-    if (label_add_point(labels, w, x, y)) return 1;
+    if (failed(label_add_point(labels, w, x, y))) return Status::failed;
   }
-  if (label_flush(labels, w)) return 1;
+  if (failed(label_flush(labels, w))) return Status::failed;
   labels.finding_only = false;
   const std::size_t last = points.points() - 1;
   const int k = labels.label_count;
@@ -358,8 +358,8 @@ WriteFailed write_contour_in_pieces(ContourOutput& out, ContourPointFile& points
   if (k == 0) {
     // No label: the contour stays whole, closed or not.
     const PointRange whole{0, last, false, true};
-    return put_contour_head(w, level, t.closed, out.choices) ||
-           write_ranges(w, points, labels, level, out.choices, &whole, 1);
+    if (failed(put_contour_head(w, level, t.closed, out.choices))) return Status::failed;
+    return write_ranges(w, points, labels, level, out.choices, &whole, 1);
   }
   std::array<PointRange, kLabelsPerContour + 1> ranges{};
   int count = 0;
@@ -376,40 +376,40 @@ WriteFailed write_contour_in_pieces(ContourOutput& out, ContourPointFile& points
   const std::size_t resume = label(k - 1).last, stop = label(0).first;
   if (resume == last && stop == 0) return write_ranges(w, points, labels, level, out.choices, ranges.data(), count);
   ranges[static_cast<std::size_t>(count++)] = {resume, last, true, stop == 0};
-  if (write_ranges(w, points, labels, level, out.choices, ranges.data(), count)) return 1;
-  if (stop == 0) return 0;
+  if (failed(write_ranges(w, points, labels, level, out.choices, ranges.data(), count))) return Status::failed;
+  if (stop == 0) return Status::ok;
   const PointRange across{1, stop, false, true};
   return write_ranges(w, points, labels, level, out.choices, &across, 1);
 }
 
-WriteFailed write_contour(ContourOutput& out, ContourPointFile& points, LabelPlacer& labels, const ContourTrace& t,
-                          const ContourLevel& level, const LevelStyle& style) {
+Status write_contour(ContourOutput& out, ContourPointFile& points, LabelPlacer& labels, const ContourTrace& t,
+                     const ContourLevel& level, const LevelStyle& style) {
   DxfWriter& w = out.dxf;
   const bool main = level.main == 1;
   labels.choices = out.choices;
   labels.level = level.value;
   labels.finding_only = false;
   if (main && out.choices.label_gaps) {
-    if (write_contour_in_pieces(out, points, labels, t, level, style)) return 1;
+    if (failed(write_contour_in_pieces(out, points, labels, t, level, style))) return Status::failed;
     return label_write_texts(labels, w, style.label_text.view());
   }
-  if (put_contour_head(w, level, t.closed, out.choices)) return 1;
+  if (failed(put_contour_head(w, level, t.closed, out.choices))) return Status::failed;
   if (main) label_begin(labels, style.window_length, style.label_width);
-  if (points.start_reading() != kOk) return 1;
+  if (failed(points.start_reading())) return Status::failed;
   for (;;) {
     float x = 0, y = 0;
     bool end = false;
-    if (points.next(x, y, end) != kOk) return 1;
+    if (failed(points.next(x, y, end))) return Status::failed;
     if (end) break;
     if (main) {
-      if (label_add_point(labels, w, x, y)) return 1;
-    } else if (put_contour_point(labels, w, ContourVertexGroups::kIso2, x, y)) {
-      return 1;
+      if (failed(label_add_point(labels, w, x, y))) return Status::failed;
+    } else if (failed(put_contour_point(labels, w, ContourVertexGroups::kIso2, x, y))) {
+      return Status::failed;
     }
   }
-  if (main && label_flush(labels, w)) return 1;
-  if (dxf_put_string(w, 0, "SEQEND")) return 1;
-  return main ? label_write_texts(labels, w, style.label_text.view()) : 0;
+  if (main && failed(label_flush(labels, w))) return Status::failed;
+  if (failed(dxf_put_string(w, 0, "SEQEND"))) return Status::failed;
+  return main ? label_write_texts(labels, w, style.label_text.view()) : Status::ok;
 }
 
 }  // namespace
@@ -471,8 +471,8 @@ bool StartEdgeBlocks::build(const ContourGrid& grid) {
   return true;
 }
 
-WriteFailed trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& labels, const ContourGrid& grid,
-                        EdgeMarks& marks, const StartEdgeBlocks& blocks, ContourLevel level) {
+Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& labels, const ContourGrid& grid,
+                   EdgeMarks& marks, const StartEdgeBlocks& blocks, ContourLevel level) {
   const LevelStyle style = level_style(grid, level.value);
   const float v = level.value;
   const std::size_t n = static_cast<std::size_t>(grid.nrows);
@@ -484,7 +484,7 @@ WriteFailed trace_level(ContourOutput& out, ContourPointFile& points, LabelPlace
   const std::size_t run = static_cast<std::size_t>(last_row);
   const std::size_t rows = static_cast<std::size_t>(blocks.rows());
   std::unique_ptr<std::uint8_t[]> flags = try_allocate<std::uint8_t>(rows);
-  if (flags == nullptr) return 1;
+  if (flags == nullptr) return Status::failed;
   for (int i = 1; i <= grid.ncols - 1; ++i) {
     const float* col = grid.z + static_cast<std::size_t>(i - 1) * n;
     const float* next = col + n;
@@ -510,26 +510,25 @@ WriteFailed trace_level(ContourOutput& out, ContourPointFile& points, LabelPlace
             ++contours;
             if (out.progress != nullptr) out.progress->contour_found(contours);
             const ContourTrace traced = trace_contour(points, grid, marks, v, e);
-            if (traced.failed) return 1;
+            if (failed(traced.failed)) return Status::failed;
             if (traced.cells < 2) continue;
-            if (points.finish() != kOk) return 1;
-            if (write_contour(out, points, labels, traced, level, style)) return 1;
+            if (failed(points.finish())) return Status::failed;
+            if (failed(write_contour(out, points, labels, traced, level, style))) return Status::failed;
           }
         }
       }
     }
   }
-  return 0;
+  return Status::ok;
 }
 
-WriteFailed trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMarks& marks,
-                           const ContourLevelList& levels) {
+Status trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMarks& marks, const ContourLevelList& levels) {
   // Too small a grid for the cells and the label window: no contours.
-  if (grid.ncols < 3 || grid.nrows < 3) return 0;
+  if (grid.ncols < 3 || grid.nrows < 3) return Status::ok;
   ContourPointFile points(out.files);
-  if (points.open() != kOk) {
+  if (failed(points.open())) {
     out.point_file_refused = true;
-    return 1;
+    return Status::failed;
   }
   LabelPlacer labels;
   // Without memory for the block ranges every block is scanned.
@@ -538,15 +537,15 @@ WriteFailed trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMark
   for (int l = 0; l < levels.count; ++l) {
     if (out.progress != nullptr) out.progress->level_begun(l + 1);
     marks.clear();
-    if (trace_level(out, points, labels, grid, marks, blocks, levels.levels[static_cast<std::size_t>(l)])) {
+    if (failed(trace_level(out, points, labels, grid, marks, blocks, levels.levels[static_cast<std::size_t>(l)]))) {
       points.close_and_remove();
-      return 1;
+      return Status::failed;
     }
   }
   // The drawing holds every contour; a failure the file system reports only
   // at closing concerns the scratch file alone.
   (void)points.close_keep();
-  return 0;
+  return Status::ok;
 }
 
 }  // namespace vrk

@@ -86,7 +86,7 @@ Crossing edge_crossing(float xa, float ya, float za, float xb, float yb, float z
 struct ContourTrace {
   int cells = 0;    // of the last pass
   bool closed = false;
-  WriteFailed failed = 0;  // "isol.tmp" could not be written
+  Status failed = Status::ok;  // "isol.tmp" could not be written
 };
 
 // Follows one contour of `level` from the start edge, marking the edges it
@@ -126,17 +126,18 @@ class StartEdgeBlocks {
 };
 
 // All contours of one level: the start-edge scan, tracing and writing.
-// `marks` cleared before; `blocks` built for `grid`.  1 when a write failed.
-[[nodiscard]] WriteFailed trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& labels,
-                                      const ContourGrid& grid, EdgeMarks& marks, const StartEdgeBlocks& blocks,
-                                      ContourLevel level);
+// `marks` cleared before; `blocks` built for `grid`.  Status::failed when a
+// write failed.
+[[nodiscard]] Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& labels,
+                                 const ContourGrid& grid, EdgeMarks& marks, const StartEdgeBlocks& blocks,
+                                 ContourLevel level);
 
 // Every level of the list, in order, between the opening of "isol.tmp" and
-// its closing; the file stays in the current directory.  1 when the file
-// could not be opened or a write or a read back failed (the file is then
-// closed and removed).  A grid of fewer than 3 columns or rows has no
-// contours (nodes (3, 3) set the label window): 0 at once.
-[[nodiscard]] WriteFailed trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMarks& marks,
-                                         const ContourLevelList& levels);
+// its closing; the file stays in the current directory.  Status::failed
+// when the file could not be opened or a write or a read back failed (the
+// file is then closed and removed).  A grid of fewer than 3 columns or rows
+// has no contours (nodes (3, 3) set the label window): Status::ok at once.
+[[nodiscard]] Status trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMarks& marks,
+                                    const ContourLevelList& levels);
 
 }  // namespace vrk

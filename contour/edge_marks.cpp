@@ -11,20 +11,20 @@ namespace {
 constexpr std::size_t kPendingEdges = std::size_t{1} << 19;
 }  // namespace
 
-bool EdgeMarks::allocate(int ncols, int nrows) {
+Status EdgeMarks::allocate(int ncols, int nrows) {
   release();
-  if (ncols < 1 || nrows < 1) return false;
+  if (ncols < 1 || nrows < 1) return Status::failed;
   ncols_ = ncols;
   nrows_ = nrows;
   size_ = static_cast<std::size_t>(ncols) * static_cast<std::size_t>(nrows) * 2;
   marks_ = try_allocate<std::uint8_t>(size_);
-  if (marks_ == nullptr) return false;
+  if (marks_ == nullptr) return Status::failed;
   // Without the list the sweep alone settles the marks.
   if (size_ <= UINT32_MAX) pending_ = try_allocate<std::uint32_t>(kPendingEdges);
   pending_capacity_ = pending_ != nullptr ? kPendingEdges : 0;
   pending_count_ = 0;
   pending_overflow_ = false;
-  return true;
+  return Status::ok;
 }
 
 void EdgeMarks::release() {

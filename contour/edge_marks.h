@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/status.h"
+
 namespace vrk {
 
 // An edge of the grid: k = 1 from node (i, j) to (i+1, j), k = 2 from
@@ -23,7 +25,7 @@ class EdgeMarks {
  public:
   EdgeMarks() = default;
   // False when the memory cannot be had.
-  [[nodiscard]] bool allocate(int ncols, int nrows);
+  [[nodiscard]] Status allocate(int ncols, int nrows);
   void release();
   bool usable() const { return marks_ != nullptr; }
 

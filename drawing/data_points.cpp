@@ -9,11 +9,11 @@
 namespace vrk {
 namespace {
 
-WriteFailed draw_points(DxfWriter& w, ByteReader& reader, const DataPointPlacement& p) {
+Status draw_points(DxfWriter& w, ByteReader& reader, const DataPointPlacement& p) {
   ModelHeaderInfo info;
-  if (read_model_header(reader, 0, {}, info) != kOk) return 0;
+  if (failed(read_model_header(reader, 0, {}, info))) return Status::ok;
   const bool section = p.drawing_kind == kCrossSection;
-  if (info.ncoord < 0 || info.nvar < 0 || info.ncoord + info.nvar < (section ? 3 : 2)) return 0;
+  if (info.ncoord < 0 || info.nvar < 0 || info.ncoord + info.nvar < (section ? 3 : 2)) return Status::ok;
 
   const float pi = 3.1415925f;
   const float t = (90 - p.azimuth) * pi / 180;
@@ -39,10 +39,10 @@ WriteFailed draw_points(DxfWriter& w, ByteReader& reader, const DataPointPlaceme
       yd = y / p.vert_units_per_mm;
     }
     if (!(p.grid_left <= xd && xd <= p.grid_right && p.grid_bottom <= yd && yd <= p.grid_top)) continue;
-    if (draw_insert(w, "PROBA", "FAC", xd, yd)) return 1;
-    if (draw_text(w, printable_label(point.label).view(), xd + 1, xd + 1, yd - 1, yd - 1, 2, kLeft, "FAC2")) return 1;
+    if (failed(draw_insert(w, "PROBA", "FAC", xd, yd))) return Status::failed;
+    if (failed(draw_text(w, printable_label(point.label).view(), xd + 1, xd + 1, yd - 1, yd - 1, 2, kLeft, "FAC2"))) return Status::failed;
   }
-  return 0;
+  return Status::ok;
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ std::string model_file_on_disk(FileSystem& files, const FixedText<13>& name) {
   const std::string wanted = file_name_on_disk(name.trimmed());
   std::string found;
   // A directory that cannot be listed may still open the name itself.
-  if (find_file_any_case(files, wanted, found, AnyCaseMatches::only) != kOk) return wanted;
+  if (failed(find_file_any_case(files, wanted, found, AnyCaseMatches::only))) return wanted;
   return found;
 }
 
@@ -63,7 +63,7 @@ FixedText<kModelLabelSize> printable_label(const FixedText<kModelLabelSize>& lab
   return out;
 }
 
-WriteFailed draw_data_points(DxfWriter& w, FileSystem& files, Screen& screen, const DataPointPlacement& p) {
+ModelFileDrawing draw_data_points(DxfWriter& w, FileSystem& files, Screen& screen, const DataPointPlacement& p) {
   return draw_from_model_file(files, screen, p.model_file,
                               [&](ByteReader& reader) { return draw_points(w, reader, p); });
 }

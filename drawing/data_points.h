@@ -39,13 +39,18 @@ struct DataPointPlacement {
 DataPointPlacement data_point_placement(const ResultHeader& header, const DrawingSettings& settings,
                                         const MapGrid& grid);
 
+// What drawing from the model data file came to.  When the system reported
+// a read error in the file (unread) the drawing would lack data points
+// without a word, so it is not kept; the I/O error box has said so.
+enum class [[nodiscard]] ModelFileDrawing{drawn, write_failed, unread};
+
 // Draws the points; needs the output inside ENTITIES.  A model data file
 // that cannot be opened shows the warning "File not found :" with its name
 // and one that cannot be read (or holds fewer reals per point than the
 // drawing places by: x, y on maps, x, y, z on sections) is left out; both
-// return 0, the drawing goes on.  1 at the first failed write.
-[[nodiscard]] WriteFailed draw_data_points(DxfWriter& w, FileSystem& files, Screen& screen,
-                                           const DataPointPlacement& p);
+// answer drawn, the drawing goes on.  write_failed at the first failed
+// write; unread after a read error (see draw_from_model_file).
+ModelFileDrawing draw_data_points(DxfWriter& w, FileSystem& files, Screen& screen, const DataPointPlacement& p);
 
 // What the data points of maps, cross-sections and profiles share.
 
@@ -61,41 +66,36 @@ FixedText<kModelLabelSize> printable_label(const FixedText<kModelLabelSize>& lab
 // package's files often come in small letters).  Empty when there is none.
 std::string model_file_on_disk(FileSystem& files, const FixedText<13>& name);
 
-// What draw_from_model_file answers when the system reported a read error
-// in the model data file: the drawing would lack data points without a
-// word, so it is not kept; the I/O error box has said so.
-inline constexpr WriteFailed kModelFileUnread = 2;
-
 // Opens the model data file `name` for reading (found as model_file_on_disk
-// finds it), hands a reader over it to `draw` (WriteFailed
-// draw(ByteReader&)) and closes the file again.  A file that cannot be
-// found or opened (a FIFO or a device is refused at once) shows the warning
-// "File not found :" with its name and draws nothing: 0, the drawing goes
-// on.  A read error, unlike the end of the file, shows the I/O error box:
-// kModelFileUnread.
+// finds it), hands a reader over it to `draw` (Status draw(ByteReader&))
+// and closes the file again.  A file that cannot be found or opened (a FIFO
+// or a device is refused at once) shows the warning "File not found :" with
+// its name and draws nothing: drawn, the drawing goes on.  A failed write
+// of `draw` is write_failed.  A read error, unlike the end of the file,
+// shows the I/O error box: unread.
 template <class Draw>
-[[nodiscard]] WriteFailed draw_from_model_file(FileSystem& files, Screen& screen, const FixedText<13>& name,
-                                               Draw&& draw) {
+ModelFileDrawing draw_from_model_file(FileSystem& files, Screen& screen, const FixedText<13>& name, Draw&& draw) {
   FileHandle handle;
   const std::string on_disk = model_file_on_disk(files, name);
-  if (on_disk.empty() || files.open(on_disk, OpenMode::read, handle) != kOk) {
+  if (on_disk.empty() || failed(files.open(on_disk, OpenMode::read, handle))) {
     warning_box(screen, "File not found :", name.trimmed());
-    return 0;
+    return ModelFileDrawing::drawn;
   }
-  WriteFailed failed = 0;
+  Status written = Status::ok;
   bool unread = false;
   {
     ByteReader reader(files, handle);
-    failed = draw(reader);
+    written = draw(reader);
     unread = reader.failed();
   }
   // Only read from: a failed close loses nothing.
   (void)files.close(handle);
-  if (failed == 0 && unread) {
+  if (failed(written)) return ModelFileDrawing::write_failed;
+  if (unread) {
     io_error_box(screen);
-    return kModelFileUnread;
+    return ModelFileDrawing::unread;
   }
-  return failed;
+  return ModelFileDrawing::drawn;
 }
 
 }  // namespace vrk

@@ -5,16 +5,16 @@
 
 namespace vrk {
 
-ExportOutcome finish_drawing(ExportContext& c, std::int32_t help_topic) {
-  if (write_drawing_end(c.dxf)) return after_write_error(c.screen);
+Status finish_drawing(ExportContext& c, std::int32_t help_topic) {
+  if (failed(write_drawing_end(c.dxf))) return after_write_error(c.screen);
   set_help_topic(c.screen, help_topic);
   sound_signal(c.screen, 1);
-  return kKeepDrawing;
+  return Status::ok;
 }
 
-ExportOutcome after_write_error(Screen& screen) {
+Status after_write_error(Screen& screen) {
   write_error_box(screen);
-  return kDeleteDrawing;
+  return Status::failed;
 }
 
 }  // namespace vrk

@@ -2,24 +2,21 @@
 // What every export of vrkacad receives from dispatch_export and gives
 // back.  The export asks its own drawing parameters, writes the whole
 // drawing through `dxf` and leaves both files open: dispatch_export closes
-// them, and deletes the output when the export returns 1.
+// them, and deletes the output when the export fails.
 
 #include <cstdint>
 
 #include "drawing/drawing_settings.h"
 #include "dxf/group_writer.h"
-#include "base/file_system.h"
 #include "results/result_header.h"
 
 namespace vrk {
 
 struct Screen;
 
-// 0 = the drawing is complete, keep the output file; 1 = nothing to keep
-// (the user cancelled the parameters, or a write failed).
-using ExportOutcome = int;
-inline constexpr ExportOutcome kKeepDrawing = 0;
-inline constexpr ExportOutcome kDeleteDrawing = 1;
+// An export answers Status::ok when the drawing is complete and the output
+// file is kept, Status::failed when there is nothing to keep (the user
+// cancelled the parameters, or a write failed).
 
 struct ExportContext {
   Screen& screen;
@@ -33,15 +30,15 @@ struct ExportContext {
   FileHandle result;
 };
 
-using ExportFunction = ExportOutcome (*)(ExportContext& context);
+using ExportFunction = Status (*)(ExportContext& context);
 
 // The end of every export once its entities are written: the end of the
 // drawing, then the help page of the finished drawing (shown once the file
 // is complete, by whoever closes it) and the completion signal.
-// kDeleteDrawing when the end could not be written ("Write error !" shown).
-[[nodiscard]] ExportOutcome finish_drawing(ExportContext& context, std::int32_t help_topic);
+// Status::failed when the end could not be written ("Write error !" shown).
+[[nodiscard]] Status finish_drawing(ExportContext& context, std::int32_t help_topic);
 
 // Shows "Write error !" / "Maybe, disk full": the drawing is not kept.
-[[nodiscard]] ExportOutcome after_write_error(Screen& screen);
+[[nodiscard]] Status after_write_error(Screen& screen);
 
 }  // namespace vrk

@@ -22,15 +22,19 @@ MapGrid map_grid(const ResultHeader& header, DrawingSettings& settings, float wi
   return g;
 }
 
+LargeNumbers coordinate_digits(const DrawingSettings& settings) {
+  return settings.full_coordinates ? LargeNumbers::fixed : LargeNumbers::exponent;
+}
+
 long long whole_part(float v) { return static_cast<long long>(std::clamp(v, -2.0e9f, 2.0e9f)); }
 
 namespace {
 
 // A grid line takes the layer's dashes; a tick is continuous.
-WriteFailed grid_line(DxfWriter& w, float x1, float y1, float x2, float y2) {
+Status grid_line(DxfWriter& w, float x1, float y1, float x2, float y2) {
   return draw_styled_line(w, x1, y1, x2, y2, "GRI", 7, "BYLAYER");
 }
-WriteFailed tick(DxfWriter& w, float x1, float y1, float x2, float y2) {
+Status tick(DxfWriter& w, float x1, float y1, float x2, float y2) {
   return draw_styled_line(w, x1, y1, x2, y2, "GRI", 7, "CONTINUOUS");
 }
 
@@ -43,20 +47,28 @@ long long first_grid_line(float from, long long step) {
 
 }  // namespace
 
-WriteFailed draw_sheet_grid(DxfWriter& w, const DrawingSettings& s, long long across_step, long long up_step) {
+Status draw_sheet_grid(DxfWriter& w, const DrawingSettings& s, long long across_step, long long up_step) {
   const float gl = s.grid_left, gr = s.grid_right;
   const float mb = s.map_bottom, mt = s.map_top;
   const float upm = s.units_per_mm, vupm = s.vert_units_per_mm;
+  const LargeNumbers large = coordinate_digits(s);
 
   if (gr - gl > static_cast<float>(across_step)) {
     const long long last = whole_part(gr);
     for (long long k = first_grid_line(gl, across_step); k <= last; k += across_step) {
       const float x = static_cast<float>(k);
-      if (grid_line(w, x, mb, x, mt) || tick(w, x, mt, x, mt + 2) || tick(w, x, mb - 2, x, mb)) return 1;
+      if (failed(DxfSequence(w)
+                     .then(grid_line, x, mb, x, mt)
+                     .then(tick, x, mt, x, mt + 2)
+                     .then(tick, x, mb - 2, x, mb)
+                     .result()))
+        return Status::failed;
       if (gl + 25 <= x && x <= gr - 25) {
-        if (draw_number_fitted_centred(w, x * upm, x - 6, x + 17, mt + 4, mt + 4, kMiddle, "GRI") ||
-            draw_number_fitted_centred(w, x * upm, x - 6, x + 17, mb - 7, mb - 7, kMiddle, "GRI"))
-          return 1;
+        if (failed(DxfSequence(w)
+                       .then(draw_number_fitted_centred, x * upm, x - 6, x + 17, mt + 4, mt + 4, kMiddle, "GRI", large)
+                       .then(draw_number_fitted_centred, x * upm, x - 6, x + 17, mb - 7, mb - 7, kMiddle, "GRI", large)
+                       .result()))
+          return Status::failed;
       }
     }
   }
@@ -64,32 +76,53 @@ WriteFailed draw_sheet_grid(DxfWriter& w, const DrawingSettings& s, long long ac
     const long long last = whole_part(mt);
     for (long long k = first_grid_line(mb, up_step); k <= last; k += up_step) {
       const float y = static_cast<float>(k);
-      if (grid_line(w, gl, y, gr, y) || tick(w, gr, y, gr + 2, y) || tick(w, gl - 2, y, gl, y)) return 1;
+      if (failed(DxfSequence(w)
+                     .then(grid_line, gl, y, gr, y)
+                     .then(tick, gr, y, gr + 2, y)
+                     .then(tick, gl - 2, y, gl, y)
+                     .result()))
+        return Status::failed;
       if (mb + 10 <= y && y <= mt - 10) {
-        if (draw_number(w, y * vupm, gr + 4.5f, gr + 4.5f, y - 2, y - 2, kLeft, "GRI") ||
-            draw_number_fitted_right(w, y * vupm, gl - 20, gl - 2.5f, y - 2, y - 2, kRight, "GRI"))
-          return 1;
+        if (failed(DxfSequence(w)
+                       .then(draw_number, y * vupm, gr + 4.5f, gr + 4.5f, y - 2, y - 2, kLeft, "GRI", large)
+                       .then(draw_number_fitted_right, y * vupm, gl - 20, gl - 2.5f, y - 2, y - 2, kRight, "GRI", large)
+                       .result()))
+          return Status::failed;
       }
     }
   }
 
-  auto left_label = [&](float y) {
-    return draw_number_fitted_right(w, y * vupm, gl - 20, gl - 2.5f, y - 2, y - 2, kRight, "GRI");
+  auto left_label = [&](DxfWriter& x, float y) {
+    return draw_number_fitted_right(x, y * vupm, gl - 20, gl - 2.5f, y - 2, y - 2, kRight, "GRI", large);
   };
-  auto right_label = [&](float y) {
-    return draw_number(w, y * vupm, gr + 4.5f, gr + 4.5f, y - 2, y - 2, kLeft, "GRI");
+  auto right_label = [&](DxfWriter& x, float y) {
+    return draw_number(x, y * vupm, gr + 4.5f, gr + 4.5f, y - 2, y - 2, kLeft, "GRI", large);
   };
-  auto along_label = [&](float x, float y, std::int32_t j) {
-    return draw_number_fitted_centred(w, x * upm, x - 7, x + 17, y, y, j, "GRI");
+  auto along_label = [&](DxfWriter& x, float at, float y, std::int32_t j) {
+    return draw_number_fitted_centred(x, at * upm, at - 7, at + 17, y, y, j, "GRI", large);
   };
-  return tick(w, gl, mb, gl - 2, mb) || left_label(mb) || tick(w, gl, mb, gl, mb - 2) ||
-         along_label(gl, mb - 7, kCentred) ||  // lower left
-         tick(w, gl, mt, gl, mt + 2) || along_label(gl, mt + 4, kMiddle) || tick(w, gl, mt, gl - 2, mt) ||
-         left_label(mt) ||  // upper left
-         tick(w, gr, mt, gr, mt + 2) || along_label(gr, mt + 4, kMiddle) || tick(w, gr, mt, gr + 2, mt) ||
-         right_label(mt) ||  // upper right
-         tick(w, gr, mb, gr + 2, mb) || right_label(mb) || tick(w, gr, mb, gr, mb - 2) ||
-         along_label(gr, mb - 7, kMiddle);  // lower right
+  return DxfSequence(w)
+      // lower left
+      .then(tick, gl, mb, gl - 2, mb)
+      .then(left_label, mb)
+      .then(tick, gl, mb, gl, mb - 2)
+      .then(along_label, gl, mb - 7, kCentred)
+      // upper left
+      .then(tick, gl, mt, gl, mt + 2)
+      .then(along_label, gl, mt + 4, kMiddle)
+      .then(tick, gl, mt, gl - 2, mt)
+      .then(left_label, mt)
+      // upper right
+      .then(tick, gr, mt, gr, mt + 2)
+      .then(along_label, gr, mt + 4, kMiddle)
+      .then(tick, gr, mt, gr + 2, mt)
+      .then(right_label, mt)
+      // lower right
+      .then(tick, gr, mb, gr + 2, mb)
+      .then(right_label, mb)
+      .then(tick, gr, mb, gr, mb - 2)
+      .then(along_label, gr, mb - 7, kMiddle)
+      .result();
 }
 
 }  // namespace vrk

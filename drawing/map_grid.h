@@ -3,6 +3,7 @@
 // coordinate grid every sheet (map, cross-section, profile) draws over its
 // plot area.
 
+#include "base/number_text.h"
 #include "drawing/drawing_settings.h"
 #include "dxf/group_writer.h"
 #include "results/result_header.h"
@@ -24,6 +25,11 @@ struct MapGrid {
 // Stores grid_left and grid_right in `settings`.
 MapGrid map_grid(const ResultHeader& header, DrawingSettings& settings, float width, float height);
 
+// How the coordinate labels of a sheet show a value above 99999: every
+// integer digit when the settings ask for full coordinates, else the
+// exponent form of the label rule.
+LargeNumbers coordinate_digits(const DrawingSettings& settings);
+
 // The integer part of a drawing position, kept within a range where the
 // grid loops stay finite.
 long long whole_part(float v);
@@ -36,7 +42,7 @@ long long whole_part(float v);
 // more than 25 mm high, labelled right and left at least 10 mm from its
 // ends; then the ticks and labels of the four corners (lower left, upper
 // left, upper right, lower right).  1 at the first failed write.
-[[nodiscard]] WriteFailed draw_sheet_grid(DxfWriter& w, const DrawingSettings& settings, long long across_step,
+[[nodiscard]] Status draw_sheet_grid(DxfWriter& w, const DrawingSettings& settings, long long across_step,
                                           long long up_step);
 
 }  // namespace vrk

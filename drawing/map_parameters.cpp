@@ -70,35 +70,18 @@ FixedText<60> default_title(const ResultHeader& h, bool section, std::int32_t ch
   return FixedText<60>(t);  // a title past 60 characters loses its end, "." first
 }
 
-FixedText<60> default_subtitle(const ResultHeader& h, bool section) {
-  if (section) {
-    std::string t = "Starting point : ";
-    t += without_blanks_around(format_real12(h.origin_x).view());
-    t += "  , ";
-    t += without_blanks_around(format_real12(h.origin_y).view());
-    t += "  , ";
-    t += without_blanks_around(format_real12(h.origin_z).view());
-    return FixedText<60>(t);
-  }
-  if (h.drawing_kind == kMapOfLevel) {
-    std::string t = "Level : ";
-    t += format_real12(h.origin_x).view();
-    return FixedText<60>(t);
-  }
-  return FixedText<60>();
-}
-
 // The variable line, the title and the sub-title of a choice; what the
 // user typed in the two fields is discarded.  The cursor and the field
 // colours come back as they were, so typing goes on where it stood.
-void show_choice(Screen& s, const ResultHeader& h, const FormPlace& place, std::int32_t choice) {
+void show_choice(Screen& s, const ResultHeader& h, const FormPlace& place, std::int32_t choice,
+                 bool full_coordinates) {
   const CursorPosition at = get_cursor(s);
   std::string line = "Variable : ";
   line += variable_name(h, choice);
   if (is_variance(choice)) line += "-variance";
   put_text_at(s, kNoteFore, kNoteBack, 8, 30, FixedText<kVariableLineWidth>(line).view());
   field(s, place.title_row, 19, default_title(h, place.section, choice));
-  field(s, place.title_row + 1, 19, default_subtitle(h, place.section));
+  field(s, place.title_row + 1, 19, default_map_subtitle(h, place.section, full_coordinates));
   set_cursor(s, at.row, at.col);
   set_colors(s, kFieldFore, kFieldBack);
 }
@@ -280,7 +263,7 @@ std::int32_t run_form(Screen& s, const ResultHeader& h, DrawingSettings& d, MapF
   cursor_on(s);
   set_colors(s, kFieldFore, kFieldBack);
   std::int32_t choice = first_variable_choice(h);
-  show_choice(s, h, place, choice);
+  show_choice(s, h, place, choice, d.full_coordinates);
 
   bool pending = false;
   Key key{};
@@ -293,7 +276,7 @@ std::int32_t run_form(Screen& s, const ResultHeader& h, DrawingSettings& d, MapF
     }
     if (key.character == 0 && key.scan == kScanF5) {
       choice = next_variable_choice(choice, h);
-      show_choice(s, h, place, choice);
+      show_choice(s, h, place, choice, d.full_coordinates);
     } else if (key.character == 13) {
       CheckResult r = check(s, h, d, answer);
       set_colors(s, kFieldFore, kFieldBack);
@@ -312,6 +295,25 @@ std::int32_t run_form(Screen& s, const ResultHeader& h, DrawingSettings& d, MapF
 }
 
 }  // namespace
+
+FixedText<60> default_map_subtitle(const ResultHeader& h, bool section, bool full_coordinates) {
+  auto number = [full_coordinates](float v) { return full_coordinates ? format_real12_full(v) : format_real12(v); };
+  if (section) {
+    std::string t = "Starting point : ";
+    t += without_blanks_around(number(h.origin_x).view());
+    t += "  , ";
+    t += without_blanks_around(number(h.origin_y).view());
+    t += "  , ";
+    t += without_blanks_around(number(h.origin_z).view());
+    return FixedText<60>(t);
+  }
+  if (h.drawing_kind == kMapOfLevel) {
+    std::string t = "Level : ";
+    t += number(h.origin_x).view();
+    return FixedText<60>(t);
+  }
+  return FixedText<60>();
+}
 
 std::int32_t ask_map_parameters(Screen& s, const ResultHeader& header, DrawingSettings& settings,
                                 MapFormAnswer& answer) {

@@ -32,6 +32,12 @@ struct MapFormAnswer {
   std::int32_t contour_density = 0;
 };
 
+// The sub-title the form offers: on the cross-section form (`section`)
+// "Starting point : " and the three coordinates of the start, on the map
+// form of a level "Level : " and the level, blank for other maps.  With
+// full_coordinates a number of 100000 or more shows every integer digit.
+FixedText<60> default_map_subtitle(const ResultHeader& header, bool section, bool full_coordinates = false);
+
 // The map form.  Fills arrow_text_1 (head of the directing arrow),
 // arrow_text_2 (its tail), units_per_mm and scale_text of `settings`.
 // Returns answer.variable_choice.

@@ -9,12 +9,6 @@
 namespace vrk {
 namespace {
 
-// Group helpers: each returns the writer's answer, so that a chain of them
-// joined with || stops at the first failed write.
-WriteFailed s(DxfWriter& w, int code, std::string_view text) { return dxf_put_string(w, code, text); }
-WriteFailed r(DxfWriter& w, int code, float value) { return dxf_put_real(w, code, value); }
-WriteFailed i(DxfWriter& w, int code, std::int32_t value) { return dxf_put_int32(w, code, value); }
-
 constexpr std::array<DxfLayer, 12> kLayers{{
     {"HAT", 1, "CONTINUOUS"},
     {"HAT1", -1, "CONTINUOUS"},
@@ -57,12 +51,13 @@ constexpr std::array<std::string_view, 10> kLegendBlocks{"HAS101", "HAS102", "HA
                                                          "HAS106", "HAS107", "HAS108", "HAS109", "HAS110"};
 
 // One hatch block of the cell W x H, drawn from its insertion point (0, 0).
-WriteFailed write_hatch_block(DxfWriter& w, std::string_view name, const Hatch& h, float width, float height) {
+Status write_hatch_block(DxfWriter& w, std::string_view name, const Hatch& h, float width, float height) {
   const float dx = width / 4;
   const float dy = height / 4;
-  if (s(w, 0, "BLOCK") || s(w, 2, name) || i(w, 70, 2) || r(w, 10, 0.0f) || r(w, 20, 0.0f)) return 1;
-  if (hatch_cell_lines(w, 0.0f, 0.0f, width, height, dx, dy, "0", h.type_a, h.type_b, h.colour_a, h.colour_b))
-    return 1;
+  if (failed(DxfSequence(w).text(0, "BLOCK").text(2, name).int32(70, 2).real(10, 0.0f).real(20, 0.0f).result()))
+    return Status::failed;
+  if (failed(hatch_cell_lines(w, 0.0f, 0.0f, width, height, dx, dy, "0", h.type_a, h.type_b, h.colour_a, h.colour_b)))
+    return Status::failed;
   if (h.cross_colour != 0) {
     // Seven lines parallel to the other diagonal make the crossed hatch of
     // the lowest and the highest class.
@@ -78,19 +73,20 @@ WriteFailed write_hatch_block(DxfWriter& w, std::string_view name, const Hatch& 
         {3 * dx, height, width, height - dy},
     };
     for (const auto& c : cross) {
-      if (draw_styled_line(w, c.x1, c.y1, c.x2, c.y2, "0", h.cross_colour, "DASHED11")) return 1;
+      if (failed(draw_styled_line(w, c.x1, c.y1, c.x2, c.y2, "0", h.cross_colour, "DASHED11"))) return Status::failed;
     }
   }
-  return s(w, 0, "ENDBLK");
+  return dxf_put_string(w, 0, "ENDBLK");
 }
 
 // The data-point symbol: three concentric circles.
-WriteFailed write_point_symbol(DxfWriter& w) {
-  if (s(w, 0, "BLOCK") || s(w, 2, "PROBA") || i(w, 70, 2) || r(w, 10, 0.0f) || r(w, 20, 0.0f)) return 1;
+Status write_point_symbol(DxfWriter& w) {
+  DxfSequence s(w);
+  s.text(0, "BLOCK").text(2, "PROBA").int32(70, 2).real(10, 0.0f).real(20, 0.0f);
   for (float radius : {0.4f, 0.3f, 0.2f}) {
-    if (s(w, 0, "CIRCLE") || s(w, 8, "0") || r(w, 10, 0.0f) || r(w, 20, 0.0f) || r(w, 40, radius)) return 1;
+    s.text(0, "CIRCLE").text(8, "0").real(10, 0.0f).real(20, 0.0f).real(40, radius);
   }
-  return s(w, 0, "ENDBLK");
+  return s.text(0, "ENDBLK").result();
 }
 
 }  // namespace
@@ -98,9 +94,9 @@ WriteFailed write_point_symbol(DxfWriter& w) {
 std::string_view cell_hatch_block(int k) { return kCellBlocks[static_cast<std::size_t>(k - 1)]; }
 std::string_view legend_hatch_block(int k) { return kLegendBlocks[static_cast<std::size_t>(k - 1)]; }
 
-WriteFailed hatch_cell_lines(DxfWriter& w, float x0, float y0, float x1, float y1, float dx, float dy,
-                             std::string_view layer, std::string_view type_a, std::string_view type_b,
-                             std::int32_t colour_a, std::int32_t colour_b) {
+Status hatch_cell_lines(DxfWriter& w, float x0, float y0, float x1, float y1, float dx, float dy,
+                        std::string_view layer, std::string_view type_a, std::string_view type_b, std::int32_t colour_a,
+                        std::int32_t colour_b) {
   const struct {
     float xa, ya, xb, yb;
     bool kind_a;
@@ -114,15 +110,15 @@ WriteFailed hatch_cell_lines(DxfWriter& w, float x0, float y0, float x1, float y
       {x0, y0 + 3 * dy, x1 - 3 * dx, y1, false},
   };
   for (const auto& l : lines) {
-    if (draw_styled_line(w, l.xa, l.ya, l.xb, l.yb, layer, l.kind_a ? colour_a : colour_b,
-                         l.kind_a ? type_a : type_b))
-      return 1;
+    if (failed(draw_styled_line(w, l.xa, l.ya, l.xb, l.yb, layer, l.kind_a ? colour_a : colour_b,
+                                l.kind_a ? type_a : type_b)))
+      return Status::failed;
   }
-  return 0;
+  return Status::ok;
 }
 
-WriteFailed write_map_header_and_tables(DxfWriter& w, float left, float bottom, float right, float top,
-                                        float pattern_length) {
+Status write_map_header_and_tables(DxfWriter& w, float left, float bottom, float right, float top,
+                                   float pattern_length) {
   const float l = pattern_length;
   const std::array<DxfLineType, 7> line_types{{
       {"CONTINUOUS", "Solid line", 0.0f, 0, {}},
@@ -142,28 +138,27 @@ WriteFailed write_map_header_and_tables(DxfWriter& w, float left, float bottom, 
       .result();
 }
 
-WriteFailed write_map_prologue(DxfWriter& w, std::int32_t hatch_flag, float left, float bottom, float right,
-                               float top, float cell_width, float cell_height) {
-  if (write_map_header_and_tables(w, left, bottom, right, top, kMapPatternLength)) return 1;
+Status write_map_prologue(DxfWriter& w, std::int32_t hatch_flag, float left, float bottom, float right, float top,
+                          float cell_width, float cell_height) {
+  if (failed(write_map_header_and_tables(w, left, bottom, right, top, kMapPatternLength))) return Status::failed;
   if (hatch_flag == 1) {
     for (int k = 10; k >= 1; --k) {
-      if (write_hatch_block(w, cell_hatch_block(k), kHatches[static_cast<std::size_t>(k - 1)], cell_width,
-                            cell_height))
-        return 1;
+      if (failed(write_hatch_block(w, cell_hatch_block(k), kHatches[static_cast<std::size_t>(k - 1)], cell_width,
+                                   cell_height)))
+        return Status::failed;
     }
     for (int k = 10; k >= 1; --k) {
-      if (write_hatch_block(w, legend_hatch_block(k), kHatches[static_cast<std::size_t>(k - 1)],
-                            kLegendSwatchWidth, kLegendSwatchHeight))
-        return 1;
+      if (failed(write_hatch_block(w, legend_hatch_block(k), kHatches[static_cast<std::size_t>(k - 1)],
+                                   kLegendSwatchWidth, kLegendSwatchHeight)))
+        return Status::failed;
     }
   }
-  if (write_point_symbol(w)) return 1;
-  return s(w, 0, "ENDSEC") || s(w, 0, "SECTION") || s(w, 2, "ENTITIES");
+  if (failed(write_point_symbol(w))) return Status::failed;
+  return DxfSequence(w).text(0, "ENDSEC").text(0, "SECTION").text(2, "ENTITIES").result();
 }
 
-WriteFailed begin_map_drawing(DxfWriter& w, DrawingSettings& settings, std::int32_t hatch_flag, float cell_width,
-                              float cell_height, float map_left, float map_bottom, float map_right,
-                              float map_top) {
+Status begin_map_drawing(DxfWriter& w, DrawingSettings& settings, std::int32_t hatch_flag, float cell_width,
+                         float cell_height, float map_left, float map_bottom, float map_right, float map_top) {
   const float h = std::fabs(map_top - map_bottom);
   settings.sheet_left = map_left - 28;
   settings.sheet_right = map_right + 125;
@@ -176,9 +171,9 @@ WriteFailed begin_map_drawing(DxfWriter& w, DrawingSettings& settings, std::int3
   settings.map_right = map_right;
   settings.map_top = map_top;
 
-  if (write_map_prologue(w, hatch_flag, settings.sheet_left, settings.sheet_bottom - 7, settings.sheet_right,
-                         settings.sheet_top, cell_width, cell_height))
-    return 1;
+  if (failed(write_map_prologue(w, hatch_flag, settings.sheet_left, settings.sheet_bottom - 7, settings.sheet_right,
+                                settings.sheet_top, cell_width, cell_height)))
+    return Status::failed;
   return draw_rectangle(w, settings.sheet_left, settings.sheet_bottom, settings.sheet_right, settings.sheet_top,
                         "BOR");
 }

@@ -29,27 +29,27 @@ inline constexpr float kLegendSwatchHeight = 8.0f;
 // Lays the sheet out around the map area (mm of drawing), writes
 // everything up to the opening of ENTITIES and draws the sheet border on
 // BOR.  Sets the four sheet and the four map fields of `settings` (also when
-// a write fails).  Returns 1 at the first failed write, without the border.
-[[nodiscard]] WriteFailed begin_map_drawing(DxfWriter& w, DrawingSettings& settings, std::int32_t hatch_flag,
-                                            float cell_width, float cell_height, float map_left,
-                                            float map_bottom, float map_right, float map_top);
+// a write fails).  Status::failed at the first failed write, without the
+// border.
+[[nodiscard]] Status begin_map_drawing(DxfWriter& w, DrawingSettings& settings, std::int32_t hatch_flag,
+                                       float cell_width, float cell_height, float map_left, float map_bottom,
+                                       float map_right, float map_top);
 
 // The file start, HEADER, TABLES and BLOCKS (hatch blocks only when
 // hatch_flag is 1) and 0 SECTION, 2 ENTITIES.
-[[nodiscard]] WriteFailed write_map_prologue(DxfWriter& w, std::int32_t hatch_flag, float left, float bottom,
-                                             float right, float top, float cell_width, float cell_height);
+[[nodiscard]] Status write_map_prologue(DxfWriter& w, std::int32_t hatch_flag, float left, float bottom, float right,
+                                        float top, float cell_width, float cell_height);
 
 // The file start, HEADER with the limits, TABLES, and 0 SECTION, 2 BLOCKS.
-[[nodiscard]] WriteFailed write_map_header_and_tables(DxfWriter& w, float left, float bottom, float right,
-                                                      float top, float pattern_length);
+[[nodiscard]] Status write_map_header_and_tables(DxfWriter& w, float left, float bottom, float right, float top,
+                                                 float pattern_length);
 
 // The seven lines of one hatch cell parallel to its diagonal from the lower
 // left to the upper right corner, alternating kinds A and B (A, B, A, B, B,
 // A, B), each drawn with its line type and colour on `layer`.
-[[nodiscard]] WriteFailed hatch_cell_lines(DxfWriter& w, float x0, float y0, float x1, float y1, float dx,
-                                           float dy, std::string_view layer, std::string_view type_a,
-                                           std::string_view type_b, std::int32_t colour_a,
-                                           std::int32_t colour_b);
+[[nodiscard]] Status hatch_cell_lines(DxfWriter& w, float x0, float y0, float x1, float y1, float dx, float dy,
+                                      std::string_view layer, std::string_view type_a, std::string_view type_b,
+                                      std::int32_t colour_a, std::int32_t colour_b);
 
 // Name of the hatch block of value class k (1..10) at the cell size
 // ("HAS01".."HAS10") and at the legend size ("HAS101".."HAS110").

@@ -16,11 +16,11 @@ namespace {
 constexpr std::int32_t kFit = 5;  // group 72: the text fits between its two points
 
 // A sheet line: continuous, colour 7.
-WriteFailed line(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer) {
+Status line(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer) {
   return draw_styled_line(w, x1, y1, x2, y2, layer, 7, "CONTINUOUS");
 }
 
-WriteFailed centred_text(DxfWriter& w, std::string_view t, float xa, float xb, float y, float height) {
+Status centred_text(DxfWriter& w, std::string_view t, float xa, float xb, float y, float height) {
   return draw_text_fitted_centred(w, t, xa, xb, y, y, height, kLeft, "BOR");
 }
 
@@ -53,21 +53,21 @@ bool all_zero_bytes(const FixedText<4>& t) {
 
 // The two rows of a variable with a variance: the value's threshold, then
 // the variance's.
-WriteFailed condition_pair(DxfWriter& w, float x, float& y, std::string_view name, float value_threshold,
-                           const FixedText<4>& units, float variance_threshold) {
+Status condition_pair(DxfWriter& w, float x, float& y, std::string_view name, float value_threshold,
+                      const FixedText<4>& units, float variance_threshold) {
   Row value;
   value.put(0, name);
   value.append(" not less than ");
   value.append_condition(value_threshold);
   if (!all_zero_bytes(units)) value.put(value.length() + 1, units.view());
-  if (draw_left_text(w, value.view(), x, y, 2.5f, "BOR")) return 1;
+  if (failed(draw_left_text(w, value.view(), x, y, 2.5f, "BOR"))) return Status::failed;
   y -= 5;
   Row variance;
   variance.put(0, "- variance not less than");
   variance.append_condition(variance_threshold);
-  if (draw_left_text(w, variance.view(), x, y, 2.5f, "BOR")) return 1;
+  if (failed(draw_left_text(w, variance.view(), x, y, 2.5f, "BOR"))) return Status::failed;
   y -= 5;
-  return 0;
+  return Status::ok;
 }
 
 // The class-break set of the drawn quantity.
@@ -161,53 +161,59 @@ bool grid_beyond_reason(float left, float right, float bottom, float top, float 
   return across + up > kMaxGridLines;
 }
 
-WriteFailed draw_sheet_frame(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
+Status draw_sheet_frame(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
   const float gl = s.grid_left, gr = s.grid_right;
   const float mb = s.map_bottom, mt = s.map_top;
   const float upm = s.units_per_mm, vupm = s.vert_units_per_mm;
 
   // Grid lines at whole multiples of 100 mm; their labels give the model
   // coordinates.
-  if (draw_sheet_grid(w, s, 100, 100)) return 1;
+  if (failed(draw_sheet_grid(w, s, 100, 100))) return Status::failed;
 
-  if (draw_rectangle(w, s.map_left, mb, s.map_right, mt, "BOR")) return 1;
-  if (centred_text(w, in.title.view(), s.sheet_left + 10, s.sheet_right - 10, s.sheet_top - 10, 7) ||
-      centred_text(w, in.subtitle.view(), s.sheet_left + 10, s.sheet_right - 10, s.sheet_top - 20, 5))
-    return 1;
-  if (draw_rectangle(w, s.map_left, mb, s.map_right, mt, "BOR")) return 1;
+  if (failed(draw_rectangle(w, s.map_left, mb, s.map_right, mt, "BOR"))) return Status::failed;
+  if (failed(DxfSequence(w)
+                 .then(centred_text, in.title.view(), s.sheet_left + 10, s.sheet_right - 10, s.sheet_top - 10, 7)
+                 .then(centred_text, in.subtitle.view(), s.sheet_left + 10, s.sheet_right - 10, s.sheet_top - 20, 5)
+                 .result()))
+    return Status::failed;
+  if (failed(draw_rectangle(w, s.map_left, mb, s.map_right, mt, "BOR"))) return Status::failed;
 
   // Scale bar: 100 mm in ten parts, every other part filled.
   const float cx = gl + (gr - gl) / 2;
-  if (draw_rectangle(w, cx - 35, mt + 16, cx + 65, mt + 18, "BOR")) return 1;
+  if (failed(draw_rectangle(w, cx - 35, mt + 16, cx + 65, mt + 18, "BOR"))) return Status::failed;
   for (int m = 0; m <= 10; ++m) {
     const float x = cx - 35 + static_cast<float>(10 * m);
     if (m % 2 == 0) {
-      if (m < 10 && (draw_rectangle(w, x + 0.5f, mt + 16.4f, x + 9.5f, mt + 17.6f, "BOR") ||
-                     draw_rectangle(w, x + 1, mt + 16.8f, x + 9, mt + 17.1f, "BOR")))
-        return 1;
-      if (line(w, x, mt + 16, x, mt + 20.5f, "BOR") ||
-          draw_number_fitted_centred(w, static_cast<float>(10 * m) * upm, x - 9, x + 9, mt + 22, mt + 22, kFit,
-                                     "BOR"))
-        return 1;
-    } else if (line(w, x, mt + 16, x, mt + 19, "BOR")) {
-      return 1;
+      if (m < 10 && failed(DxfSequence(w)
+                               .then(draw_rectangle, x + 0.5f, mt + 16.4f, x + 9.5f, mt + 17.6f, "BOR")
+                               .then(draw_rectangle, x + 1, mt + 16.8f, x + 9, mt + 17.1f, "BOR")
+                               .result()))
+        return Status::failed;
+      if (failed(DxfSequence(w)
+                     .then(line, x, mt + 16, x, mt + 20.5f, "BOR")
+                     .then(draw_number_fitted_centred, static_cast<float>(10 * m) * upm, x - 9, x + 9, mt + 22, mt + 22,
+                           kFit, "BOR", coordinate_digits(s))
+                     .result()))
+        return Status::failed;
+    } else if (failed(line(w, x, mt + 16, x, mt + 19, "BOR"))) {
+      return Status::failed;
     }
   }
-  if (draw_left_text(w, in.coord_units.view(), cx + 78, mt + 22, 2.5f, "BOR")) return 1;
-  if (draw_left_text(w, s.scale_text.view(), cx - 8, mt + 29, 3, "BOR")) return 1;
+  if (failed(draw_left_text(w, in.coord_units.view(), cx + 78, mt + 22, 2.5f, "BOR"))) return Status::failed;
+  if (failed(draw_left_text(w, s.scale_text.view(), cx - 8, mt + 29, 3, "BOR"))) return Status::failed;
 
   if (in.drawing_kind == kCrossSection && vupm != upm) {
     std::string vertical = "  Vertical ";
     vertical += s.vert_scale_text.trimmed();
-    if (centred_text(w, vertical, cx - 18, cx + 42, mt + 9, 3)) return 1;
+    if (failed(centred_text(w, vertical, cx - 18, cx + 42, mt + 9, 3))) return Status::failed;
   }
-  return 0;
+  return Status::ok;
 }
 
-WriteFailed draw_class_legend(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
+Status draw_class_legend(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
   const float xl = legend_left(s), yl = legend_base(s);
-  if (draw_left_text(w, "      LEGEND :      ", xl + 45, yl + 22, 4, "BOR")) return 1;
-  if (draw_left_text(w, quantity_caption(in).view(), xl + 62, yl + 15, 3, "BOR")) return 1;
+  if (failed(draw_left_text(w, "      LEGEND :      ", xl + 45, yl + 22, 4, "BOR"))) return Status::failed;
+  if (failed(draw_left_text(w, quantity_caption(in).view(), xl + 62, yl + 15, 3, "BOR"))) return Status::failed;
 
   // The header holds ten bounds and there are ten legend blocks.
   const ClassBreaks& set = chosen_set(in);
@@ -221,49 +227,59 @@ WriteFailed draw_class_legend(DxfWriter& w, const DrawingSettings& s, const MapS
     row.put(0, " - value up to ");
     format_number(set.bounds[static_cast<std::size_t>(m - 1)], row.bytes + 15, sizeof row.bytes - 15, "(f9.2)",
                   "(f9.4)", "(e9.3)");
-    if (draw_insert(w, legend_hatch_block(m), "HAT", xl + 45, y) ||
-        draw_rectangle(w, xl + 45, y, xl + 60, y + 8, "BOR") ||
-        draw_left_text(w, row.view(), xl + 62, y + 3, 2.5f, "BOR"))
-      return 1;
+    if (failed(DxfSequence(w)
+                   .then(draw_insert, legend_hatch_block(m), "HAT", xl + 45, y)
+                   .then(draw_rectangle, xl + 45, y, xl + 60, y + 8, "BOR")
+                   .then(draw_left_text, row.view(), xl + 62, y + 3, 2.5f, "BOR")
+                   .result()))
+      return Status::failed;
     y_last = y;
   }
 
-  if (draw_insert(w, "PROBA", "FAC", xl + 52, y_last - 5) ||
-      draw_left_text(w, " - data points", xl + 62, y_last - 6, 2.5f, "FAC"))
-    return 1;
-  if (draw_left_text(w, "CONDITIONS:    ", xl + 45, y_last - 15, 4, "BOR")) return 1;
+  if (failed(DxfSequence(w)
+                 .then(draw_insert, "PROBA", "FAC", xl + 52, y_last - 5)
+                 .then(draw_left_text, " - data points", xl + 62, y_last - 6, 2.5f, "FAC")
+                 .result()))
+    return Status::failed;
+  if (failed(draw_left_text(w, "CONDITIONS:    ", xl + 45, y_last - 15, 4, "BOR"))) return Status::failed;
 
   const float x = xl + 30;
   float y = y_last - 15 - 5;
   if (in.first_present != 0 &&
-      condition_pair(w, x, y, in.first_name.trimmed(), in.thresholds[0], in.first_units, in.thresholds[1]))
-    return 1;
+      failed(condition_pair(w, x, y, in.first_name.trimmed(), in.thresholds[0], in.first_units, in.thresholds[1])))
+    return Status::failed;
   if (in.second_present != 0 &&
-      condition_pair(w, x, y, in.second_name.trimmed(), in.thresholds[2], in.second_units, in.thresholds[3]))
-    return 1;
+      failed(condition_pair(w, x, y, in.second_name.trimmed(), in.thresholds[2], in.second_units, in.thresholds[3])))
+    return Status::failed;
   if (in.third_present != 0) {
     Row row;
     row.put(0, in.third_name.trimmed());
     row.append(" not less than");
     row.append_condition(in.thresholds[4]);
-    if (draw_left_text(w, row.view(), x, y, 2.5f, "BOR")) return 1;
+    if (failed(draw_left_text(w, row.view(), x, y, 2.5f, "BOR"))) return Status::failed;
     y -= 5;
   }
-  return draw_left_text(w, "The detailed block data is accessable ", x, y - 2, 2.5f, "BOR") ||
-         draw_left_text(w, "throught the VRK software", x, y - 7, 2.5f, "BOR");
+  return DxfSequence(w)
+      .then(draw_left_text, "The detailed block data is accessable ", x, y - 2, 2.5f, "BOR")
+      .then(draw_left_text, "throught the VRK software", x, y - 7, 2.5f, "BOR")
+      .result();
 }
 
-WriteFailed draw_sheet_signature_and_arrows(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
+Status draw_sheet_signature_and_arrows(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
   const bool section = in.drawing_kind == kCrossSection;
   const std::string_view signature = section ? "The cross-section was prepared using VRK & AUTOCAD"
                                              : "          The map was prepared using VRK & AUTOCAD";
-  if (draw_left_text(w, signature, s.sheet_right - 124, s.sheet_bottom - 4, 2.5f, "BOR")) return 1;
+  if (failed(draw_left_text(w, signature, s.sheet_right - 124, s.sheet_bottom - 4, 2.5f, "BOR"))) return Status::failed;
 
   // The directing arrow: up, with a closed head and a feathered tail.
   const float xl = legend_left(s), yl = legend_base(s);
-  if (draw_text_fitted_centred(w, s.arrow_text_1.view(), xl + 23, xl + 43, yl + 15, yl + 15, 5, kLeft, "BOR") ||
-      draw_text_fitted_centred(w, s.arrow_text_2.view(), xl + 23, xl + 43, yl - 74, yl - 74, 5, kLeft, "BOR"))
-    return 1;
+  if (failed(DxfSequence(w)
+                 .then(draw_text_fitted_centred, s.arrow_text_1.view(), xl + 23, xl + 43, yl + 15, yl + 15, 5, kLeft,
+                       "BOR")
+                 .then(draw_text_fitted_centred, s.arrow_text_2.view(), xl + 23, xl + 43, yl - 74, yl - 74, 5, kLeft,
+                       "BOR")
+                 .result()))
+    return Status::failed;
   const struct {
     float x1, y1, x2, y2;
   } up[10] = {
@@ -271,15 +287,17 @@ WriteFailed draw_sheet_signature_and_arrows(DxfWriter& w, const DrawingSettings&
       {35, -55, 32, -50}, {29, -55, 29, -65}, {35, -55, 35, -65}, {29, -65, 32, -60}, {35, -65, 32, -60},
   };
   for (const auto& l : up) {
-    if (line(w, xl + l.x1, yl + l.y1, xl + l.x2, yl + l.y2, "BOR")) return 1;
+    if (failed(line(w, xl + l.x1, yl + l.y1, xl + l.x2, yl + l.y2, "BOR"))) return Status::failed;
   }
-  if (!section) return 0;
+  if (!section) return Status::ok;
 
   // Under a section: the arrow along it, pointing to the right.
   const float ml = s.map_left, mb = s.map_bottom;
-  if (draw_left_text(w, s.arrow_text_3.view(), ml, mb - 15, 3.5f, "BOR") ||
-      draw_left_text(w, s.arrow_text_4.view(), ml + 120, mb - 15, 3.5f, "BOR"))
-    return 1;
+  if (failed(DxfSequence(w)
+                 .then(draw_left_text, s.arrow_text_3.view(), ml, mb - 15, 3.5f, "BOR")
+                 .then(draw_left_text, s.arrow_text_4.view(), ml + 120, mb - 15, 3.5f, "BOR")
+                 .result()))
+    return Status::failed;
   const struct {
     float x1, y1, x2, y2;
   } along[10] = {
@@ -287,14 +305,17 @@ WriteFailed draw_sheet_signature_and_arrows(DxfWriter& w, const DrawingSettings&
       {50, -15, 55, -13}, {40, -11, 50, -11}, {40, -15, 50, -15}, {40, -11, 45, -13}, {40, -15, 45, -13},
   };
   for (const auto& l : along) {
-    if (line(w, ml + l.x1, mb + l.y1, ml + l.x2, mb + l.y2, "BOR")) return 1;
+    if (failed(line(w, ml + l.x1, mb + l.y1, ml + l.x2, mb + l.y2, "BOR"))) return Status::failed;
   }
-  return 0;
+  return Status::ok;
 }
 
-WriteFailed draw_map_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in) {
-  return draw_sheet_frame(w, settings, in) || draw_class_legend(w, settings, in) ||
-         draw_sheet_signature_and_arrows(w, settings, in);
+Status draw_map_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in) {
+  return DxfSequence(w)
+      .then(draw_sheet_frame, settings, in)
+      .then(draw_class_legend, settings, in)
+      .then(draw_sheet_signature_and_arrows, settings, in)
+      .result();
 }
 
 }  // namespace vrk

@@ -79,25 +79,25 @@ FixedText<kCaptionWidth> quantity_caption(const MapSheetInputs& in);
 // The whole sheet, in this order: frame (grid, border, titles, scale bar,
 // scale inscriptions), class legend with conditions and notes, signature
 // and arrows.  1 at the first failed write; nothing more is drawn.
-[[nodiscard]] WriteFailed draw_map_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);
+[[nodiscard]] Status draw_map_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);
 
 // Grid lines with ticks and labels (vertical ones only when the grid is
 // more than 100 mm wide, horizontal ones when it is more than 25 mm high),
 // the corner ticks and labels, the map border, title, sub-title, the border
 // again, the scale bar, the scale inscription and, on a cross-section whose
 // vertical scale differs, the vertical scale inscription.
-[[nodiscard]] WriteFailed draw_sheet_frame(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);
+[[nodiscard]] Status draw_sheet_frame(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);
 
 // The legend of a block map, in the column right of the map: one hatch
 // swatch (HAS101..HAS110) per class of the chosen set, at most ten, the
 // data-point symbol, the conditions of the present variables and the two
 // notes.  With no class the rows below start where the first class would.
-[[nodiscard]] WriteFailed draw_class_legend(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);
+[[nodiscard]] Status draw_class_legend(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);
 
 // The signature line, the directing arrow and, on a cross-section, the
 // horizontal arrow under the section.
-[[nodiscard]] WriteFailed draw_sheet_signature_and_arrows(DxfWriter& w, const DrawingSettings& settings,
-                                                          const MapSheetInputs& in);
+[[nodiscard]] Status draw_sheet_signature_and_arrows(DxfWriter& w, const DrawingSettings& settings,
+                                                     const MapSheetInputs& in);
 
 // Left edge of the legend column and the base line of the legend rows.
 // Whether a sheet over the drawing rectangle (left, right, bottom, top in

@@ -24,10 +24,10 @@ struct CalendarDate {
 // Program start: argv[1..5] are operation, option, source file, output file
 // and the blanks argument.  The usage ("-h", "--help" or no argument) and
 // "Return code 1" go to `out` with CR LF line ends; a failure first writes
-// its cause, one line, to `err`.  Returns the exit code: 0 done (or nothing
-// asked), 1 failed.
-int run_dumpset(int argc, const char* const argv[], FileSystem& files, std::ostream& out, std::ostream& err,
-                const CalendarDate& today);
+// its cause, one line, to `err`.  Status::ok when done (or nothing asked),
+// Status::failed when failed; its status_code is the exit code.
+Status run_dumpset(int argc, const char* const argv[], FileSystem& files, std::ostream& out, std::ostream& err,
+                   const CalendarDate& today);
 
 // Where the point label goes in the text layouts.
 enum class LabelOption { none = 1, first = 2, first_quoted = 3, last_quoted = 4 };

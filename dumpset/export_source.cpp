@@ -11,14 +11,14 @@ ExportSource::~ExportSource() {
 
 Status ExportSource::open(std::string_view name, int max_columns) {
   name_ = name;
-  if (files_.open(name, OpenMode::read, handle_) != kOk) {
+  if (failed(files_.open(name, OpenMode::read, handle_))) {
     handle_ = FileHandle{};
     return cause_.fail(files_, "cannot open " + name_);
   }
   std::uint64_t length = 0;
-  if (files_.length(handle_, length) != kOk) return cause_.fail(files_, "reading " + name_);
+  if (failed(files_.length(handle_, length))) return cause_.fail(files_, "reading " + name_);
   reader_.emplace(files_, handle_);
-  if (read_model_description(*reader_, model) != kOk) return refuse_description(length);
+  if (failed(read_model_description(*reader_, model))) return refuse_description(length);
   const int ncoord = model.header.ncoord;
   if (ncoord < 1 || ncoord > kMaxCoordinates) {
     return cause_.fail(name_ + " has " + std::to_string(ncoord) + " coordinates; dumpset takes 1 to 3");
@@ -27,7 +27,7 @@ Status ExportSource::open(std::string_view name, int max_columns) {
     return cause_.fail(name_ + " has " + std::to_string(ncoord + model.header.nvar) +
                        " coordinates and variables; this operation takes at most " + std::to_string(max_columns));
   }
-  return kOk;
+  return Status::ok;
 }
 
 Status ExportSource::refuse_description(std::uint64_t length) {
@@ -43,11 +43,11 @@ Status ExportSource::refuse_description(std::uint64_t length) {
 
 Status ExportSource::rewind() {
   reader_.reset();
-  if (files_.seek(handle_, model_data_offset(model.header.ncoord, model.header.nvar)) != kOk) {
+  if (failed(files_.seek(handle_, model_data_offset(model.header.ncoord, model.header.nvar)))) {
     return cause_.fail(files_, "reading " + name_);
   }
   reader_.emplace(files_, handle_);
-  return kOk;
+  return Status::ok;
 }
 
 PointRead ExportSource::next(ModelPoint& point) {

@@ -151,9 +151,9 @@ Status export_table(FileSystem& files, std::string_view source, std::string_view
   }
 
   ExportSource in(files, cause);
-  if (in.open(source, kMaxTableColumns - 1) != kOk) return kFailed;
+  if (failed(in.open(source, kMaxTableColumns - 1))) return Status::failed;
   ReplacingOutput out(files, output, cause);
-  if (out.open(source) != kOk) return kFailed;
+  if (failed(out.open(source))) return Status::failed;
 
   FieldNameTable names;
   make_field_name(names, "NAMES");
@@ -169,7 +169,7 @@ Status export_table(FileSystem& files, std::string_view source, std::string_view
   ModelPoint point;
   for (;;) {
     PointRead r = in.next(point);
-    if (r == PointRead::failed) return kFailed;
+    if (r == PointRead::failed) return Status::failed;
     if (r == PointRead::end) break;
     ++records;
     std::size_t column = 1;
@@ -180,7 +180,7 @@ Status export_table(FileSystem& files, std::string_view source, std::string_view
         if (m > c.largest) c.largest = m;
       }
   }
-  if (in.rewind() != kOk) return kFailed;
+  if (failed(in.rewind())) return Status::failed;
 
   columns[0].type = 'C';
   columns[0].width = kModelLabelSize;
@@ -190,20 +190,20 @@ Status export_table(FileSystem& files, std::string_view source, std::string_view
 
   std::vector<std::uint8_t> head;
   append_table_header(head, columns, records, today);
-  if (out.write(head.data(), head.size()) != kOk) return kFailed;
+  if (failed(out.write(head.data(), head.size()))) return Status::failed;
 
   std::string record;
   for (std::uint32_t i = 0; i < records; ++i) {
     PointRead r = in.next(point);
     // The file changed between the passes: the header's count would lie.
     if (r == PointRead::end) return cause.fail(std::string(source) + " changed while it was read");
-    if (r != PointRead::read) return kFailed;
+    if (r != PointRead::read) return Status::failed;
     record.clear();
     append_record(record, point, columns, missing_code);
-    if (out.write(record) != kOk) return kFailed;
+    if (failed(out.write(record))) return Status::failed;
   }
   const std::uint8_t end_of_file = 26;
-  if (out.write(&end_of_file, 1) != kOk) return kFailed;
+  if (failed(out.write(&end_of_file, 1))) return Status::failed;
   return out.commit();
 }
 

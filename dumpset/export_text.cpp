@@ -169,26 +169,26 @@ Status export_text(FileSystem& files, std::string_view source, std::string_view 
   if (source.empty()) return cause.fail("no source file given");
   if (output.empty()) return cause.fail("no output file given");
   ExportSource in(files, cause);
-  if (in.open(source, kMaxTextColumns) != kOk) return kFailed;
+  if (failed(in.open(source, kMaxTextColumns))) return Status::failed;
   ReplacingOutput out(files, output, cause);
-  if (out.open(source) != kOk) return kFailed;
+  if (failed(out.open(source))) return Status::failed;
 
   std::string text;
   if (mode == TextMode::report) put_report_heading(text, in.model, option);
   if (mode == TextMode::column_list) put_column_list_heading(text, in.model, option);
-  if (out.write(text) != kOk) return kFailed;
+  if (failed(out.write(text))) return Status::failed;
 
   ModelPoint point;
   for (;;) {
     PointRead r = in.next(point);
-    if (r == PointRead::failed) return kFailed;
+    if (r == PointRead::failed) return Status::failed;
     if (r == PointRead::end) break;
     text.clear();
     put_data_line(text, point, option, missing_text);
-    if (out.write(text) != kOk) return kFailed;
+    if (failed(out.write(text))) return Status::failed;
   }
   const std::uint8_t end_of_file = 26;
-  if (out.write(&end_of_file, 1) != kOk) return kFailed;
+  if (failed(out.write(&end_of_file, 1))) return Status::failed;
   return out.commit();
 }
 

@@ -15,5 +15,5 @@ int main(int argc, char** argv) {
   std::tm local{};
   if (localtime_r(&now, &local)) today = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
   vrk::PosixFileSystem files;
-  return vrk::run_dumpset(argc, argv, files, std::cout, std::cerr, today);
+  return vrk::status_code(vrk::run_dumpset(argc, argv, files, std::cout, std::cerr, today));
 }

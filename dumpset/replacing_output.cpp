@@ -10,7 +10,7 @@ Status ReplacingOutput::open(std::string_view source) {
   if (target_.ends_with('/')) return cause_.fail("cannot write " + target_ + ": Is a directory");
   // Written through a symbolic link, the output replaces the file the link
   // leads to; the link stays.
-  if (files_.resolve(target_, path_) != kOk) return cause_.fail(files_, "cannot write " + target_);
+  if (failed(files_.resolve(target_, path_))) return cause_.fail(files_, "cannot write " + target_);
   auto slash = path_.rfind('/');
   directory_ = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
   replacing_ = files_.exists(path_);
@@ -18,75 +18,75 @@ Status ReplacingOutput::open(std::string_view source) {
     // Only a regular file may be replaced: not a directory, a FIFO or a
     // device of that name.
     FileHandle probe;
-    if (files_.open(path_, OpenMode::read, probe) != kOk) return cause_.fail(files_, "cannot write " + target_);
+    if (failed(files_.open(path_, OpenMode::read, probe))) return cause_.fail(files_, "cannot write " + target_);
     (void)files_.close(probe);
     bool same = false;
-    if (files_.same_file(source, path_, same) != kOk) return cause_.fail(files_, "cannot write " + target_);
+    if (failed(files_.same_file(source, path_, same))) return cause_.fail(files_, "cannot write " + target_);
     if (same) return cause_.fail("cannot write " + target_ + ": it is the source file " + std::string(source));
   }
-  if (files_.create_unique(directory_, temporary_, handle_) != kOk) {
+  if (failed(files_.create_unique(directory_, temporary_, handle_))) {
     temporary_.clear();
     return cause_.fail(files_, "cannot create a new file in " +
                                    (directory_.empty() ? std::string("the current directory") : directory_));
   }
   // A program ended by a signal takes its unfinished file away.
   note_unfinished_file(0, temporary_.c_str());
-  return kOk;
+  return Status::ok;
 }
 
 Status ReplacingOutput::flush() {
-  if (failed_ || !handle_.is_open()) return kFailed;
-  if (used_ > 0 && files_.write(handle_, buffer_.data(), used_) != kOk) {
+  if (failed_ || !handle_.is_open()) return Status::failed;
+  if (used_ > 0 && failed(files_.write(handle_, buffer_.data(), used_))) {
     failed_ = true;
     (void)fail_writing();
   }
   used_ = 0;
-  return failed_ ? kFailed : kOk;
+  return failed_ ? Status::failed : Status::ok;
 }
 
 Status ReplacingOutput::write(const void* bytes, std::size_t n) {
-  if (failed_ || !handle_.is_open()) return kFailed;
+  if (failed_ || !handle_.is_open()) return Status::failed;
   const auto* p = static_cast<const std::uint8_t*>(bytes);
   while (n > 0) {
-    if (used_ == buffer_.size() && flush() != kOk) return kFailed;
+    if (used_ == buffer_.size() && failed(flush())) return Status::failed;
     std::size_t take = std::min(n, buffer_.size() - used_);
     std::memcpy(buffer_.data() + used_, p, take);
     used_ += take;
     p += take;
     n -= take;
   }
-  return kOk;
+  return Status::ok;
 }
 
 Status ReplacingOutput::commit() {
   Status s = flush();
   // The file a user replaces keeps who may read and write it.
-  if (s == kOk && replacing_ && files_.copy_mode(path_, temporary_) != kOk) {
+  if (!failed(s) && replacing_ && failed(files_.copy_mode(path_, temporary_))) {
     s = cause_.fail(files_, "cannot give the new " + target_ + " the permissions of the earlier one");
   }
   // On the disk before it takes the name: a power loss never leaves the
   // name to a short or empty file.
-  if (s == kOk && files_.sync(handle_) != kOk) s = fail_writing();
+  if (!failed(s) && failed(files_.sync(handle_))) s = fail_writing();
   FileHandle h = handle_;
   handle_ = FileHandle{};
-  if (files_.close(h) != kOk && s == kOk) s = fail_writing();
+  if (failed(files_.close(h)) && !failed(s)) s = fail_writing();
   // One replacing rename: the name holds the earlier file until it holds
   // the complete new one.  Where no earlier file was seen the rename may not
   // replace one: a file that a failing look missed is never written over
   // without its permissions, or when it is the source.
-  if (s == kOk && (replacing_ ? files_.replace(temporary_, path_) : files_.rename(temporary_, path_)) != kOk) {
+  if (!failed(s) && failed(replacing_ ? files_.replace(temporary_, path_) : files_.rename(temporary_, path_))) {
     s = cause_.fail(files_, "cannot give the new file the name " + target_);
   }
-  if (s != kOk) {
+  if (failed(s)) {
     abandon();
-    return kFailed;
+    return Status::failed;
   }
   temporary_.clear();
   forget_unfinished_files();
-  if (files_.sync_directory(directory_) != kOk) {
+  if (failed(files_.sync_directory(directory_))) {
     return cause_.fail(files_, target_ + " is written, but its directory could not be synced");
   }
-  return kOk;
+  return Status::ok;
 }
 
 void ReplacingOutput::abandon() {

@@ -14,36 +14,36 @@ FileSink::FileSink(FileSystem& files, FileHandle handle, std::size_t buffer_size
 }
 
 Status FileSink::write_through(const void* bytes, std::size_t n) {
-  if (files_.write(handle_, bytes, n) != kOk) {
+  if (vrk::failed(files_.write(handle_, bytes, n))) {
     failed_ = true;
     if (buffer_) set_used(0);
-    return kFailed;
+    return Status::failed;
   }
-  return kOk;
+  return Status::ok;
 }
 
 Status FileSink::write(const void* bytes, std::size_t n) {
-  if (failed_) return kFailed;
-  if (n == 0) return kOk;
+  if (failed_) return Status::failed;
+  if (n == 0) return Status::ok;
   if (n <= room()) {
     std::memcpy(free_bytes(), bytes, n);
     take(n);
-    return kOk;
+    return Status::ok;
   }
   // The buffered bytes go first so that the file keeps the order of groups.
-  if (flush() != kOk) return kFailed;
+  if (vrk::failed(flush())) return Status::failed;
   if (n < capacity_) {
     std::memcpy(buffer_.get(), bytes, n);
     set_used(n);
-    return kOk;
+    return Status::ok;
   }
   return write_through(bytes, n);
 }
 
 Status FileSink::flush() {
-  if (failed_) return kFailed;
+  if (failed_) return Status::failed;
   const std::size_t n = used();
-  if (n == 0) return kOk;
+  if (n == 0) return Status::ok;
   set_used(0);
   return write_through(buffer_.get(), n);
 }
@@ -51,16 +51,16 @@ Status FileSink::flush() {
 Status MemorySink::write(const void* bytes, std::size_t n) {
   if (failed_) {
     ++refused_later_;
-    return kFailed;
+    return Status::failed;
   }
   if (budget_ != UINT64_MAX && data_.size() + n > budget_) {
     failed_ = true;
-    return kFailed;
+    return Status::failed;
   }
   const auto* p = static_cast<const std::uint8_t*>(bytes);
   data_.insert(data_.end(), p, p + n);
   ++writes_;
-  return kOk;
+  return Status::ok;
 }
 
 }  // namespace vrk

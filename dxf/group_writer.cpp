@@ -44,9 +44,7 @@ constexpr std::size_t kCodeLineMax = 6 + 2;
 // Texts up to this length are encoded on the stack.
 constexpr std::size_t kShortGroup = 512;
 
-WriteFailed put(DxfWriter& w, const void* bytes, std::size_t n) {
-  return w.sink.write(bytes, n) == kOk ? 0 : 1;
-}
+Status put(DxfWriter& w, const void* bytes, std::size_t n) { return w.sink.write(bytes, n); }
 
 std::size_t decimal_width(std::int32_t v) {
   std::uint32_t u = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
@@ -95,17 +93,17 @@ std::size_t put_code_line(char* p, int code) {
 // it has the room (handed over there as one piece), else on the stack and
 // written.  `encode` gives the group's length.
 template <std::size_t Max, typename Encode>
-WriteFailed put_group(DxfWriter& w, Encode encode) {
+Status put_group(DxfWriter& w, Encode encode) {
   ByteSink& sink = w.sink;
   if (sink.room() >= Max) {
     sink.take(encode(sink.free_bytes()));
-    return 0;
+    return Status::ok;
   }
   std::uint8_t buf[Max];
   return put(w, buf, encode(buf));
 }
 
-WriteFailed put_ascii_integer(DxfWriter& w, int code, std::int32_t value) {
+Status put_ascii_integer(DxfWriter& w, int code, std::int32_t value) {
   return put_group<kCodeLineMax + 8>(w, [&](std::uint8_t* out) {
     char* buf = reinterpret_cast<char*>(out);
     std::size_t n = put_code_line(buf, code);
@@ -120,7 +118,7 @@ WriteFailed put_ascii_integer(DxfWriter& w, int code, std::int32_t value) {
   });
 }
 
-WriteFailed put_binary_integer(DxfWriter& w, int code, std::uint16_t low16) {
+Status put_binary_integer(DxfWriter& w, int code, std::uint16_t low16) {
   return put_group<3>(w, [&](std::uint8_t* buf) {
     buf[0] = static_cast<std::uint8_t>(code);
     put_le16(buf + 1, low16);
@@ -149,27 +147,27 @@ void copy_text(std::uint8_t* out, std::string_view text, bool convert) {
 
 std::uint8_t cyrillic_1251(std::uint8_t dos_byte) { return kCyrillic1251[dos_byte]; }
 
-WriteFailed dxf_begin_file(DxfWriter& w) {
-  if (!w.target.binary_dxf) return 0;
+Status dxf_begin_file(DxfWriter& w) {
+  if (!w.target.binary_dxf) return Status::ok;
   static constexpr char kSentinel[22] = "AutoCAD Binary DXF\r\n\x1a";  // and its 0x00
   return put(w, kSentinel, sizeof kSentinel);
 }
 
-WriteFailed dxf_put_int16(DxfWriter& w, int code, std::int16_t value) {
+Status dxf_put_int16(DxfWriter& w, int code, std::int16_t value) {
   if (w.target.binary_dxf) return put_binary_integer(w, code, static_cast<std::uint16_t>(value));
   return put_ascii_integer(w, code, value);
 }
 
-WriteFailed dxf_put_int32(DxfWriter& w, int code, std::int32_t value) {
+Status dxf_put_int32(DxfWriter& w, int code, std::int32_t value) {
   if (w.target.binary_dxf) return put_binary_integer(w, code, static_cast<std::uint16_t>(value));
   return put_ascii_integer(w, code, value);
 }
 
-WriteFailed dxf_put_real(DxfWriter& w, int code, float value) {
+Status dxf_put_real(DxfWriter& w, int code, float value) {
   // An infinity or a not-a-number (from a damaged result or model data
   // file) has no text a DXF reader takes: refusing the group ends the
   // drawing as a failed write, so such a file is never kept as complete.
-  if (!std::isfinite(value)) return 1;
+  if (!std::isfinite(value)) return Status::failed;
   if (w.target.binary_dxf) {
     return put_group<9>(w, [&](std::uint8_t* buf) {
       // The reader takes a double; widening a float is exact.
@@ -214,19 +212,19 @@ std::size_t string_group_room(const OutputTarget& target, std::string_view text)
 
 }  // namespace
 
-WriteFailed dxf_put_string(DxfWriter& w, int code, std::string_view text) {
+Status dxf_put_string(DxfWriter& w, int code, std::string_view text) {
   const std::size_t size = string_group_room(w.target, text);
   ByteSink& sink = w.sink;
   if (sink.room() >= size) {
     sink.take(encode_string(w.target, code, text, sink.free_bytes()));
-    return 0;
+    return Status::ok;
   }
   std::uint8_t small[kShortGroup];
   std::unique_ptr<std::uint8_t[]> large;
   std::uint8_t* buf = small;
   if (size > sizeof small) {
     large = try_allocate<std::uint8_t>(size);
-    if (!large) return 1;
+    if (!large) return Status::failed;
     buf = large.get();
   }
   return put(w, buf, encode_string(w.target, code, text, buf));
@@ -245,10 +243,10 @@ bool dxf_encode_int16(const OutputTarget& target, int code, std::int16_t value, 
    public:
     explicit Capture(DxfGroupBytes& g) : g_(g) {}
     Status write(const void* bytes, std::size_t n) override {
-      if (n > sizeof g_.bytes) return kFailed;
+      if (n > sizeof g_.bytes) return Status::failed;
       std::memcpy(g_.bytes, bytes, n);
       g_.size = static_cast<std::uint8_t>(n);
-      return kOk;
+      return Status::ok;
     }
 
    private:
@@ -256,16 +254,16 @@ bool dxf_encode_int16(const OutputTarget& target, int code, std::int16_t value, 
   } capture(out);
   out.size = 0;
   DxfWriter w{capture, target};
-  return dxf_put_int16(w, code, value) == 0;
+  return !failed(dxf_put_int16(w, code, value));
 }
 
-WriteFailed dxf_put_group_bytes(DxfWriter& w, const DxfGroupBytes& group) {
+Status dxf_put_group_bytes(DxfWriter& w, const DxfGroupBytes& group) {
   ByteSink& sink = w.sink;
   if (sink.room() >= sizeof group.bytes) {
     // The whole fixed array in one move; only the group's bytes are taken.
     std::memcpy(sink.free_bytes(), group.bytes, sizeof group.bytes);
     sink.take(group.size);
-    return 0;
+    return Status::ok;
   }
   return put(w, group.bytes, group.size);
 }

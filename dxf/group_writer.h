@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/status.h"
 #include "dxf/byte_sink.h"
 
 namespace vrk {
@@ -20,19 +21,16 @@ struct OutputTarget {
   bool declare_code_page = false;
 };
 
-// 1 = a write failed, stop at once; 0 = written.
-using WriteFailed = std::int32_t;
-
 struct DxfWriter {
   ByteSink& sink;
   const OutputTarget& target;
 };
 
-[[nodiscard]] WriteFailed dxf_begin_file(DxfWriter& w);
-[[nodiscard]] WriteFailed dxf_put_int16(DxfWriter& w, int code, std::int16_t value);
-[[nodiscard]] WriteFailed dxf_put_int32(DxfWriter& w, int code, std::int32_t value);
-[[nodiscard]] WriteFailed dxf_put_real(DxfWriter& w, int code, float value);
-[[nodiscard]] WriteFailed dxf_put_string(DxfWriter& w, int code, std::string_view text);
+[[nodiscard]] Status dxf_begin_file(DxfWriter& w);
+[[nodiscard]] Status dxf_put_int16(DxfWriter& w, int code, std::int16_t value);
+[[nodiscard]] Status dxf_put_int32(DxfWriter& w, int code, std::int32_t value);
+[[nodiscard]] Status dxf_put_real(DxfWriter& w, int code, float value);
+[[nodiscard]] Status dxf_put_string(DxfWriter& w, int code, std::string_view text);
 
 // A group encoded once for a target and written many times (the constant
 // groups of the vertices of a long line): the same bytes as the dxf_put_*
@@ -44,7 +42,7 @@ struct DxfGroupBytes {
 // False (size 0) when the group does not fit the 32 bytes.
 bool dxf_encode_string(const OutputTarget& target, int code, std::string_view text, DxfGroupBytes& out);
 bool dxf_encode_int16(const OutputTarget& target, int code, std::int16_t value, DxfGroupBytes& out);
-[[nodiscard]] WriteFailed dxf_put_group_bytes(DxfWriter& w, const DxfGroupBytes& group);
+[[nodiscard]] Status dxf_put_group_bytes(DxfWriter& w, const DxfGroupBytes& group);
 
 // The code page 866 to 1251 table of the texts.
 std::uint8_t cyrillic_1251(std::uint8_t dos_byte);
@@ -55,36 +53,39 @@ std::uint8_t cyrillic_1251(std::uint8_t dos_byte);
 //   DxfSequence s(w);
 //   s.text(0, "SECTION").text(2, "HEADER").real(10, xmin);
 //   return s.result();
+// and a drawing reads as the list of its steps:
+//   return DxfSequence(w).then(draw_line, x1, y1, x2, y2, "GRI").then(draw_frame).result();
 class DxfSequence {
  public:
   explicit DxfSequence(DxfWriter& w) : w_(w) {}
   DxfSequence& text(int code, std::string_view value) {
-    if (failed_ == 0) failed_ = dxf_put_string(w_, code, value);
+    if (!failed(status_)) status_ = dxf_put_string(w_, code, value);
     return *this;
   }
   DxfSequence& int16(int code, std::int16_t value) {
-    if (failed_ == 0) failed_ = dxf_put_int16(w_, code, value);
+    if (!failed(status_)) status_ = dxf_put_int16(w_, code, value);
     return *this;
   }
   DxfSequence& int32(int code, std::int32_t value) {
-    if (failed_ == 0) failed_ = dxf_put_int32(w_, code, value);
+    if (!failed(status_)) status_ = dxf_put_int32(w_, code, value);
     return *this;
   }
   DxfSequence& real(int code, float value) {
-    if (failed_ == 0) failed_ = dxf_put_real(w_, code, value);
+    if (!failed(status_)) status_ = dxf_put_real(w_, code, value);
     return *this;
   }
-  // Runs a drawing step (a primitive, a table) unless a write failed before.
-  template <typename Step>
-  DxfSequence& then(Step&& step) {
-    if (failed_ == 0) failed_ = step(w_);
+  // Runs a drawing step (a primitive, a table) unless a write failed before:
+  // step(w, arguments...).
+  template <typename Step, typename... Arguments>
+  DxfSequence& then(Step&& step, Arguments&&... arguments) {
+    if (!failed(status_)) status_ = step(w_, arguments...);
     return *this;
   }
-  [[nodiscard]] WriteFailed result() const { return failed_; }
+  [[nodiscard]] Status result() const { return status_; }
 
  private:
   DxfWriter& w_;
-  WriteFailed failed_ = 0;
+  Status status_ = Status::ok;
 };
 
 }  // namespace vrk

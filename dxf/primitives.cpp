@@ -18,20 +18,14 @@ std::string_view without_leading_blanks(std::string_view text) {
 }
 
 // The groups of a TEXT entity up to and including its height.
-WriteFailed text_start(DxfWriter& w, std::string_view layer, float x, float y, float height) {
-  if (dxf_put_string(w, 0, "TEXT") == 1) return 1;
-  if (dxf_put_string(w, 8, layer) == 1) return 1;
-  if (dxf_put_real(w, 10, x) == 1) return 1;
-  if (dxf_put_real(w, 20, y) == 1) return 1;
-  return dxf_put_real(w, 40, height);
+Status text_start(DxfWriter& w, std::string_view layer, float x, float y, float height) {
+  return DxfSequence(w).text(0, "TEXT").text(8, layer).real(10, x).real(20, y).real(40, height).result();
 }
 
 // A justified text carries its alignment point as well.
-WriteFailed text_alignment(DxfWriter& w, std::int32_t justification, float x2, float y2) {
-  if (justification == kLeft) return 0;
-  if (dxf_put_int32(w, 72, justification) == 1) return 1;
-  if (dxf_put_real(w, 11, x2) == 1) return 1;
-  return dxf_put_real(w, 21, y2);
+Status text_alignment(DxfWriter& w, std::int32_t justification, float x2, float y2) {
+  if (justification == kLeft) return Status::ok;
+  return DxfSequence(w).int32(72, justification).real(11, x2).real(21, y2).result();
 }
 
 // Where a fitted text starts and how much it is squeezed.
@@ -58,12 +52,14 @@ Fit fit_centred(std::string_view text, float xa, float xb, float height) {
   return {xa, span / w};
 }
 
-WriteFailed fitted_text(DxfWriter& w, std::string_view text, Fit fit, float xb, float y, float y2, float height,
-                        std::int32_t justification, std::string_view layer) {
-  if (text_start(w, layer, fit.x, y, height) == 1) return 1;
-  if (dxf_put_real(w, 41, fit.width_factor) == 1) return 1;
-  if (dxf_put_string(w, 1, text) == 1) return 1;
-  return text_alignment(w, justification, xb, y2);
+Status fitted_text(DxfWriter& w, std::string_view text, Fit fit, float xb, float y, float y2, float height,
+                   std::int32_t justification, std::string_view layer) {
+  return DxfSequence(w)
+      .then(text_start, layer, fit.x, y, height)
+      .real(41, fit.width_factor)
+      .text(1, text)
+      .then(text_alignment, justification, xb, y2)
+      .result();
 }
 
 // The label text of a number, as the number labels of every drawing show it.
@@ -72,104 +68,108 @@ struct NumberLabel {
   std::string_view view() const { return up_to_last_non_blank({text, sizeof text}); }
 };
 
-NumberLabel number_label(float value) {
+NumberLabel number_label(float value, LargeNumbers large) {
   NumberLabel label;
-  format_number(value, label.text, sizeof label.text, "(f9.2)", "(f9.4)", "(e9.3)");
+  format_number(value, label.text, sizeof label.text, "(f9.2)", "(f9.4)", "(e9.3)", large);
   return label;
 }
 
 }  // namespace
 
-WriteFailed draw_line(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer) {
-  if (dxf_put_string(w, 0, "LINE") == 1) return 1;
-  if (dxf_put_string(w, 8, layer) == 1) return 1;
-  if (dxf_put_real(w, 10, x1) == 1) return 1;
-  if (dxf_put_real(w, 20, y1) == 1) return 1;
-  if (dxf_put_real(w, 11, x2) == 1) return 1;
-  return dxf_put_real(w, 21, y2);
+Status draw_line(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer) {
+  return DxfSequence(w).text(0, "LINE").text(8, layer).real(10, x1).real(20, y1).real(11, x2).real(21, y2).result();
 }
 
-WriteFailed draw_rectangle(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer) {
-  if (draw_line(w, x1, y1, x2, y1, layer) == 1) return 1;
-  if (draw_line(w, x2, y1, x2, y2, layer) == 1) return 1;
-  if (draw_line(w, x2, y2, x1, y2, layer) == 1) return 1;
-  return draw_line(w, x1, y2, x1, y1, layer);
+Status draw_rectangle(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer) {
+  return DxfSequence(w)
+      .then(draw_line, x1, y1, x2, y1, layer)
+      .then(draw_line, x2, y1, x2, y2, layer)
+      .then(draw_line, x2, y2, x1, y2, layer)
+      .then(draw_line, x1, y2, x1, y1, layer)
+      .result();
 }
 
-WriteFailed draw_styled_line(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer,
+Status draw_styled_line(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer,
+                        std::int32_t colour, std::string_view line_type) {
+  return DxfSequence(w)
+      .text(0, "LINE")
+      .text(8, layer)
+      .text(6, line_type)
+      .int32(62, colour)
+      .real(10, x1)
+      .real(20, y1)
+      .real(11, x2)
+      .real(21, y2)
+      .result();
+}
+
+Status draw_styled_rectangle(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer,
                              std::int32_t colour, std::string_view line_type) {
-  if (dxf_put_string(w, 0, "LINE") == 1) return 1;
-  if (dxf_put_string(w, 8, layer) == 1) return 1;
-  if (dxf_put_string(w, 6, line_type) == 1) return 1;
-  if (dxf_put_int32(w, 62, colour) == 1) return 1;
-  if (dxf_put_real(w, 10, x1) == 1) return 1;
-  if (dxf_put_real(w, 20, y1) == 1) return 1;
-  if (dxf_put_real(w, 11, x2) == 1) return 1;
-  return dxf_put_real(w, 21, y2);
+  return DxfSequence(w)
+      .then(draw_styled_line, x1, y1, x2, y1, layer, colour, line_type)
+      .then(draw_styled_line, x2, y1, x2, y2, layer, colour, line_type)
+      .then(draw_styled_line, x2, y2, x1, y2, layer, colour, line_type)
+      .then(draw_styled_line, x1, y2, x1, y1, layer, colour, line_type)
+      .result();
 }
 
-WriteFailed draw_styled_rectangle(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer,
-                                  std::int32_t colour, std::string_view line_type) {
-  if (draw_styled_line(w, x1, y1, x2, y1, layer, colour, line_type) == 1) return 1;
-  if (draw_styled_line(w, x2, y1, x2, y2, layer, colour, line_type) == 1) return 1;
-  if (draw_styled_line(w, x2, y2, x1, y2, layer, colour, line_type) == 1) return 1;
-  return draw_styled_line(w, x1, y2, x1, y1, layer, colour, line_type);
+Status draw_text(DxfWriter& w, std::string_view text, float x, float x2, float y, float y2, float height,
+                 std::int32_t justification, std::string_view layer) {
+  return DxfSequence(w)
+      .then(text_start, layer, x, y, height)
+      .text(1, up_to_last_non_blank(text))
+      .then(text_alignment, justification, x2, y2)
+      .result();
 }
 
-WriteFailed draw_text(DxfWriter& w, std::string_view text, float x, float x2, float y, float y2, float height,
-                      std::int32_t justification, std::string_view layer) {
-  if (text_start(w, layer, x, y, height) == 1) return 1;
-  if (dxf_put_string(w, 1, up_to_last_non_blank(text)) == 1) return 1;
-  return text_alignment(w, justification, x2, y2);
+Status draw_vertical_text(DxfWriter& w, std::string_view text, float x, float y, float height, std::string_view layer) {
+  return DxfSequence(w)
+      .then(text_start, layer, x, y, height)
+      .text(1, up_to_last_non_blank(text))
+      .real(50, 90.0f)
+      .result();
 }
 
-WriteFailed draw_left_text(DxfWriter& w, std::string_view text, float x, float y, float height,
-                           std::string_view layer) {
+Status draw_left_text(DxfWriter& w, std::string_view text, float x, float y, float height,
+                      std::string_view layer) {
   return draw_text(w, text, x, x, y, y, height, kLeft, layer);
 }
 
-WriteFailed draw_vertical_text(DxfWriter& w, std::string_view text, float x, float y, float height,
-                               std::string_view layer) {
-  if (text_start(w, layer, x, y, height) == 1) return 1;
-  if (dxf_put_string(w, 1, up_to_last_non_blank(text)) == 1) return 1;
-  return dxf_put_real(w, 50, 90.0f);
-}
-
-WriteFailed draw_text_fitted_right(DxfWriter& w, std::string_view text, float xa, float xb, float y, float y2,
-                                   float height, std::int32_t justification, std::string_view layer) {
+Status draw_text_fitted_right(DxfWriter& w, std::string_view text, float xa, float xb, float y, float y2,
+                              float height, std::int32_t justification, std::string_view layer) {
   std::string_view t = up_to_last_non_blank(without_leading_blanks(text));
   return fitted_text(w, t, fit_right(t, xa, xb, height), xb, y, y2, height, justification, layer);
 }
 
-WriteFailed draw_text_fitted_centred(DxfWriter& w, std::string_view text, float xa, float xb, float y, float y2,
-                                     float height, std::int32_t justification, std::string_view layer) {
+Status draw_text_fitted_centred(DxfWriter& w, std::string_view text, float xa, float xb, float y, float y2,
+                                float height, std::int32_t justification, std::string_view layer) {
   std::string_view t = up_to_last_non_blank(without_leading_blanks(text));
   return fitted_text(w, t, fit_centred(t, xa, xb, height), xb, y, y2, height, justification, layer);
 }
 
-WriteFailed draw_number(DxfWriter& w, float value, float x, float x2, float y, float y2, std::int32_t justification,
-                        std::string_view layer) {
-  NumberLabel label = number_label(value);
+Status draw_number(DxfWriter& w, float value, float x, float x2, float y, float y2, std::int32_t justification,
+                   std::string_view layer, LargeNumbers large) {
+  NumberLabel label = number_label(value, large);
   return draw_text(w, label.view(), x, x2, y, y2, kNumberHeight, justification, layer);
 }
 
-WriteFailed draw_number_fitted_right(DxfWriter& w, float value, float xa, float xb, float y, float y2,
-                                     std::int32_t justification, std::string_view layer) {
-  NumberLabel label = number_label(value);
+Status draw_number_fitted_right(DxfWriter& w, float value, float xa, float xb, float y, float y2,
+                                std::int32_t justification, std::string_view layer, LargeNumbers large) {
+  NumberLabel label = number_label(value, large);
   return draw_text_fitted_right(w, label.view(), xa, xb, y, y2, kNumberHeight, justification, layer);
 }
 
-WriteFailed draw_number_fitted_centred(DxfWriter& w, float value, float xa, float xb, float y, float y2,
-                                       std::int32_t justification, std::string_view layer) {
-  NumberLabel label = number_label(value);
+Status draw_number_fitted_centred(DxfWriter& w, float value, float xa, float xb, float y, float y2,
+                                  std::int32_t justification, std::string_view layer, LargeNumbers large) {
+  NumberLabel label = number_label(value, large);
   return draw_text_fitted_centred(w, label.view(), xa, xb, y, y2, kNumberHeight, justification, layer);
 }
 
-WriteFailed draw_insert(DxfWriter& w, std::string_view block, std::string_view layer, float x, float y) {
+Status draw_insert(DxfWriter& w, std::string_view block, std::string_view layer, float x, float y) {
   return DxfSequence(w).text(0, "INSERT").text(2, block).text(8, layer).real(10, x).real(20, y).result();
 }
 
-WriteFailed write_drawing_end(DxfWriter& w) {
+Status write_drawing_end(DxfWriter& w) {
   return DxfSequence(w).text(0, "ENDSEC").text(0, "EOF").result();
 }
 

@@ -12,7 +12,7 @@ constexpr std::int32_t kLayerFlags = 14;
 
 }  // namespace
 
-WriteFailed write_line_type_entry(DxfWriter& w, const DxfLineType& t) {
+Status write_line_type_entry(DxfWriter& w, const DxfLineType& t) {
   DxfSequence s(w);
   s.text(0, "LTYPE");
   switch (t.order) {
@@ -32,7 +32,7 @@ WriteFailed write_line_type_entry(DxfWriter& w, const DxfLineType& t) {
   return s.result();
 }
 
-WriteFailed write_layer_entry(DxfWriter& w, const DxfLayer& layer) {
+Status write_layer_entry(DxfWriter& w, const DxfLayer& layer) {
   return DxfSequence(w)
       .text(0, "LAYER")
       .text(2, layer.name)
@@ -42,9 +42,18 @@ WriteFailed write_layer_entry(DxfWriter& w, const DxfLayer& layer) {
       .result();
 }
 
-WriteFailed write_header_section(DxfWriter& w, float left, float bottom, float right, float top) {
+std::string_view declared_code_page(const OutputTarget& target) {
+  return target.windows_cyrillic ? "ANSI_1251" : "ANSI_866";
+}
+
+Status write_header_section(DxfWriter& w, float left, float bottom, float right, float top) {
   DxfSequence s(w);
   s.text(0, "SECTION").text(2, "HEADER");
+  // The code page first, where readers look for it; release 11/12 is the
+  // oldest that has one, and it keeps the one-byte group codes of the
+  // binary form.
+  if (w.target.declare_code_page)
+    s.text(9, "$ACADVER").text(1, "AC1009").text(9, "$DWGCODEPAGE").text(3, declared_code_page(w.target));
   s.text(9, "$LIMMIN").real(10, left).real(20, bottom);
   s.text(9, "$LIMMAX").real(10, right).real(20, top);
   s.text(9, "$EXTMAX").real(10, right).real(20, top);
@@ -53,7 +62,7 @@ WriteFailed write_header_section(DxfWriter& w, float left, float bottom, float r
   return s.result();
 }
 
-WriteFailed write_tables_section(DxfWriter& w, std::span<const DxfLineType> line_types,
+Status write_tables_section(DxfWriter& w, std::span<const DxfLineType> line_types,
                                  std::span<const DxfLayer> layers) {
   DxfSequence s(w);
   s.text(0, "SECTION").text(2, "TABLES");

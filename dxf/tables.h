@@ -40,19 +40,25 @@ struct DxfLayer {
 };
 
 // 0 LTYPE and the groups of one line type.
-[[nodiscard]] WriteFailed write_line_type_entry(DxfWriter& w, const DxfLineType& t);
+[[nodiscard]] Status write_line_type_entry(DxfWriter& w, const DxfLineType& t);
 // 0 LAYER and the groups of one layer.
-[[nodiscard]] WriteFailed write_layer_entry(DxfWriter& w, const DxfLayer& layer);
+[[nodiscard]] Status write_layer_entry(DxfWriter& w, const DxfLayer& layer);
+
+// The name of the code page of the texts, as the header declares it:
+// ANSI_1251 for Windows Cyrillic texts, ANSI_866 for DOS texts.
+std::string_view declared_code_page(const OutputTarget& target);
 
 // 0 SECTION, 2 HEADER, the limits and the extents of the drawing (both the
-// rectangle from (left, bottom) to (right, top)), 0 ENDSEC.
-[[nodiscard]] WriteFailed write_header_section(DxfWriter& w, float left, float bottom, float right, float top);
+// rectangle from (left, bottom) to (right, top)), 0 ENDSEC.  When the target
+// asks for it, the release (9 $ACADVER, 1 AC1009) and the code page of the
+// texts (9 $DWGCODEPAGE, 3 declared_code_page) come first.
+[[nodiscard]] Status write_header_section(DxfWriter& w, float left, float bottom, float right, float top);
 
 // 0 SECTION, 2 TABLES, the LTYPE table of `line_types`, the LAYER table of
 // `layers`, the STYLE table with the text style STANDARD on the font file
 // "russ", 0 ENDSEC.  The table heads announce 12 line types and 14 layers
 // whatever follows; readers count the entries themselves.
-[[nodiscard]] WriteFailed write_tables_section(DxfWriter& w, std::span<const DxfLineType> line_types,
+[[nodiscard]] Status write_tables_section(DxfWriter& w, std::span<const DxfLineType> line_types,
                                                std::span<const DxfLayer> layers);
 
 }  // namespace vrk

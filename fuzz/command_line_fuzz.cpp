@@ -94,8 +94,8 @@ void check_dumpset(const std::vector<std::string>& args) {
   std::vector<const char*> argv{"dumpset"};
   for (const std::string& a : args) argv.push_back(a.c_str());
   std::ostringstream out, err;
-  const int code = vrk::run_dumpset(static_cast<int>(argv.size()), argv.data(), files, out, err,
-                                    vrk::CalendarDate{2024, 3, 9});
+  const int code = vrk::status_code(vrk::run_dumpset(static_cast<int>(argv.size()), argv.data(), files, out, err,
+                                                     vrk::CalendarDate{2024, 3, 9}));
   VRK_FUZZ_CHECK(code == 0 || code == 1);
   VRK_FUZZ_CHECK(files.open_handles() == 0);
   VRK_FUZZ_CHECK(streams_as_promised(code, out.str(), err.str(), "dumpset",
@@ -121,7 +121,7 @@ void check_upconv(const std::vector<std::string>& args) {
   std::vector<const char*> argv{"upconv"};
   for (const std::string& a : args) argv.push_back(a.c_str());
   std::ostringstream out, err;
-  const int code = vrk::run_upconv(static_cast<int>(argv.size()), argv.data(), files, out, err);
+  const int code = vrk::status_code(vrk::run_upconv(static_cast<int>(argv.size()), argv.data(), files, out, err));
   VRK_FUZZ_CHECK(code == 0 || code == 1);
   VRK_FUZZ_CHECK(files.open_handles() == 0);
   VRK_FUZZ_CHECK(streams_as_promised(code, out.str(), err.str(), "upconv",

@@ -16,7 +16,7 @@
 
 namespace {
 
-using vrk::kOk;
+using vrk::Status;
 
 // One overlay drawn on its own screen into memory: well-formed, and every
 // file closed again.
@@ -28,8 +28,8 @@ void overlay(vrk::test::MemoryFileSystem& files, bool binary, Draw&& draw) {
   vrk::OutputTarget target{binary, false};
   vrk::DxfWriter w{sink, target};
   // A binary drawing begins with the sentinel, which the decoder needs.
-  if (binary) VRK_FUZZ_CHECK(vrk::dxf_begin_file(w) == 0);
-  VRK_FUZZ_CHECK(draw(w, screen) == 0);
+  if (binary) VRK_FUZZ_CHECK(!vrk::failed(vrk::dxf_begin_file(w)));
+  VRK_FUZZ_CHECK(draw(w, screen) == vrk::ModelFileDrawing::drawn);
   VRK_FUZZ_CHECK(files.open_handles() == 0);
   VRK_FUZZ_CHECK(vrk::fuzz::well_formed_drawing(sink.bytes()));
 }
@@ -70,7 +70,7 @@ void profile_overlay(vrk::test::MemoryFileSystem& files, vrk::DrawingKind kind, 
   p.units_per_mm = 2;
   p.vert_units_per_mm = 0.25f;
   vrk::ProfileDataPointArrays points;
-  VRK_FUZZ_CHECK(points.allocate() == kOk);
+  VRK_FUZZ_CHECK(!failed(points.allocate()));
   overlay(files, false, [&](vrk::DxfWriter& w, vrk::Screen& screen) {
     return vrk::draw_profile_data_points(w, files, screen, p, points);
   });
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vrk::test::MemoryFileSystem files;
   files.put("TEST.MDL", data, size);
   vrk::ModelData model;
-  if (vrk::read_model_data(files, "TEST.MDL", model) == kOk) {
+  if (!failed(vrk::read_model_data(files, "TEST.MDL", model))) {
     VRK_FUZZ_CHECK(static_cast<int>(model.coordinates.size()) == model.header.ncoord);
     VRK_FUZZ_CHECK(static_cast<int>(model.variables.size()) == model.header.nvar);
     for (const vrk::ModelPoint& point : model.points) {

@@ -18,14 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.put("R.KRG", data, size);
   {
     vrk::FileHandle h;
-    VRK_FUZZ_CHECK(files.open("R.KRG", vrk::OpenMode::read, h) == vrk::kOk);
+    VRK_FUZZ_CHECK(files.open("R.KRG", vrk::OpenMode::read, h) == vrk::Status::ok);
     std::optional<vrk::ResultForm> form;
     vrk::ResultHeader header;
     // As the drawing targets: small grids and sheets only.
-    const bool small = vrk::read_result_form(files, h, form) == vrk::kOk && form && files.seek(h, 0) == vrk::kOk &&
-                       vrk::read_result_header(files, h, *form, header) == vrk::kOk &&
+    const bool small = vrk::read_result_form(files, h, form) == vrk::Status::ok && form &&
+                       files.seek(h, 0) == vrk::Status::ok &&
+                       vrk::read_result_header(files, h, *form, header) == vrk::Status::ok &&
                        vrk::fuzz::small_drawing(header, vrk::is_profile_kind(header.drawing_kind));
-    VRK_FUZZ_CHECK(files.close(h) == vrk::kOk);
+    VRK_FUZZ_CHECK(files.close(h) == vrk::Status::ok);
     if (!small) return 0;
     static const std::vector<unsigned char> model = vrk::test::model_file_bytes(vrk::test::simple_model(3, 1, 4));
     if (!header.model_file.is_blank())

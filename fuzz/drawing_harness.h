@@ -60,11 +60,11 @@ void run_drawing(const std::uint8_t* data, std::size_t size, ResultForm form, Dr
   test::MemoryFileSystem files;
   files.put("R.KRG", data, size);
   FileHandle h;
-  VRK_FUZZ_CHECK(files.open("R.KRG", OpenMode::read, h) == kOk);
+  VRK_FUZZ_CHECK(!failed(files.open("R.KRG", OpenMode::read, h)));
   std::optional<ResultForm> found;
   ResultHeader header;
-  if (read_result_form(files, h, found) != kOk || found != form || files.seek(h, 0) != kOk ||
-      read_result_header(files, h, form, header) != kOk ||
+  if (failed(read_result_form(files, h, found)) || found != form || failed(files.seek(h, 0)) ||
+      failed(read_result_header(files, h, form, header)) ||
       !small_drawing(header, is_profile_kind(header.drawing_kind))) {
     (void)files.close(h);
     return;
@@ -84,11 +84,11 @@ void run_drawing(const std::uint8_t* data, std::size_t size, ResultForm form, Dr
   settings.scale_text.assign("  Scale 1 : 1000");
   settings.arrow_text_1.assign("North");
   ExportContext context{screen, files, w, settings, header, h};
-  const int outcome = draw(context, static_cast<std::int32_t>(1 + size % 5));
-  VRK_FUZZ_CHECK(outcome == kKeepDrawing || outcome == kDeleteDrawing);
+  const Status outcome = draw(context, static_cast<std::int32_t>(1 + size % 5));
+  VRK_FUZZ_CHECK(outcome == Status::ok || outcome == Status::failed);
   VRK_FUZZ_CHECK(sink.writes_after_refusal() == 0);
-  if (outcome == kKeepDrawing) VRK_FUZZ_CHECK(well_formed_drawing(sink.bytes()));
-  VRK_FUZZ_CHECK(files.close(h) == kOk);
+  if (!failed(outcome)) VRK_FUZZ_CHECK(well_formed_drawing(sink.bytes()));
+  VRK_FUZZ_CHECK(!failed(files.close(h)));
   VRK_FUZZ_CHECK(files.open_handles() == 0);
 }
 

@@ -18,7 +18,7 @@ int run(vrk::test::MemoryFileSystem& files, const char* operation, const char* o
   const char* argv[] = {"dumpset", operation, option, "in.mdl", "out", blanks};
   std::ostringstream out;
   std::ostringstream err;
-  return vrk::run_dumpset(6, argv, files, out, err, vrk::CalendarDate{2024, 3, 9});
+  return vrk::status_code(vrk::run_dumpset(6, argv, files, out, err, vrk::CalendarDate{2024, 3, 9}));
 }
 
 }  // namespace

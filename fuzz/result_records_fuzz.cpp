@@ -14,13 +14,13 @@
 
 namespace {
 
-using vrk::kOk;
+using vrk::Status;
 
 void read_records(vrk::test::MemoryFileSystem& files, vrk::FileHandle h, const vrk::ResultHeader& header) {
   const int ncols = header.ncols, nrows = header.nrows;
   for (int choice = 0; choice <= 6; ++choice) {
     for (bool block : {true, false}) {
-      VRK_FUZZ_CHECK(files.seek(h, vrk::kResultHeaderSize) == kOk);
+      VRK_FUZZ_CHECK(!failed(files.seek(h, vrk::kResultHeaderSize)));
       std::uint64_t handed = 0;
       auto keep = [&](const vrk::GridCell& cell) {
         VRK_FUZZ_CHECK(cell.col >= 1 && cell.col <= ncols && cell.row >= 1 && cell.row <= nrows);
@@ -29,14 +29,14 @@ void read_records(vrk::test::MemoryFileSystem& files, vrk::FileHandle h, const v
       vrk::CellReadSummary summary;
       vrk::Status s = block ? vrk::read_block_cells(files, h, header, choice, keep, &summary)
                             : vrk::read_point_cells(files, h, header, choice, keep, &summary);
-      VRK_FUZZ_CHECK(s == kOk);  // the memory file system reports no read error
+      VRK_FUZZ_CHECK(!failed(s));  // the memory file system reports no read error
       VRK_FUZZ_CHECK(summary.handed == handed);
     }
   }
   for (int choice = 1; choice <= 5; ++choice) {
-    VRK_FUZZ_CHECK(files.seek(h, vrk::kResultHeaderSize) == kOk);
+    VRK_FUZZ_CHECK(!failed(files.seek(h, vrk::kResultHeaderSize)));
     vrk::ProfileResult profile;
-    if (vrk::read_profile_result(files, h, header, choice, 1.0f, 2.0f, profile) != kOk) continue;
+    if (failed(vrk::read_profile_result(files, h, header, choice, 1.0f, 2.0f, profile))) continue;
     // Every station is readable (the sanitizer sees any reading past the
     // arrays); a station without a record holds the marks of none.
     for (int i = 0; i < profile.station_count; ++i) {
@@ -57,13 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vrk::test::MemoryFileSystem files;
   files.put("R.KRG", data, size);
   vrk::FileHandle h;
-  VRK_FUZZ_CHECK(files.open("R.KRG", vrk::OpenMode::read, h) == kOk);
+  VRK_FUZZ_CHECK(!failed(files.open("R.KRG", vrk::OpenMode::read, h)));
   std::optional<vrk::ResultForm> form;
-  if (vrk::read_result_form(files, h, form) == kOk && form) {
-    VRK_FUZZ_CHECK(files.seek(h, 0) == kOk);
+  if (!failed(vrk::read_result_form(files, h, form)) && form) {
+    VRK_FUZZ_CHECK(!failed(files.seek(h, 0)));
     vrk::ResultHeader header;
-    if (vrk::read_result_header(files, h, *form, header) == kOk) read_records(files, h, header);
+    if (!failed(vrk::read_result_header(files, h, *form, header))) read_records(files, h, header);
   }
-  VRK_FUZZ_CHECK(files.close(h) == kOk);
+  VRK_FUZZ_CHECK(!failed(files.close(h)));
   return 0;
 }

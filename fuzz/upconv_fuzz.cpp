@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (parts[i]) files.put(kNames[i], *parts[i]);
   const char* argv[] = {"upconv", "m.mdl"};
   std::ostringstream out, err;
-  const int code = vrk::run_upconv(2, argv, files, out, err);
+  const int code = vrk::status_code(vrk::run_upconv(2, argv, files, out, err));
   VRK_FUZZ_CHECK(code == 0 || code == 1);
   VRK_FUZZ_CHECK(files.open_handles() == 0);
   VRK_FUZZ_CHECK(files.contents("m.mdl") == *parts[0] || files.contents("m.BAK") == *parts[0]);

@@ -9,15 +9,15 @@ namespace vrk {
 
 namespace {
 
-// The 34-byte header; false when the file is shorter or unreadable.
-bool read_header_fields(ByteReader& reader, ModelHeader& h) {
+// The 34-byte header; Status::failed when the file is shorter or unreadable.
+Status read_header_fields(ByteReader& reader, ModelHeader& h) {
   reader.text(h.magic);
   reader.text(h.title);
   h.ncoord = reader.i16();
   h.nvar = reader.i16();
   h.npoints = reader.i16();
   reader.text(h.coord_units);
-  return reader.ok();
+  return failed_if(!reader.ok());
 }
 
 // Nothing more is read behind a wrong magic; counts below zero describe no
@@ -56,7 +56,7 @@ Status read_model_header(ByteReader& reader, int variable_choice, std::string_vi
                          ModelHeaderInfo& info) {
   info = ModelHeaderInfo{};
   ModelHeader h;
-  if (!read_header_fields(reader, h) || !is_model_header(h)) return kFailed;
+  if (failed(read_header_fields(reader, h)) || !is_model_header(h)) return Status::failed;
   reader.skip(kCoordinateDescriptorSize * static_cast<std::size_t>(h.ncoord));
   const bool search = variable_choice == 1 || variable_choice == 3;
   for (int i = 0; i < h.nvar && reader.ok(); ++i) {
@@ -68,11 +68,11 @@ Status read_model_header(ByteReader& reader, int variable_choice, std::string_vi
   reader.skip(kModelCommentsSize);
   if (!reader.ok()) {
     info.variable_index = 0;
-    return kFailed;
+    return Status::failed;
   }
   info.ncoord = h.ncoord;
   info.nvar = h.nvar;
-  return kOk;
+  return Status::ok;
 }
 
 PointRead read_model_point(ByteReader& reader, int ncoord, int nvar, ModelPoint& point) {
@@ -88,41 +88,41 @@ PointRead read_model_point(ByteReader& reader, int ncoord, int nvar, ModelPoint&
 
 Status read_model_description(ByteReader& reader, ModelData& data) {
   data = ModelData{};
-  if (!read_header_fields(reader, data.header) || !is_model_header(data.header)) return kFailed;
+  if (failed(read_header_fields(reader, data.header)) || !is_model_header(data.header)) return Status::failed;
   data.coordinates.resize(static_cast<std::size_t>(data.header.ncoord));
   for (auto& c : data.coordinates) {
     reader.text(c.name);
     c.step = reader.f32();
     c.min = reader.f32();
     c.max = reader.f32();
-    if (!reader.ok()) return kFailed;
+    if (!reader.ok()) return Status::failed;
   }
   data.variables.resize(static_cast<std::size_t>(data.header.nvar));
   for (auto& v : data.variables) {
     reader.text(v.name);
     reader.text(v.units);
-    if (!reader.ok()) return kFailed;
+    if (!reader.ok()) return Status::failed;
   }
   for (auto& line : data.comments.lines) reader.text(line);
-  return reader.ok() ? kOk : kFailed;
+  return reader.ok() ? Status::ok : Status::failed;
 }
 
 Status read_model_data(FileSystem& files, std::string_view name, ModelData& data) {
   FileHandle handle;
-  if (files.open(name, OpenMode::read, handle) != kOk) return kFailed;
-  Status status = kOk;
+  if (failed(files.open(name, OpenMode::read, handle))) return Status::failed;
+  Status status = Status::ok;
   {
     ByteReader reader(files, handle);
     status = read_model_description(reader, data);
     ModelPoint point;
-    while (status == kOk) {
+    while (!failed(status)) {
       PointRead r = read_model_point(reader, data.header.ncoord, data.header.nvar, point);
       if (r == PointRead::end) break;
-      if (r == PointRead::failed) status = kFailed;
+      if (r == PointRead::failed) status = Status::failed;
       else data.points.push_back(point);
     }
   }
-  if (files.close(handle) != kOk) status = kFailed;
+  if (failed(files.close(handle))) status = Status::failed;
   return status;
 }
 
@@ -178,12 +178,12 @@ Status write_model_data(FileSystem& files, FileHandle handle, const ModelData& d
   for (const auto& p : data.points) {
     encode_model_point(p, data.header.ncoord, data.header.nvar, out);
     if (out.size() >= kPiece) {
-      if (files.write(handle, out.data(), out.size()) != kOk) return kFailed;
+      if (failed(files.write(handle, out.data(), out.size()))) return Status::failed;
       out.clear();
     }
   }
-  if (!out.empty() && files.write(handle, out.data(), out.size()) != kOk) return kFailed;
-  return kOk;
+  if (!out.empty() && failed(files.write(handle, out.data(), out.size()))) return Status::failed;
+  return Status::ok;
 }
 
 }  // namespace vrk

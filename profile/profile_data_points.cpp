@@ -23,22 +23,23 @@ int reals_needed(DrawingKind kind) {
 
 bool within(float lo, float v, float hi) { return lo <= v && v <= hi; }
 
-WriteFailed markers(DxfWriter& w, const ProfilePointPlacement& p, const ProfileDataPointArrays& a, std::size_t n) {
+Status markers(DxfWriter& w, const ProfilePointPlacement& p, const ProfileDataPointArrays& a, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     const float x = a.position[i];
-    if (draw_styled_line(w, x, p.map_top, x, p.map_top - 10, "FAC", 3, "CONTINUOUS") ||
-        draw_vertical_text(w, a.label[i].view(), x - 0.5f, p.map_top - 8, 2.0f, "FAC2"))
-      return 1;
+    if (failed(DxfSequence(w)
+                   .then(draw_styled_line, x, p.map_top, x, p.map_top - 10, "FAC", 3, "CONTINUOUS")
+                   .then(draw_vertical_text, a.label[i].view(), x - 0.5f, p.map_top - 8, 2.0f, "FAC2")
+                   .result()))
+      return Status::failed;
   }
-  return 0;
+  return Status::ok;
 }
 
 // The cut of a piece whose values lie near the largest reals can leave the
 // reals (an overflow in the crossing); such a piece is left out.
 bool placeable(const DrawingPoint& q) { return std::isfinite(q.x) && std::isfinite(q.y); }
 
-WriteFailed source_data_line(DxfWriter& w, const ProfilePointPlacement& p, const ProfileDataPointArrays& a,
-                             std::size_t n) {
+Status source_data_line(DxfWriter& w, const ProfilePointPlacement& p, const ProfileDataPointArrays& a, std::size_t n) {
   const float MB = p.map_bottom, MT = p.map_top;
   for (std::size_t i = 1; i < n; ++i) {
     const float xp = a.position[i - 1], vp = a.value[i - 1];
@@ -48,14 +49,14 @@ WriteFailed source_data_line(DxfWriter& w, const ProfilePointPlacement& p, const
     if (inside_band(vc, MB, MT)) {
       const DrawingPoint e = band_end(xp, vp, xp, vp, xc, vc, MB, MT);
       if (!placeable(e)) continue;
-      if (draw_styled_line(w, xc, vc, e.x, e.y, "FAC1", 1, "CONTINUOUS")) return 1;
+      if (failed(draw_styled_line(w, xc, vc, e.x, e.y, "FAC1", 1, "CONTINUOUS"))) return Status::failed;
     } else if (inside_band(vp, MB, MT)) {
       const DrawingPoint s = band_end(xc, vc, xp, vp, xc, vc, MB, MT);
       if (!placeable(s)) continue;
-      if (draw_styled_line(w, s.x, s.y, xp, vp, "FAC1", 1, "CONTINUOUS")) return 1;
+      if (failed(draw_styled_line(w, s.x, s.y, xp, vp, "FAC1", 1, "CONTINUOUS"))) return Status::failed;
     }
   }
-  return 0;
+  return Status::ok;
 }
 
 }  // namespace
@@ -64,9 +65,9 @@ Status ProfileDataPointArrays::allocate() {
   position = try_allocate<float>(kMaxProfileDataPoints);
   value = try_allocate<float>(kMaxProfileDataPoints);
   label = try_allocate<FixedText<8>>(kMaxProfileDataPoints);
-  if (usable()) return kOk;
+  if (usable()) return Status::ok;
   release();
-  return kFailed;
+  return Status::failed;
 }
 
 void ProfileDataPointArrays::release() {
@@ -140,23 +141,23 @@ std::size_t read_profile_data_points(ByteReader& reader, int ncoord, int nvar, i
   return n;
 }
 
-WriteFailed draw_profile_data_points(DxfWriter& w, FileSystem& files, Screen& screen, const ProfilePointPlacement& p,
-                                     ProfileDataPointArrays& a) {
+ModelFileDrawing draw_profile_data_points(DxfWriter& w, FileSystem& files, Screen& screen,
+                                          const ProfilePointPlacement& p, ProfileDataPointArrays& a) {
   struct Release {
     ProfileDataPointArrays& a;
     ~Release() { a.release(); }
   } release{a};
-  if (!a.usable() && a.allocate() != kOk) return 0;
+  if (!a.usable() && failed(a.allocate())) return ModelFileDrawing::drawn;
 
-  return draw_from_model_file(files, screen, p.model_file, [&](ByteReader& reader) -> WriteFailed {
+  return draw_from_model_file(files, screen, p.model_file, [&](ByteReader& reader) -> Status {
     ModelHeaderInfo info;
-    if (read_model_header(reader, p.variable_choice, p.quantity_name.view(), info) != kOk) return 0;
+    if (failed(read_model_header(reader, p.variable_choice, p.quantity_name.view(), info))) return Status::ok;
     const std::size_t n = read_profile_data_points(reader, info.ncoord, info.nvar, info.variable_index, p, a);
     // A single point is not drawn either.
-    if (n < 2) return 0;
-    WriteFailed failed = markers(w, p, a, n);
-    if (!failed && info.variable_index != 0) failed = source_data_line(w, p, a, n);
-    return failed;
+    if (n < 2) return Status::ok;
+    const Status written = markers(w, p, a, n);
+    if (failed(written) || info.variable_index == 0) return written;
+    return source_data_line(w, p, a, n);
   });
 }
 

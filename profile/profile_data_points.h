@@ -21,13 +21,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "dxf/group_writer.h"
 #include "base/byte_reader.h"
 #include "base/file_system.h"
 #include "base/fixed_text.h"
-#include "screen/screen.h"
 #include "base/status.h"
+#include "drawing/data_points.h"
+#include "dxf/group_writer.h"
 #include "results/result_header.h"
+#include "screen/screen.h"
 
 namespace vrk {
 
@@ -40,7 +41,7 @@ struct ProfileDataPointArrays {
   std::unique_ptr<float[]> value;     // variable / vert_units_per_mm; 1.0E-30: none
   std::unique_ptr<FixedText<8>[]> label;
 
-  // kFailed when the memory cannot be had (nothing is kept then).
+  // Status::failed when the memory cannot be had (nothing is kept then).
   [[nodiscard]] Status allocate();
   void release();
   bool usable() const { return position && value && label; }
@@ -71,10 +72,11 @@ std::size_t read_profile_data_points(ByteReader& reader, int ncoord, int nvar, i
 // Opens the model data file, reads and draws its points and closes it; the
 // arrays are released on every path.  A file that cannot be opened shows
 // the warning "File not found :" with its name; one that is not a
-// readable model data file draws nothing.  Both return 0.  1 at the first
-// failed write (the file closed, the arrays released).
-[[nodiscard]] WriteFailed draw_profile_data_points(DxfWriter& w, FileSystem& files, Screen& screen,
-                                                   const ProfilePointPlacement& p, ProfileDataPointArrays& points);
+// readable model data file draws nothing.  Both answer drawn.
+// write_failed at the first failed write (the file closed, the arrays
+// released); unread after a read error (see draw_from_model_file).
+ModelFileDrawing draw_profile_data_points(DxfWriter& w, FileSystem& files, Screen& screen,
+                                          const ProfilePointPlacement& p, ProfileDataPointArrays& points);
 
 // A segment of a line through values from (xp, vp) to (xc, vc), one end
 // inside the band MB < y < MT: the end (x, v) (one of the two) where it

@@ -46,40 +46,45 @@ std::optional<Pen> connector_pen(int a, int b) {
   return kNotIncluded;
 }
 
-WriteFailed bars_and_connectors(DxfWriter& w, const ProfileResult& r) {
+Status bars_and_connectors(DxfWriter& w, const ProfileResult& r) {
   const int n = r.station_count;
   const float x0 = r.profile_start, s = r.station_step;
   for (int i = 1; i <= n; ++i) {
     const std::optional<Pen> pen = bar_pen(r.station_flag[i - 1]);
     if (!pen) continue;
     const float v = r.station_value[i - 1];
-    if (draw_styled_rectangle(w, x0 + static_cast<float>(i - 1) * s, v, x0 + static_cast<float>(i) * s, v - 0.2f,
-                              pen->layer, pen->colour, kSolid))
-      return 1;
+    if (failed(draw_styled_rectangle(w, x0 + static_cast<float>(i - 1) * s, v, x0 + static_cast<float>(i) * s, v - 0.2f,
+                                     pen->layer, pen->colour, kSolid)))
+      return Status::failed;
   }
   for (int i = 1; i < n; ++i) {
     const std::optional<Pen> pen = connector_pen(r.station_flag[i - 1], r.station_flag[i]);
     if (!pen) continue;
     const float x = x0 + static_cast<float>(i) * s;
-    if (draw_styled_rectangle(w, x, r.station_value[i - 1], x - 0.2f, r.station_value[i], pen->layer, pen->colour,
-                              kSolid))
-      return 1;
+    if (failed(draw_styled_rectangle(w, x, r.station_value[i - 1], x - 0.2f, r.station_value[i], pen->layer,
+                                     pen->colour, kSolid)))
+      return Status::failed;
   }
-  return 0;
+  return Status::ok;
 }
 
 // The band 0.2 mm high around the straight line between (xa, va) and
 // (xb, vb): its closing line at a, the one at b, then its two long sides,
 // drawn from a, or from b when sides_from_b.
-WriteFailed band(DxfWriter& w, float xa, float va, float xb, float vb, bool sides_from_b) {
+Status band(DxfWriter& w, float xa, float va, float xb, float vb, bool sides_from_b) {
   auto l = [&w](float x1, float y1, float x2, float y2) { return draw_styled_line(w, x1, y1, x2, y2, "DL", 5, kSolid); };
   auto side = [&](float dv) {
     return sides_from_b ? l(xb, vb + dv, xa, va + dv) : l(xa, va + dv, xb, vb + dv);
   };
-  return l(xa, va - 0.1f, xa, va + 0.1f) || l(xb, vb - 0.1f, xb, vb + 0.1f) || side(-0.1f) || side(0.1f);
+  return DxfSequence(w)
+      .then([&](DxfWriter&) { return l(xa, va - 0.1f, xa, va + 0.1f); })
+      .then([&](DxfWriter&) { return l(xb, vb - 0.1f, xb, vb + 0.1f); })
+      .then([&](DxfWriter&) { return side(-0.1f); })
+      .then([&](DxfWriter&) { return side(0.1f); })
+      .result();
 }
 
-WriteFailed kriged_line(DxfWriter& w, const ProfileResult& r, float MB, float MT) {
+Status kriged_line(DxfWriter& w, const ProfileResult& r, float MB, float MT) {
   for (int i = 1; i < r.station_count; ++i) {
     // A node without a record breaks the line.
     if (r.station_flag[i - 1] != 1 || r.station_flag[i] != 1) continue;
@@ -87,27 +92,27 @@ WriteFailed kriged_line(DxfWriter& w, const ProfileResult& r, float MB, float MT
     const float xc = r.station_x[i], vc = r.station_value[i];
     if (inside_band(vc, MB, MT)) {
       const DrawingPoint e = band_end(xp, vp, xp, vp, xc, vc, MB, MT);
-      if (band(w, xc, vc, e.x, e.y, false)) return 1;
+      if (failed(band(w, xc, vc, e.x, e.y, false))) return Status::failed;
     } else if (inside_band(vp, MB, MT)) {
       // Leaving the band: the long sides run from the cut back to node i - 1.
       const DrawingPoint q = band_end(xc, vc, xp, vp, xc, vc, MB, MT);
-      if (band(w, xp, vp, q.x, q.y, true)) return 1;
+      if (failed(band(w, xp, vp, q.x, q.y, true))) return Status::failed;
     }
   }
-  return 0;
+  return Status::ok;
 }
 
-using DrawValues = WriteFailed (*)(DxfWriter& w, const ProfileResult& r, const DrawingSettings& s);
+using DrawValues = Status (*)(DxfWriter& w, const ProfileResult& r, const DrawingSettings& s);
 
-WriteFailed draw_bars(DxfWriter& w, const ProfileResult& r, const DrawingSettings&) { return bars_and_connectors(w, r); }
-WriteFailed draw_kriged_line(DxfWriter& w, const ProfileResult& r, const DrawingSettings& s) {
+Status draw_bars(DxfWriter& w, const ProfileResult& r, const DrawingSettings&) { return bars_and_connectors(w, r); }
+Status draw_kriged_line(DxfWriter& w, const ProfileResult& r, const DrawingSettings& s) {
   return kriged_line(w, r, s.map_bottom, s.map_top);
 }
 
 // The steps both profiles share, in `s` (the program's settings for block
 // profiles, a copy for point profiles).
-ExportOutcome draw_profile(ExportContext& c, const ProfileParameters& p, DrawingSettings& s, DrawValues draw_values,
-                           int help_topic) {
+Status draw_profile(ExportContext& c, const ProfileParameters& p, DrawingSettings& s, DrawValues draw_values,
+                    int help_topic) {
   const ResultHeader& h = c.header;
   s.units_per_mm = p.units_per_mm;
   s.vert_units_per_mm = p.vert_units_per_mm;
@@ -126,29 +131,31 @@ ExportOutcome draw_profile(ExportContext& c, const ProfileParameters& p, Drawing
       read_profile_result(c.files, c.result, h, p.variable_choice, p.units_per_mm, p.vert_units_per_mm, r);
   const bool point = h.form == ResultForm::point_result;
   ProfileDataPointArrays points;
-  if (!r.station_value || !r.station_flag || (point && !r.station_x) || points.allocate() != kOk) {
+  if (!r.station_value || !r.station_flag || (point && !r.station_x) || failed(points.allocate())) {
     error_box(c.screen, "Not enough memory", "for the profile");
-    return kDeleteDrawing;
+    return Status::failed;
   }
-  if (read != kOk) {
+  if (failed(read)) {
     io_error_box(c.screen);
-    return kDeleteDrawing;
+    return Status::failed;
   }
   if (r.non_finite_values > 0) {
     damaged_result_box(c.screen);
-    return kDeleteDrawing;
+    return Status::failed;
   }
   // The profile sheet: a line every 50 mm along it, every 25 mm up.
   if (grid_beyond_reason(r.profile_start, r.profile_end, r.axis_bottom, r.axis_top, 50, 25)) {
     too_large_box(c.screen);
-    return kDeleteDrawing;
+    return Status::failed;
   }
   s.grid_left = r.profile_start;
   s.grid_right = r.profile_end;
 
-  if (begin_profile_drawing(c.dxf, s, r.profile_start, r.profile_end, r.axis_bottom, r.axis_top) ||
-      draw_profile_sheet(c.dxf, s, profile_sheet_inputs(h, p.variable_choice, p.title, p.subtitle)) ||
-      draw_values(c.dxf, r, s))
+  if (failed(DxfSequence(c.dxf)
+                 .then(begin_profile_drawing, s, r.profile_start, r.profile_end, r.axis_bottom, r.axis_top)
+                 .then(draw_profile_sheet, s, profile_sheet_inputs(h, p.variable_choice, p.title, p.subtitle))
+                 .then(draw_values, r, s)
+                 .result()))
     return after_write_error(c.screen);
   r = ProfileResult();
 
@@ -168,33 +175,33 @@ ExportOutcome draw_profile(ExportContext& c, const ProfileParameters& p, Drawing
   place.map_top = s.map_top;
   place.units_per_mm = s.units_per_mm;
   place.vert_units_per_mm = s.vert_units_per_mm;
-  const WriteFailed drawn = draw_profile_data_points(c.dxf, c.files, c.screen, place, points);
-  if (drawn == kModelFileUnread) return kDeleteDrawing;
-  if (drawn) return after_write_error(c.screen);
+  const ModelFileDrawing drawn = draw_profile_data_points(c.dxf, c.files, c.screen, place, points);
+  if (drawn == ModelFileDrawing::unread) return Status::failed;
+  if (drawn == ModelFileDrawing::write_failed) return after_write_error(c.screen);
 
   return finish_drawing(c, help_topic);
 }
 
 }  // namespace
 
-ExportOutcome draw_block_profile(ExportContext& c, const ProfileParameters& p) {
+Status draw_block_profile(ExportContext& c, const ProfileParameters& p) {
   return draw_profile(c, p, c.settings, draw_bars, kBlockProfileHelpTopic);
 }
 
-ExportOutcome draw_point_profile(ExportContext& c, const ProfileParameters& p) {
+Status draw_point_profile(ExportContext& c, const ProfileParameters& p) {
   DrawingSettings own = c.settings;
   return draw_profile(c, p, own, draw_kriged_line, kPointProfileHelpTopic);
 }
 
-ExportOutcome export_block_profile(ExportContext& c) {
+Status export_block_profile(ExportContext& c) {
   const ProfileParameters p = ask_profile_parameters(c.screen, c.header);
-  if (p.variable_choice == 0) return kDeleteDrawing;
+  if (p.variable_choice == 0) return Status::failed;
   return draw_block_profile(c, p);
 }
 
-ExportOutcome export_point_profile(ExportContext& c) {
+Status export_point_profile(ExportContext& c) {
   const ProfileParameters p = ask_profile_parameters(c.screen, c.header);
-  if (p.variable_choice == 0) return kDeleteDrawing;
+  if (p.variable_choice == 0) return Status::failed;
   return draw_point_profile(c, p);
 }
 

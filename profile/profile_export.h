@@ -20,16 +20,16 @@ namespace vrk {
 // scales, the scale text and the arrow texts are kept in context.settings
 // with the sheet and plot rectangles and grid_left, grid_right.  Shows the
 // progress window and at the end help topic 7 with the completion signal.
-// kDeleteDrawing after a failed write ("Write error !" shown) or when the
+// Status::failed after a failed write ("Write error !" shown) or when the
 // memory for the profile cannot be had (shown too; nothing is written).
-[[nodiscard]] ExportOutcome draw_block_profile(ExportContext& context, const ProfileParameters& parameters);
+[[nodiscard]] Status draw_block_profile(ExportContext& context, const ProfileParameters& parameters);
 // The same for a point result, with help topic 8.  The drawing settings of
 // the program are left as they were: the export keeps its own.
-[[nodiscard]] ExportOutcome draw_point_profile(ExportContext& context, const ProfileParameters& parameters);
+[[nodiscard]] Status draw_point_profile(ExportContext& context, const ProfileParameters& parameters);
 
-// The form, then the drawing; kDeleteDrawing when the form was left with
+// The form, then the drawing; Status::failed when the form was left with
 // Esc (nothing written).
-[[nodiscard]] ExportOutcome export_block_profile(ExportContext& context);
-[[nodiscard]] ExportOutcome export_point_profile(ExportContext& context);
+[[nodiscard]] Status export_block_profile(ExportContext& context);
+[[nodiscard]] Status export_point_profile(ExportContext& context);
 
 }  // namespace vrk

@@ -51,8 +51,6 @@ std::string_view variable_name(const ResultHeader& h, std::int32_t choice) {
 
 bool is_variance(std::int32_t choice) { return choice == 2 || choice == 4; }
 
-std::string number_text(float v) { return std::string(without_blanks_around(format_real12(v).view())); }
-
 FixedText<10> fixed_10_3(float v) {
   char out[10];
   const std::size_t n = format_edit(v, "(f10.3)", out, sizeof out);
@@ -74,14 +72,7 @@ void show_choice(Screen& s, const ResultHeader& h, std::int32_t choice) {
   if (title.size() < 60) title += '.';
   put_field(s, kTitleField, title);
 
-  std::string subtitle;
-  if (h.drawing_kind != kProfileAlongX) {
-    subtitle = " Starting point : " + number_text(h.origin_x);
-    subtitle += " , " + number_text(h.origin_y);
-    if (h.drawing_kind == kVerticalProfile || h.drawing_kind == kProfileAtLevel)
-      subtitle += " , " + number_text(h.origin_z);
-  }
-  put_field(s, kSubtitleField, subtitle);
+  put_field(s, kSubtitleField, default_profile_subtitle(h, false).view());
 }
 
 void draw_form(Screen& s, const ResultHeader& h) {
@@ -166,6 +157,20 @@ CheckResult run_checks(Screen& s, const ResultHeader& h, ProfileParameters& p) {
 }
 
 }  // namespace
+
+FixedText<60> default_profile_subtitle(const ResultHeader& h, bool full_coordinates) {
+  auto number = [full_coordinates](float v) {
+    return std::string(without_blanks_around((full_coordinates ? format_real12_full(v) : format_real12(v)).view()));
+  };
+  std::string subtitle;
+  if (h.drawing_kind != kProfileAlongX) {
+    subtitle = " Starting point : " + number(h.origin_x);
+    subtitle += " , " + number(h.origin_y);
+    if (h.drawing_kind == kVerticalProfile || h.drawing_kind == kProfileAtLevel)
+      subtitle += " , " + number(h.origin_z);
+  }
+  return FixedText<60>(subtitle);
+}
 
 ProfileParameters ask_profile_parameters(Screen& s, const ResultHeader& h) {
   ProfileParameters p;

@@ -27,6 +27,13 @@ struct ProfileParameters {
   FixedText<10> arrow_text_2;  // at its head
 };
 
+// The sub-title the form offers: blank for a profile along x, else
+// " Starting point : " and the coordinates of the start (x and y; z too for
+// a vertical profile and one at a level).  With full_coordinates a number
+// of 100000 or more shows every integer digit; the form itself, in vrkacad,
+// never asks for that.
+FixedText<60> default_profile_subtitle(const ResultHeader& header, bool full_coordinates);
+
 // The full-screen form, from its defaults every time; returns when Esc was
 // pressed (also to close an "Error" pop-up) or when every check of Enter
 // has passed and every size warning was accepted.  Selects help topic 4

@@ -20,7 +20,7 @@ constexpr DxfLayer kLayers[] = {
 
 }  // namespace
 
-WriteFailed write_profile_prologue(DxfWriter& w, float xmin, float ymin, float xmax, float ymax) {
+Status write_profile_prologue(DxfWriter& w, float xmin, float ymin, float xmax, float ymax) {
   DxfSequence s(w);
   s.then(dxf_begin_file);
   s.then([&](DxfWriter& to) { return write_header_section(to, xmin, ymin, xmax, ymax); });
@@ -30,8 +30,8 @@ WriteFailed write_profile_prologue(DxfWriter& w, float xmin, float ymin, float x
   return s.result();
 }
 
-WriteFailed begin_profile_drawing(DxfWriter& w, DrawingSettings& settings, float map_left, float map_right,
-                                  float map_bottom, float map_top) {
+Status begin_profile_drawing(DxfWriter& w, DrawingSettings& settings, float map_left, float map_right, float map_bottom,
+                             float map_top) {
   settings.map_left = map_left;
   settings.map_right = map_right;
   settings.map_bottom = map_bottom;
@@ -46,9 +46,9 @@ WriteFailed begin_profile_drawing(DxfWriter& w, DrawingSettings& settings, float
   if (map_top - map_bottom < 60.0f) settings.sheet_bottom = map_bottom - 77.0f;
   settings.sheet_top = map_top + 45.0f;
 
-  if (write_profile_prologue(w, settings.sheet_left, settings.sheet_bottom - 5.0f, settings.sheet_right,
-                             settings.sheet_top) == 1)
-    return 1;
+  if (failed(write_profile_prologue(w, settings.sheet_left, settings.sheet_bottom - 5.0f, settings.sheet_right,
+                                    settings.sheet_top)))
+    return Status::failed;
   return draw_rectangle(w, settings.sheet_left, settings.sheet_bottom, settings.sheet_right, settings.sheet_top,
                         "BOR");
 }

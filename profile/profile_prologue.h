@@ -12,9 +12,9 @@ namespace vrk {
 // empty BLOCKS section, opens ENTITIES and draws the sheet border.  Fills
 // the eight sheet and map fields of `settings` (the block profile passes the
 // shared record, the point profile a copy of its own).
-[[nodiscard]] WriteFailed begin_profile_drawing(DxfWriter& w, DrawingSettings& settings, float map_left,
-                                                float map_right, float map_bottom, float map_top);
+[[nodiscard]] Status begin_profile_drawing(DxfWriter& w, DrawingSettings& settings, float map_left, float map_right,
+                                           float map_bottom, float map_top);
 // Everything from the file start to the opening of ENTITIES.
-[[nodiscard]] WriteFailed write_profile_prologue(DxfWriter& w, float xmin, float ymin, float xmax, float ymax);
+[[nodiscard]] Status write_profile_prologue(DxfWriter& w, float xmin, float ymin, float xmax, float ymax);
 
 }  // namespace vrk

@@ -30,8 +30,7 @@ struct ProfileSheetInputs : SheetHeading {
 ProfileSheetInputs profile_sheet_inputs(const ResultHeader& header, std::int32_t variable_choice,
                                         const FixedText<60>& title, const FixedText<60>& subtitle);
 
-// 1 at the first failed write; nothing more is drawn.
-[[nodiscard]] WriteFailed draw_profile_sheet(DxfWriter& w, const DrawingSettings& settings,
-                                             const ProfileSheetInputs& in);
+// Status::failed at the first failed write; nothing more is drawn.
+[[nodiscard]] Status draw_profile_sheet(DxfWriter& w, const DrawingSettings& settings, const ProfileSheetInputs& in);
 
 }  // namespace vrk

@@ -22,12 +22,12 @@ Status read_cell_records(FileSystem& files, FileHandle handle, const ResultHeade
   const CellRecordLayout layout = cell_record_layout(header, form);
   ByteReader in(files, handle);
   CellReadSummary counts;
-  Status status = kOk;
+  Status status = Status::ok;
   for (;;) {
     const std::uint8_t* p = nullptr;
     std::size_t got = 0;
-    if (in.fetch(layout.size, p, got) != kOk) {
-      status = kFailed;
+    if (failed(in.fetch(layout.size, p, got))) {
+      status = Status::failed;
       break;
     }
     if (got < layout.size) {

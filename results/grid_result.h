@@ -73,7 +73,7 @@ struct CellRange {
 // The loop shared by the grid and profile readers: reads the records of
 // `form` from the file's current position to its end and hands those
 // within `range` to `sink`.  The end of the file, also inside a record
-// (which is then dropped), is the normal end: kOk.  kFailed only when the
+// (which is then dropped), is the normal end: Status::ok.  Status::failed only when the
 // file system reports a read error; the records handed on before stay.
 [[nodiscard]] Status read_cell_records(FileSystem& files, FileHandle handle, const ResultHeader& header,
                                        ResultForm form, int variable_choice, CellRange range, CellSink sink,

@@ -59,7 +59,7 @@ Status read_profile_result(FileSystem& files, FileHandle handle, const ResultHea
   p.station_value = try_allocate<float>(n);
   p.station_flag = try_allocate<std::int8_t>(n);
   if (!block) p.station_x = try_allocate<float>(n);
-  if (!p.station_value || !p.station_flag || (!block && !p.station_x)) return kFailed;
+  if (!p.station_value || !p.station_flag || (!block && !p.station_x)) return Status::failed;
   for (int i = 0; i < n; ++i) {
     p.station_value[i] = kMissingValue;
     p.station_flag[i] = -1;

@@ -50,7 +50,7 @@ FixedText<4> profile_quantity_units(const ResultHeader& header, int variable_cho
 // Takes the geometry from the header, allocates the station arrays and
 // reads the records from the file's current position (right after the
 // header) to its end.  Records whose col lies outside 1..N are dropped; a
-// later record for a station replaces an earlier one.  kFailed when the
+// later record for a station replaces an earlier one.  Status::failed when the
 // arrays cannot be had or the file system reports a read error.
 [[nodiscard]] Status read_profile_result(FileSystem& files, FileHandle handle, const ResultHeader& header,
                                          int variable_choice, float units_per_mm, float vert_units_per_mm,

@@ -28,9 +28,9 @@ std::optional<ResultForm> result_form_from_magic(const std::uint8_t* first_four)
 Status read_result_form(FileSystem& files, FileHandle handle, std::optional<ResultForm>& form) {
   form.reset();
   std::uint8_t magic[4];
-  if (read_exact(files, handle, magic, sizeof magic) != kOk) return kFailed;
+  if (failed(read_exact(files, handle, magic, sizeof magic))) return Status::failed;
   form = result_form_from_magic(magic);
-  return kOk;
+  return Status::ok;
 }
 
 Status read_result_header(FileSystem& files, FileHandle handle, ResultForm form, ResultHeader& header) {
@@ -83,9 +83,9 @@ Status read_result_header(FileSystem& files, FileHandle handle, ResultForm form,
   for (float& r : h.reserved) r = in.f32();
   in.skip(form == ResultForm::block_result ? 44 : 60);
 
-  if (!in.ok() || in.consumed() != kResultHeaderSize) return kFailed;
+  if (!in.ok() || in.consumed() != kResultHeaderSize) return Status::failed;
   header = h;
-  return kOk;
+  return Status::ok;
 }
 
 std::int32_t first_variable_choice(const ResultHeader& h) {

@@ -29,7 +29,7 @@ enum class ResultForm : std::uint8_t {
 // the magic of a result file.
 std::optional<ResultForm> result_form_from_magic(const std::uint8_t* first_four);
 // Reads the first four bytes of the file at its current position (0).
-// kFailed when the file cannot be read or is shorter than four bytes;
+// Status::failed when the file cannot be read or is shorter than four bytes;
 // `form` empty when it is not a result file.
 [[nodiscard]] Status read_result_form(FileSystem& files, FileHandle handle, std::optional<ResultForm>& form);
 
@@ -115,7 +115,7 @@ std::int32_t next_variable_choice(std::int32_t current, const ResultHeader& head
 
 // Reads the 512 bytes of the header, the file positioned at byte 0, with
 // the layout of `form` (found from the magic before; the magic is not
-// tested again).  Leaves the file at byte 512.  kFailed when a read fails
+// tested again).  Leaves the file at byte 512.  Status::failed when a read fails
 // or the file ends before byte 512; `header` is then not to be used.
 [[nodiscard]] Status read_result_header(FileSystem& files, FileHandle handle, ResultForm form, ResultHeader& header);
 

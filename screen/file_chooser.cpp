@@ -116,7 +116,7 @@ int list_directory(Screen& s, FileSystem& files, std::string_view mask, std::spa
   const int capacity = std::min(kMaxListedFiles, static_cast<int>(names.size()) - 1);
 
   std::vector<std::string> found;
-  if (files.list_files("", found) != kOk) return 0;
+  if (failed(files.list_files("", found))) return 0;
   bool overflow = false;
   int left_out = 0;
   std::string shown;

@@ -37,7 +37,7 @@ int list_directory(Screen& s, FileSystem& files, std::string_view mask, std::spa
 // What F2 in the list offers: the change drive/path window of the shell.
 // Its result does not matter to the list, which the caller builds afresh.
 struct DirectoryChange {
-  int (*dialog)(Screen& s, void* context) = nullptr;
+  Status (*dialog)(Screen& s, void* context) = nullptr;
   void* context = nullptr;
 };
 

@@ -75,10 +75,10 @@ void put_help_line(Screen& s, int row, const HelpLine& line) {
 Status write_lines(Screen& s, HelpState& help, const HelpIndexEntry& entry, int from, int to, int row) {
   HelpLine line;
   for (int k = from; k <= to; ++k, ++row) {
-    if (read_help_line(help, entry, k, line.data()) != kOk) return kFailed;
+    if (failed(read_help_line(help, entry, k, line.data()))) return Status::failed;
     put_help_line(s, row, line);
   }
-  return kOk;
+  return Status::ok;
 }
 
 void scroll_text(Screen& s, int n) {
@@ -95,25 +95,25 @@ void blank_text(Screen& s) {
 
 bool is_extended(Key k, std::uint8_t scan) { return k.character == 0 && k.scan == scan; }
 
-// Pages through the topic until Esc; kFailed when a line cannot be read.
+// Pages through the topic until Esc; Status::failed when a line cannot be read.
 Status page_topic(Screen& s, HelpState& help, const HelpIndexEntry& entry) {
   const int total = entry.line_count;
   int first = 1;
   int last = std::min(total, kTextRows);
   update_marks(s, first, last, total);
-  if (write_lines(s, help, entry, first, last, kFirstTextRow) != kOk) return kFailed;
+  if (failed(write_lines(s, help, entry, first, last, kFirstTextRow))) return Status::failed;
 
   for (;;) {
     // Straight from the keyboard: F1 inside the window is just another key.
     Key k = read_key(s);
-    if (k.character == 27) return kOk;
+    if (k.character == 27) return Status::ok;
     if ((k.character == 13 || is_extended(k, kScanPgDn)) && last < total) {
       int n = std::min(total - last, kTextRows);
       first += n;
       last += n;
       update_marks(s, first, last, total);
       blank_text(s);
-      if (write_lines(s, help, entry, first, last, kFirstTextRow) != kOk) return kFailed;
+      if (failed(write_lines(s, help, entry, first, last, kFirstTextRow))) return Status::failed;
     } else if (is_extended(k, kScanDown) && last < total) {
       ++first;
       ++last;
@@ -121,7 +121,7 @@ Status page_topic(Screen& s, HelpState& help, const HelpIndexEntry& entry) {
       // The new line is read before the rows move: a failed read leaves
       // the page as it was.
       HelpLine line;
-      if (read_help_line(help, entry, last, line.data()) != kOk) return kFailed;
+      if (failed(read_help_line(help, entry, last, line.data()))) return Status::failed;
       scroll_text(s, 1);
       put_help_line(s, kLastTextRow, line);
     } else if (is_extended(k, kScanUp) && first > 1) {
@@ -129,14 +129,14 @@ Status page_topic(Screen& s, HelpState& help, const HelpIndexEntry& entry) {
       --last;
       update_marks(s, first, last, total);
       scroll_text(s, -1);
-      if (write_lines(s, help, entry, first, first, kFirstTextRow) != kOk) return kFailed;
+      if (failed(write_lines(s, help, entry, first, first, kFirstTextRow))) return Status::failed;
     } else if (is_extended(k, kScanPgUp) && first > 1) {
       int n = std::min(first - 1, kTextRows);
       first -= n;
       last -= n;
       update_marks(s, first, last, total);
       scroll_text(s, -n);
-      if (write_lines(s, help, entry, first, first + n - 1, kFirstTextRow) != kOk) return kFailed;
+      if (failed(write_lines(s, help, entry, first, first + n - 1, kFirstTextRow))) return Status::failed;
     }
   }
 }
@@ -162,9 +162,9 @@ void init_help(Screen& s, HelpState& help, FileSystem& files, std::string_view p
   if (!path.empty() && path.back() != '/') path += '/';
   path += base_name.substr(0, 10);
   path += ".hlp";
-  if (files.open(path, OpenMode::read, help.file) == kOk) {
+  if (!failed(files.open(path, OpenMode::read, help.file))) {
     std::array<std::uint8_t, kHelpIndexBytes> bytes;
-    if (read_exact(files, help.file, bytes.data(), bytes.size()) == kOk) {
+    if (!failed(read_exact(files, help.file, bytes.data(), bytes.size()))) {
       help.index = decode_help_index(bytes.data());
       help.help_disabled = false;
     }
@@ -174,7 +174,7 @@ void init_help(Screen& s, HelpState& help, FileSystem& files, std::string_view p
 
 void init_help(Screen& s, HelpState& help, FileSystem& files, std::string_view base_name) {
   std::string directory;
-  if (executable_directory(directory) == kOk) {
+  if (!failed(executable_directory(directory))) {
     init_help(s, help, files, directory, base_name);
     return;
   }
@@ -193,10 +193,10 @@ void close_help(HelpState& help) {
 }
 
 Status read_help_line(HelpState& help, const HelpIndexEntry& entry, int k, std::uint8_t* line) {
-  if (!help.files || !help.file.is_open()) return kFailed;
+  if (!help.files || !help.file.is_open()) return Status::failed;
   std::int64_t offset = help_line_offset(entry, k);
-  if (offset < 0) return kFailed;
-  if (help.files->seek(help.file, static_cast<std::uint64_t>(offset)) != kOk) return kFailed;
+  if (offset < 0) return Status::failed;
+  if (failed(help.files->seek(help.file, static_cast<std::uint64_t>(offset)))) return Status::failed;
   return read_exact(*help.files, help.file, line, kHelpLineWidth);
 }
 
@@ -217,7 +217,7 @@ void show_help(Screen& s, HelpState& help) {
   cursor_off(s);
   draw_help_window(s);
 
-  if (help.help_disabled || page_topic(s, help, *entry) != kOk) {
+  if (help.help_disabled || failed(page_topic(s, help, *entry))) {
     put_text(s, 11, 26, "Read error on the help file !");
     put_text(s, 13, 26, " Help system de-activated !");
     (void)read_key(s);

@@ -42,7 +42,7 @@ void close_help(HelpState& help);
 void show_help(Screen& s, HelpState& help);
 
 // Line k (from 1) of the topic of `entry` into line (42 characters);
-// kFailed unless all 42 bytes were read.
+// Status::failed unless all 42 bytes were read.
 [[nodiscard]] Status read_help_line(HelpState& help, const HelpIndexEntry& entry, int k, std::uint8_t* line);
 
 }  // namespace vrk

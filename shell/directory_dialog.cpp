@@ -44,24 +44,24 @@ void draw_directory_window(Screen& s) {
   put_text(s, 18, kLeft, blank);
 }
 
-// Reads the field and enters the directory; 0 when it was entered.
-int enter_typed_directory(Screen& s, FileSystem& files) {
+// Reads the field and enters the directory; Status::ok when it was entered.
+Status enter_typed_directory(Screen& s, FileSystem& files) {
   FixedText<kFieldWidth> field = read_screen_field<kFieldWidth>(s, kFieldRow, kFieldColumn);
   std::string_view path = without_blanks_around(field.view());
-  if (path.empty()) return 1;
+  if (path.empty()) return Status::failed;
   // A drive prefix names nothing on this system.
-  if ((path.size() >= 2 && path[1] == ':') || files.change_directory(path) != kOk) {
+  if ((path.size() >= 2 && path[1] == ':') || failed(files.change_directory(path))) {
     error_box(s, "No such directory", " ");
-    return 1;
+    return Status::failed;
   }
-  return 0;
+  return Status::ok;
 }
 
-int dialog_on(Screen& s, void* files) { return change_directory_dialog(s, *static_cast<FileSystem*>(files)); }
+Status dialog_on(Screen& s, void* files) { return change_directory_dialog(s, *static_cast<FileSystem*>(files)); }
 
 }  // namespace
 
-int change_directory_dialog(Screen& s, FileSystem& files) {
+Status change_directory_dialog(Screen& s, FileSystem& files) {
   std::array<Cell, area_cells(kTop, kLeft, kBottom, kRight)> saved;
   ScreenState state;
   save_area_and_state(s, saved.data(), kTop, kLeft, kBottom, kRight, state);
@@ -74,7 +74,7 @@ int change_directory_dialog(Screen& s, FileSystem& files) {
   set_cursor(s, kFieldRow, kFieldColumn + 1);
   cursor_on(s);
   sound_signal(s, 2);
-  int result = 1;
+  Status result = Status::failed;
 
   for (;;) {
     Key k = get_key(s);

@@ -9,12 +9,13 @@
 
 namespace vrk {
 
-// 0 when the current directory was changed; 1 after Esc, an empty field or
-// a directory that cannot be entered ("No such directory").  There are no
+// Status::ok when the current directory was changed; Status::failed after
+// Esc, an empty field or a directory that cannot be entered ("No such
+// directory").  There are no
 // drives here: a text that begins with a letter and ":" gets the same box.
 // One attempt per call; the screen under the window, the colours, the
 // cursor and the help topic come back as they were.
-int change_directory_dialog(Screen& s, FileSystem& files);
+Status change_directory_dialog(Screen& s, FileSystem& files);
 
 // The F2 action of the file list: this dialog on `files`.
 DirectoryChange directory_change_on(FileSystem& files);

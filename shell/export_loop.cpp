@@ -53,14 +53,14 @@ void discard(FileSystem& files, DrawingFile& d) {
 // earlier file keeps who may read and write it.
 [[nodiscard]] Status keep(FileSystem& files, DrawingFile& d) {
   Status s = files.sync(d.handle);
-  if (files.close(d.handle) != kOk) s = kFailed;
+  if (failed(files.close(d.handle))) s = Status::failed;
   d.handle = FileHandle{};
-  if (s != kOk) return kFailed;
+  if (failed(s)) return Status::failed;
   if (files.exists(d.target)) (void)files.copy_mode(d.target, d.temporary);
-  if (files.replace(d.temporary, d.target) != kOk) return kFailed;
+  if (failed(files.replace(d.temporary, d.target))) return Status::failed;
   forget_unfinished_files();
   (void)files.sync_directory(d.directory);
-  return kOk;
+  return Status::ok;
 }
 
 // A result whose geometry or class bounds are not numbers cannot be drawn.
@@ -84,12 +84,12 @@ void dispatch_export(ExportShell& shell, const ExportChoice& choice) {
   const std::string output(file_name_on_disk(choice.output_path.trimmed()));
 
   FileHandle result;
-  if (files.open(file_name_on_disk(choice.result_name.trimmed()), OpenMode::read, result) != kOk) {
+  if (failed(files.open(file_name_on_disk(choice.result_name.trimmed()), OpenMode::read, result))) {
     io_error_box(s);
     return;
   }
   DrawingFile drawing;
-  if (files.resolve(output, drawing.target) != kOk) {
+  if (failed(files.resolve(output, drawing.target))) {
     // A link that leads nowhere: no file is made where it points.
     (void)files.close(result);
     error_box(s, "The output is a link", "to a file that does not exist");
@@ -100,7 +100,7 @@ void dispatch_export(ExportShell& shell, const ExportChoice& choice) {
   // written, as it was when the output was opened in place.
   if (files.exists(drawing.target)) {
     FileHandle earlier;
-    if (files.open(drawing.target, OpenMode::read, earlier) != kOk) {
+    if (failed(files.open(drawing.target, OpenMode::read, earlier))) {
       (void)files.close(result);
       io_error_box(s);
       return;
@@ -108,7 +108,7 @@ void dispatch_export(ExportShell& shell, const ExportChoice& choice) {
     (void)files.close(earlier);
   }
   drawing.directory = directory_of(drawing.target);
-  if (files.create_unique(drawing.directory, drawing.temporary, drawing.handle) != kOk) {
+  if (failed(files.create_unique(drawing.directory, drawing.temporary, drawing.handle))) {
     (void)files.close(result);
     io_error_box(s);
     return;
@@ -116,7 +116,7 @@ void dispatch_export(ExportShell& shell, const ExportChoice& choice) {
   note_unfinished_file(0, drawing.temporary.c_str());
 
   ResultHeader header;
-  if (read_result_header(files, result, choice.result_form, header) != kOk) {
+  if (failed(read_result_header(files, result, choice.result_form, header))) {
     discard(files, drawing);
     (void)files.close(result);
     io_error_box(s);
@@ -134,7 +134,7 @@ void dispatch_export(ExportShell& shell, const ExportChoice& choice) {
     return;
   }
 
-  ExportOutcome outcome = kDeleteDrawing;
+  Status outcome = Status::failed;
   bool written = false;
   {
     FileSink sink(files, drawing.handle);
@@ -143,17 +143,17 @@ void dispatch_export(ExportShell& shell, const ExportChoice& choice) {
     outcome = run(context);
     // What the sink still holds reaches the file only now; a refusal here
     // is a failed write of the drawing all the same.
-    written = outcome != kDeleteDrawing && sink.flush() == kOk;
+    written = !failed(outcome) && !failed(sink.flush());
   }
   (void)files.close(result);
-  if (written && keep(files, drawing) == kOk) {
+  if (written && !failed(keep(files, drawing))) {
     // The help page of the finished drawing comes only now, when the file
     // is complete under its name.
     if (s.on_help != nullptr) s.on_help(s, s.help_context);
     return;
   }
   discard(files, drawing);
-  if (outcome != kDeleteDrawing) write_error_box(s);
+  if (!failed(outcome)) write_error_box(s);
 }
 
 void run_export_loop(Screen& s, FileSystem& files, std::string_view program_directory,
@@ -187,7 +187,7 @@ void run_export_loop(Screen& s, FileSystem& files, std::string_view program_dire
 
 int run_vrkacad(Console& console, FileSystem& files) {
   std::string directory;
-  if (executable_directory(directory) != kOk) directory.clear();
+  if (failed(executable_directory(directory))) directory.clear();
   Screen screen(console);
   run_export_loop(screen, files, directory);
   return 0;

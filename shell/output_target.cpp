@@ -63,7 +63,7 @@ bool ask_output_file(Screen& s, FileSystem& files, FixedText<30>& output_path) {
       continue;  // the key is a key of the field
     }
     FileHandle probe;
-    if (files.open(on_disk, OpenMode::create_new, probe) != kOk) {
+    if (failed(files.open(on_disk, OpenMode::create_new, probe))) {
       key = error_popup(s, 16, 41, "Error !");
       field_colors(s);
       continue;

@@ -26,11 +26,11 @@ bool is_g_or_p(std::uint8_t c) { return c == 'G' || c == 'g' || c == 'P' || c ==
 // begin with the magic of a result file.
 std::optional<ResultForm> form_of_file(FileSystem& files, const FileName& name) {
   FileHandle h;
-  if (files.open(file_name_on_disk(name.trimmed()), OpenMode::read, h) != kOk) return std::nullopt;
+  if (failed(files.open(file_name_on_disk(name.trimmed()), OpenMode::read, h))) return std::nullopt;
   std::optional<ResultForm> form;
   const Status read = read_result_form(files, h, form);
   (void)files.close(h);
-  return read == kOk ? form : std::nullopt;
+  return !failed(read) ? form : std::nullopt;
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ void select_result_file(Screen& s, FileSystem& files, OutputTarget& target, Expo
       // When names were left out the list has said so: the directory may
       // well hold map files, only none that can be shown.
       if (left_out == 0) warning_box(s, "No map files in current directory", " ");
-      if (change_directory_dialog(s, files) == 0) continue;
+      if (!failed(change_directory_dialog(s, files))) continue;
       choice.stop_request = 1;
       return;
     }

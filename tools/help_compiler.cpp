@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
 
   std::vector<std::uint8_t> file;
   std::string error;
-  if (!vrk::compile_help_source(source, file, error)) {
+  if (vrk::failed(vrk::compile_help_source(source, file, error))) {
     std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
     return 1;
   }

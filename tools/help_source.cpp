@@ -16,7 +16,7 @@ std::string at_line(int line, std::string_view message) {
 }
 
 // The text of one source line in code page 866.
-bool encode_line(std::string_view utf8, int line, std::string& out, std::string& error) {
+Status encode_line(std::string_view utf8, int line, std::string& out, std::string& error) {
   out.clear();
   std::size_t pos = 0;
   while (pos < utf8.size()) {
@@ -25,32 +25,32 @@ bool encode_line(std::string_view utf8, int line, std::string& out, std::string&
     // Control characters would show as pictures in the window.
     if (c < 0x20 || c == 0x7F || c == 0xFFFD || !unicode_to_cp866(c, byte) || byte < 0x20) {
       error = at_line(line, "a character that the help window cannot show");
-      return false;
+      return Status::failed;
     }
     out.push_back(static_cast<char>(byte));
   }
   if (out.size() > kHelpLineWidth) {
     error = at_line(line, "longer than 42 characters");
-    return false;
+    return Status::failed;
   }
-  return true;
+  return Status::ok;
 }
 
-bool parse_topic_mark(std::string_view text, int line, int& topic, std::string& error) {
+Status parse_topic_mark(std::string_view text, int line, int& topic, std::string& error) {
   text.remove_prefix(kTopicMark.size());
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), topic);
   if (ec != std::errc() || end == text.data() || topic < 0 || topic > 32767 ||
       (end != text.data() + text.size() && *end != ' ')) {
     error = at_line(line, "\"@topic\" needs a topic number from 0 to 32767");
-    return false;
+    return Status::failed;
   }
-  return true;
+  return Status::ok;
 }
 
 }  // namespace
 
-bool parse_help_source(std::string_view source, std::vector<HelpTopicSource>& topics, std::string& error) {
+Status parse_help_source(std::string_view source, std::vector<HelpTopicSource>& topics, std::string& error) {
   topics.clear();
   std::set<int> seen;
   int line_number = 0;
@@ -65,10 +65,10 @@ bool parse_help_source(std::string_view source, std::vector<HelpTopicSource>& to
 
     if (text.starts_with(kTopicMark)) {
       int topic = 0;
-      if (!parse_topic_mark(text, line_number, topic, error)) return false;
+      if (failed(parse_topic_mark(text, line_number, topic, error))) return Status::failed;
       if (!seen.insert(topic).second) {
         error = at_line(line_number, "topic " + std::to_string(topic) + " is given twice");
-        return false;
+        return Status::failed;
       }
       topics.push_back(HelpTopicSource{topic, line_number, {}});
       continue;
@@ -78,10 +78,10 @@ bool parse_help_source(std::string_view source, std::vector<HelpTopicSource>& to
     if (topics.empty()) {
       if (text.empty()) continue;
       error = at_line(line_number, "text before the first \"@topic\"");
-      return false;
+      return Status::failed;
     }
     std::string encoded;
-    if (!encode_line(text, line_number, encoded, error)) return false;
+    if (failed(encode_line(text, line_number, encoded, error))) return Status::failed;
     topics.back().lines.push_back(std::move(encoded));
   }
   for (auto& t : topics) {
@@ -89,14 +89,14 @@ bool parse_help_source(std::string_view source, std::vector<HelpTopicSource>& to
   }
   if (topics.size() > static_cast<std::size_t>(kHelpIndexEntries)) {
     error = "more than " + std::to_string(kHelpIndexEntries) + " topics";
-    return false;
+    return Status::failed;
   }
-  return true;
+  return Status::ok;
 }
 
-bool compile_help_source(std::string_view source, std::vector<std::uint8_t>& file, std::string& error) {
+Status compile_help_source(std::string_view source, std::vector<std::uint8_t>& file, std::string& error) {
   std::vector<HelpTopicSource> topics;
-  if (!parse_help_source(source, topics, error)) return false;
+  if (failed(parse_help_source(source, topics, error))) return Status::failed;
 
   HelpIndex index{};
   std::size_t record = kHelpFirstTextRecord;
@@ -104,7 +104,7 @@ bool compile_help_source(std::string_view source, std::vector<std::uint8_t>& fil
     const std::size_t count = topics[i].lines.size();
     if (record + count - 1 > 32767) {
       error = at_line(topics[i].source_line, "the help file grows past 32767 records");
-      return false;
+      return Status::failed;
     }
     index[i].topic = static_cast<std::int16_t>(topics[i].topic);
     index[i].first_line = static_cast<std::int16_t>(record);
@@ -120,7 +120,7 @@ bool compile_help_source(std::string_view source, std::vector<std::uint8_t>& fil
       file.insert(file.end(), kHelpLineWidth - line.size(), ' ');
     }
   }
-  return true;
+  return Status::ok;
 }
 
 }  // namespace vrk

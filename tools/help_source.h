@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <string>
+
+#include "base/status.h"
 #include <string_view>
 #include <vector>
 
@@ -18,12 +20,12 @@ struct HelpTopicSource {
   std::vector<std::string> lines;  // code page 866, at most 42 bytes each
 };
 
-// Parses the source; false with `error` ("line N: ...") when it is not
+// Parses the source; Status::failed with `error` ("line N: ...") when it is not
 // valid.
-bool parse_help_source(std::string_view source, std::vector<HelpTopicSource>& topics, std::string& error);
+Status parse_help_source(std::string_view source, std::vector<HelpTopicSource>& topics, std::string& error);
 
 // The help file: the 966-byte index, then the topics' lines, 42 bytes each,
 // blank-padded, in the order of the source.
-bool compile_help_source(std::string_view source, std::vector<std::uint8_t>& file, std::string& error);
+Status compile_help_source(std::string_view source, std::vector<std::uint8_t>& file, std::string& error);
 
 }  // namespace vrk

@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
   vrk::install_critical_error_handler();
   vrk::remove_unfinished_files_on_termination();
   vrk::PosixFileSystem files;
-  return vrk::run_upconv(argc, argv, files, std::cout, std::cerr);
+  return vrk::status_code(vrk::run_upconv(argc, argv, files, std::cout, std::cerr));
 }

@@ -65,7 +65,7 @@ struct Conversion {
     (void)files.remove(fresh_name);
     forget_unfinished_files();
     if (model.is_open()) (void)files.close(model);
-    return kFailed;
+    return Status::failed;
   }
 };
 
@@ -83,7 +83,7 @@ Status convert_points(Conversion& run, const OldModelHeader& h, float minima[3],
     const int first = kChunkPoints * (c - 1);
     const int expected = std::min(kChunkPoints, h.npoints - first);
     std::size_t count = 0;
-    if (run.files.read(run.model, old_chunk.get(), kChunkPoints * old_record, count) != kOk) {
+    if (failed(run.files.read(run.model, old_chunk.get(), kChunkPoints * old_record, count))) {
       return run.fail_reading();
     }
     // The length was checked against the header; a file that changed since
@@ -104,11 +104,11 @@ Status convert_points(Conversion& run, const OldModelHeader& h, float minima[3],
       }
     }
     if (expected > 0 &&
-        run.files.write(run.fresh, new_chunk.get(), static_cast<std::size_t>(expected) * new_record) != kOk) {
+        failed(run.files.write(run.fresh, new_chunk.get(), static_cast<std::size_t>(expected) * new_record))) {
       return run.fail_writing();
     }
   }
-  return kOk;
+  return Status::ok;
 }
 
 // The files take their new names, every operation checked: the original
@@ -122,39 +122,39 @@ Status convert_points(Conversion& run, const OldModelHeader& h, float minima[3],
 Status put_in_place(Conversion& run, const std::string& backup) {
   FileSystem& files = run.files;
   const std::string& model_name = run.model_name;
-  if (files.sync(run.fresh) != kOk) {
+  if (failed(files.sync(run.fresh))) {
     (void)run.fail_writing();
     return run.abandon();
   }
   FileHandle fresh = run.fresh;
   run.fresh = FileHandle{};
-  if (files.close(fresh) != kOk) {
+  if (failed(files.close(fresh))) {
     (void)run.fail_writing();
     return run.abandon();
   }
   FileHandle model = run.model;
   run.model = FileHandle{};
-  if (files.close(model) != kOk) {
+  if (failed(files.close(model))) {
     (void)run.fail_reading();
     return run.abandon();
   }
   if (files.exists(backup)) (void)files.remove(backup);
   const std::string taking = "cannot give the converted file the name " + model_name;
-  if (files.link(model_name, backup) == kOk) {
-    if (files.replace(run.fresh_name, model_name) != kOk) {
+  if (!failed(files.link(model_name, backup))) {
+    if (failed(files.replace(run.fresh_name, model_name))) {
       (void)run.cause.fail(files, taking);
       (void)files.remove(backup);
       return run.abandon();
     }
   } else {
-    if (files.rename(model_name, backup) != kOk) {
+    if (failed(files.rename(model_name, backup))) {
       (void)run.cause.fail(files, "cannot rename " + model_name + " to " + backup);
       return run.abandon();
     }
-    if (files.rename(run.fresh_name, model_name) != kOk) {
+    if (failed(files.rename(run.fresh_name, model_name))) {
       std::string words = files.error_text();
       if (!words.empty()) words = ": " + words;
-      if (files.rename(backup, model_name) == kOk) {
+      if (!failed(files.rename(backup, model_name))) {
         (void)run.cause.fail(taking + words);
         return run.abandon();
       }
@@ -164,10 +164,10 @@ Status put_in_place(Conversion& run, const std::string& backup) {
     }
   }
   forget_unfinished_files();
-  if (files.sync_directory(directory_part(model_name)) != kOk) {
+  if (failed(files.sync_directory(directory_part(model_name)))) {
     return run.cause.fail(files, model_name + " is converted, but its directory could not be synced");
   }
-  return kOk;
+  return Status::ok;
 }
 
 }  // namespace
@@ -176,7 +176,7 @@ Status decode_old_model_header(const std::uint8_t* bytes, std::size_t count, std
                                OldModelHeader& h, std::string& why) {
   auto refuse = [&](std::string text) {
     why = std::move(text);
-    return kFailed;
+    return Status::failed;
   };
   if (count >= 4 && std::string_view(reinterpret_cast<const char*>(bytes), 4) == kModelMagic) {
     return refuse("it is a VRK 3.0 model data file already");
@@ -202,7 +202,7 @@ Status decode_old_model_header(const std::uint8_t* bytes, std::size_t count, std
     return refuse("bad header length: the file has " + std::to_string(file_length) + " bytes, its header gives " +
                   std::to_string(expected));
   }
-  return kOk;
+  return Status::ok;
 }
 
 void squeeze_blanks(std::uint8_t* text, std::size_t n) {
@@ -249,20 +249,20 @@ Status convert_model_file(FileSystem& files, std::string_view model_name, ModelS
     return cause.fail("cannot convert " + name + ": it bears the name of one of its own side files");
   }
   Conversion run{files, cause, name, {}, {}, {}};
-  if (files.open(model_name, OpenMode::read_write, run.model) != kOk) return cause.fail(files, "cannot open " + name);
+  if (failed(files.open(model_name, OpenMode::read_write, run.model))) return cause.fail(files, "cannot open " + name);
 
   std::uint8_t old_head[kOldHeadBytes] = {};
   std::uint64_t length = 0;
   std::size_t count = 0;
   OldModelHeader h;
-  if (files.length(run.model, length) != kOk || files.seek(run.model, 0) != kOk ||
-      files.read(run.model, old_head, kOldHeadBytes, count) != kOk) {
+  if (failed(files.length(run.model, length)) || failed(files.seek(run.model, 0)) ||
+      failed(files.read(run.model, old_head, kOldHeadBytes, count))) {
     (void)run.fail_reading();
     (void)files.close(run.model);
-    return kFailed;
+    return Status::failed;
   }
   std::string why;
-  if (decode_old_model_header(old_head, count, length, h, why) != kOk) {
+  if (failed(decode_old_model_header(old_head, count, length, h, why))) {
     (void)files.close(run.model);
     return cause.fail(name + " is not a VRK 2.0 model (" + why + ")");
   }
@@ -271,30 +271,30 @@ Status convert_model_file(FileSystem& files, std::string_view model_name, ModelS
   std::vector<std::uint8_t> header;
   encode_model_description(description, header);
 
-  if (files.seek(run.model, old_data_start(h)) != kOk) {
+  if (failed(files.seek(run.model, old_data_start(h)))) {
     (void)run.fail_reading();
     (void)files.close(run.model);
-    return kFailed;
+    return Status::failed;
   }
   // Made beside the model file, so that taking the model's name is a rename
   // within one directory.
   const std::string directory = directory_part(model_name);
-  if (files.create_unique(directory, run.fresh_name, run.fresh) != kOk) {
+  if (failed(files.create_unique(directory, run.fresh_name, run.fresh))) {
     (void)cause.fail(files, "cannot create a new file in " +
                                 (directory.empty() ? std::string("the current directory") : directory));
     (void)files.close(run.model);
-    return kFailed;
+    return Status::failed;
   }
   // A program ended by a signal takes its unfinished file away.
   note_unfinished_file(0, run.fresh_name.c_str());
-  if (files.write(run.fresh, header.data(), header.size()) != kOk) {
+  if (failed(files.write(run.fresh, header.data(), header.size()))) {
     (void)run.fail_writing();
     return run.abandon();
   }
 
   float minima[3] = {1.0E27f, 1.0E27f, 1.0E27f};
   float maxima[3] = {-1.0E27f, -1.0E27f, -1.0E27f};
-  if (convert_points(run, h, minima, maxima) != kOk) return run.abandon();
+  if (failed(convert_points(run, h, minima, maxima))) return run.abandon();
 
   // The ranges go into the coordinate descriptors at the head of the file.
   for (int c = 0; c < h.ncoord; ++c) {
@@ -304,14 +304,14 @@ Status convert_model_file(FileSystem& files, std::string_view model_name, ModelS
   header.clear();
   encode_model_description(description, header);
   const std::size_t head_bytes = kModelHeaderSize + kCoordinateDescriptorSize * static_cast<std::size_t>(h.ncoord);
-  if (files.seek(run.fresh, 0) != kOk || files.write(run.fresh, header.data(), head_bytes) != kOk) {
+  if (failed(files.seek(run.fresh, 0)) || failed(files.write(run.fresh, header.data(), head_bytes))) {
     (void)run.fail_writing();
     return run.abandon();
   }
-  if (put_in_place(run, backup) != kOk) return kFailed;
+  if (failed(put_in_place(run, backup))) return Status::failed;
   shape.ncoord = h.ncoord;
   shape.nvar = h.nvar;
-  return kOk;
+  return Status::ok;
 }
 
 }  // namespace vrk

@@ -18,44 +18,44 @@ Status check_side_files(FileSystem& files, std::string_view model_name, FailureC
     const std::string name = side_file_name(model_name, extension);
     if (!files.exists(name)) continue;
     FileHandle probe;
-    if (files.open(name, OpenMode::read, probe) != kOk) return cause.fail(files, "cannot read the side file " + name);
+    if (failed(files.open(name, OpenMode::read, probe))) return cause.fail(files, "cannot read the side file " + name);
     (void)files.close(probe);
   }
-  return kOk;
+  return Status::ok;
 }
 
 }  // namespace
 
-int run_upconv(int argc, const char* const* argv, FileSystem& files, std::ostream& out, std::ostream& err) {
+Status run_upconv(int argc, const char* const* argv, FileSystem& files, std::ostream& out, std::ostream& err) {
   const std::string_view first = argc >= 2 && argv[1] ? argv[1] : "";
   if (argc < 2 || first == "-h" || first == "--help") {
     out << " VRK 2.0 to 3.0 file convertor\r\n"
         << " USAGE : upconv mdl-file\r\n";
     out.flush();
-    return 0;
+    return Status::ok;
   }
   // The whole argument: a path cut at a fixed width could name another file.
   const std::string model_name(first);
   ModelShape shape;
   Sills sills{};
   FailureCause cause;
-  Status status = model_name.empty() ? cause.fail("no model file given") : kOk;
-  if (status == kOk) status = check_side_files(files, model_name, cause);
-  if (status == kOk) status = convert_model_file(files, model_name, shape, cause);
+  Status status = model_name.empty() ? cause.fail("no model file given") : Status::ok;
+  if (!failed(status)) status = check_side_files(files, model_name, cause);
+  if (!failed(status)) status = convert_model_file(files, model_name, shape, cause);
   // Past this point the user is told that the model is converted: a second
   // run would refuse it.
-  const bool converted = status == kOk;
-  if (status == kOk) status = convert_trend_file(files, model_name, shape.ncoord, shape.nvar, cause);
-  if (status == kOk) status = convert_variogram_file(files, model_name, shape.ncoord, shape.nvar, sills, cause);
-  if (status == kOk) status = convert_prior_model_file(files, model_name, shape.ncoord, shape.nvar, sills, cause);
-  if (status == kOk) return 0;
+  const bool converted = !failed(status);
+  if (!failed(status)) status = convert_trend_file(files, model_name, shape.ncoord, shape.nvar, cause);
+  if (!failed(status)) status = convert_variogram_file(files, model_name, shape.ncoord, shape.nvar, sills, cause);
+  if (!failed(status)) status = convert_prior_model_file(files, model_name, shape.ncoord, shape.nvar, sills, cause);
+  if (!failed(status)) return Status::ok;
   err << "upconv: " << (cause.known() ? cause.line() : std::string("the conversion failed"));
   if (converted) err << " (" << one_line(model_name) << " itself is converted)";
   err << '\n';
   err.flush();
-  out << "Return code " << 1 << "\r\n";
+  out << "Return code " << status_code(Status::failed) << "\r\n";
   out.flush();
-  return 1;
+  return Status::failed;
 }
 
 }  // namespace vrk

@@ -41,16 +41,16 @@ struct TvaStep {
   // A failure noted by the caller: the file is closed.
   Status fail_closing() {
     (void)files.close(handle);
-    return kFailed;
+    return Status::failed;
   }
   Status write_at(std::uint64_t offset, const std::uint8_t* bytes, std::size_t n) {
-    if (files.seek(handle, offset) != kOk || files.write(handle, bytes, n) != kOk) return fail_writing();
-    return kOk;
+    if (failed(files.seek(handle, offset)) || failed(files.write(handle, bytes, n))) return fail_writing();
+    return Status::ok;
   }
   // Sets one of the four header bytes of a block to 1, keeping the others.
   Status mark_block(std::uint64_t block, std::size_t which) {
     std::uint8_t head[4];
-    if (files.seek(handle, block) != kOk || read_exact(files, handle, head, 4) != kOk) {
+    if (failed(files.seek(handle, block)) || failed(read_exact(files, handle, head, 4))) {
       return cause.fail(files, "reading " + name);
     }
     head[which] = 1;
@@ -59,17 +59,17 @@ struct TvaStep {
   // The side file goes only once the TVA file holding its content is on the
   // disk and closed without an error, and its name is on the disk too.
   Status finish(const std::string* side) {
-    if (files.sync(handle) != kOk) {
+    if (failed(files.sync(handle))) {
       (void)fail_writing();
       return fail_closing();
     }
-    if (files.close(handle) != kOk) return fail_writing();
-    if (!side) return kOk;
-    if (files.sync_directory(directory_part(name)) != kOk) {
+    if (failed(files.close(handle))) return fail_writing();
+    if (!side) return Status::ok;
+    if (failed(files.sync_directory(directory_part(name)))) {
       return cause.fail(files, name + " is written, but its directory could not be synced; " + *side + " stays");
     }
     (void)files.remove(*side);
-    return kOk;
+    return Status::ok;
   }
 };
 
@@ -78,11 +78,11 @@ struct TvaStep {
 Status find_side_file(FileSystem& files, std::string_view model_name, std::string_view extension,
                       std::string& found, FailureCause& cause) {
   const std::string wanted = side_file_name(model_name, extension);
-  if (find_file_any_case(files, wanted, found) != kOk) {
+  if (failed(find_file_any_case(files, wanted, found))) {
     const std::string directory = directory_part(wanted);
     return cause.fail(files, "cannot read the directory " + (directory.empty() ? std::string(".") : directory));
   }
-  return kOk;
+  return Status::ok;
 }
 
 // Reads a whole 2.0 side record; a short file leaves the rest zero, a read
@@ -91,10 +91,10 @@ Status read_side_record(FileSystem& files, const std::string& name, std::uint8_t
                         FailureCause& cause) {
   std::fill(buffer, buffer + n, std::uint8_t{0});
   FileHandle h;
-  if (files.open(name, OpenMode::read, h) != kOk) return cause.fail(files, "cannot open " + name);
+  if (failed(files.open(name, OpenMode::read, h))) return cause.fail(files, "cannot open " + name);
   std::size_t count = 0;
   Status s = files.read(h, buffer, n, count);
-  if (s != kOk) (void)cause.fail(files, "reading " + name);
+  if (failed(s)) (void)cause.fail(files, "reading " + name);
   (void)files.close(h);
   return s;
 }
@@ -289,38 +289,38 @@ Status convert_trend_file(FileSystem& files, std::string_view model_name, int nc
   TvaStep tva{files, cause, side_file_name(model_name, "TVA"), {}};
   // A TVA file of any case is this model's 3.0 side file already.
   std::string existing;
-  if (find_side_file(files, model_name, "TVA", existing, cause) != kOk) return kFailed;
+  if (failed(find_side_file(files, model_name, "TVA", existing, cause))) return Status::failed;
   if (!existing.empty()) return cause.fail(existing + " exists already");
-  if (files.open(tva.name, OpenMode::create_new, tva.handle) != kOk) {
+  if (failed(files.open(tva.name, OpenMode::create_new, tva.handle))) {
     return cause.fail(files, "cannot create " + tva.name);
   }
 
   const std::size_t block_bytes = variable_block_bytes(ncoord);
   auto zeros = try_allocate<std::uint8_t>(block_bytes);
   if (!zeros) (void)cause.fail("not enough memory to fill " + tva.name);
-  bool filled = zeros && files.write(tva.handle, "V3TV", 4) == kOk;
-  for (int v = 1; filled && v <= nvar; ++v) filled = files.write(tva.handle, zeros.get(), block_bytes) == kOk;
-  if (!filled || files.truncate(tva.handle) != kOk) {
+  bool filled = zeros && !failed(files.write(tva.handle, "V3TV", 4));
+  for (int v = 1; filled && v <= nvar; ++v) filled = !failed(files.write(tva.handle, zeros.get(), block_bytes));
+  if (!filled || failed(files.truncate(tva.handle))) {
     (void)tva.fail_writing();
     // Only a TVA file made here is taken away again.
     (void)files.close(tva.handle);
     (void)files.remove(tva.name);
-    return kFailed;
+    return Status::failed;
   }
 
   std::string trd;
-  if (find_side_file(files, model_name, "TRD", trd, cause) != kOk) return tva.fail_closing();
+  if (failed(find_side_file(files, model_name, "TRD", trd, cause))) return tva.fail_closing();
   const bool found = !trd.empty();
   if (found && ncoord <= 2) {
     std::uint8_t record[kTrendFileBytes];
-    if (read_side_record(files, trd, record, sizeof record, cause) != kOk) return tva.fail_closing();
+    if (failed(read_side_record(files, trd, record, sizeof record, cause))) return tva.fail_closing();
     for (int v = 1; v <= slots(nvar); ++v) {
       const std::size_t slot = static_cast<std::size_t>(v - 1);
       std::uint8_t block[4 + kTrendCoefficientBytes] = {};
       block[0] = record[20 + 4 * slot];  // the low byte of the trend type
       block[1] = decode_i32(record + 4 * slot) == 1 ? 1 : 0;
       std::copy_n(record + 40 + 60 * slot, 60, block + 4);
-      if (tva.write_at(block_offset(ncoord, v), block, sizeof block) != kOk) return tva.fail_closing();
+      if (failed(tva.write_at(block_offset(ncoord, v), block, sizeof block))) return tva.fail_closing();
     }
   }
   return tva.finish(found ? &trd : nullptr);
@@ -330,15 +330,15 @@ Status convert_variogram_file(FileSystem& files, std::string_view model_name, in
                               FailureCause& cause) {
   sills.fill(0.0f);
   TvaStep tva{files, cause, side_file_name(model_name, "TVA"), {}};
-  if (files.open(tva.name, OpenMode::read_write, tva.handle) != kOk) {
+  if (failed(files.open(tva.name, OpenMode::read_write, tva.handle))) {
     return cause.fail(files, "cannot open " + tva.name);
   }
   std::string vrg;
-  if (find_side_file(files, model_name, "VRG", vrg, cause) != kOk) return tva.fail_closing();
+  if (failed(find_side_file(files, model_name, "VRG", vrg, cause))) return tva.fail_closing();
   const bool found = !vrg.empty();
   if (found && ncoord <= 2) {
     FileHandle in;
-    if (files.open(vrg, OpenMode::read, in) != kOk) {
+    if (failed(files.open(vrg, OpenMode::read, in))) {
       (void)cause.fail(files, "cannot open " + vrg);
       return tva.fail_closing();
     }
@@ -348,10 +348,10 @@ Status convert_variogram_file(FileSystem& files, std::string_view model_name, in
       (void)files.close(in);
       return tva.fail_closing();
     }
-    Status status = kOk;
-    for (int r = 1; r <= slots(nvar) && status == kOk; ++r) {
+    Status status = Status::ok;
+    for (int r = 1; r <= slots(nvar) && !failed(status); ++r) {
       std::size_t count = 0;
-      if (files.read(in, record.get(), kVariogramRecordBytes, count) != kOk) {
+      if (failed(files.read(in, record.get(), kVariogramRecordBytes, count))) {
         status = cause.fail(files, "reading " + vrg);  // what is left unread must not be deleted
         break;
       }
@@ -373,14 +373,14 @@ Status convert_variogram_file(FileSystem& files, std::string_view model_name, in
       for (int d = 0; d < directions; ++d) {
         pack_experimental_variogram(rec, kDirectionOrder[d], sill, packed + kPackedDirectionBytes * d);
       }
-      if (tva.mark_block(block, kHasVariogram) != kOk ||
-          tva.write_at(block + kVariogramParametersAt, parameters, sizeof parameters) != kOk ||
-          tva.write_at(block + kBlockHeadBytes, packed, kPackedDirectionBytes * directions) != kOk) {
-        status = kFailed;
+      if (failed(tva.mark_block(block, kHasVariogram)) ||
+          failed(tva.write_at(block + kVariogramParametersAt, parameters, sizeof parameters)) ||
+          failed(tva.write_at(block + kBlockHeadBytes, packed, kPackedDirectionBytes * directions))) {
+        status = Status::failed;
       }
     }
     (void)files.close(in);
-    if (status != kOk) return tva.fail_closing();
+    if (failed(status)) return tva.fail_closing();
   }
   return tva.finish(found ? &vrg : nullptr);
 }
@@ -388,22 +388,22 @@ Status convert_variogram_file(FileSystem& files, std::string_view model_name, in
 Status convert_prior_model_file(FileSystem& files, std::string_view model_name, int ncoord, int nvar,
                                 const Sills& sills, FailureCause& cause) {
   TvaStep tva{files, cause, side_file_name(model_name, "TVA"), {}};
-  if (files.open(tva.name, OpenMode::read_write, tva.handle) != kOk) {
+  if (failed(files.open(tva.name, OpenMode::read_write, tva.handle))) {
     return cause.fail(files, "cannot open " + tva.name);
   }
   std::string apr;
-  if (find_side_file(files, model_name, "APR", apr, cause) != kOk) return tva.fail_closing();
+  if (failed(find_side_file(files, model_name, "APR", apr, cause))) return tva.fail_closing();
   const bool found = !apr.empty();
   if (found && ncoord <= 2) {
     std::uint8_t record[kPriorModelFileBytes];
-    if (read_side_record(files, apr, record, sizeof record, cause) != kOk) return tva.fail_closing();
+    if (failed(read_side_record(files, apr, record, sizeof record, cause))) return tva.fail_closing();
     for (int v = 1; v <= slots(nvar); ++v) {
       const float sill = sills[static_cast<std::size_t>(v - 1)];
       if (decode_i16(record + 2 * (v - 1)) == 0 || !(sill > 0.0f)) continue;
       const std::uint64_t block = block_offset(ncoord, v);
       std::uint8_t model[kModelBytes];
       encode_prior_model(prior_model_structures(record, v, sill), model);
-      if (tva.mark_block(block, kHasModel) != kOk || tva.write_at(block + kModelAt, model, sizeof model) != kOk) {
+      if (failed(tva.mark_block(block, kHasModel)) || failed(tva.write_at(block + kModelAt, model, sizeof model))) {
         return tva.fail_closing();
       }
     }

@@ -65,8 +65,9 @@ PriorModel prior_model_structures(const std::uint8_t* record, int v, float sill)
 // The 100 bytes of `model` in a block.
 void encode_prior_model(const PriorModel& model, std::uint8_t out[100]);
 
-// The side-file steps of the conversion, in calling order.  Each gives 0 to
-// go on and 1 when the step failed, its cause noted; a side file is deleted
+// The side-file steps of the conversion, in calling order.  Each gives
+// Status::ok to go on and Status::failed when the step failed, its cause
+// noted; a side file is deleted
 // only once what could be read of it is in the TVA file, on the disk.
 [[nodiscard]] Status convert_trend_file(FileSystem& files, std::string_view model_name, int ncoord, int nvar,
                                         FailureCause& cause);

@@ -11,7 +11,7 @@ namespace vrk {
 // The program: `upconv` model-file.  Prints the usage without an argument
 // or with "-h" or "--help"; a failed step writes its cause, one line, to
 // `err`, then "Return code 1" to `out`, and ends with exit status 1.
-// Returns the exit status.
-int run_upconv(int argc, const char* const* argv, FileSystem& files, std::ostream& out, std::ostream& err);
+// Status::failed when a step failed; its status_code is the exit status.
+Status run_upconv(int argc, const char* const* argv, FileSystem& files, std::ostream& out, std::ostream& err);
 
 }  // namespace vrk

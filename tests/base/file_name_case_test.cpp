@@ -6,6 +6,7 @@
 
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/memory_file_system.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk::test {
 namespace {
@@ -51,7 +52,7 @@ TEST(FileNameCase, ExactNameFirstThenTheFirstOrOnlyOtherCase) {
   };
   for (const auto& c : cases) {
     std::string found = "?";
-    EXPECT_EQ(find_file_any_case(files, c.wanted, found, c.matches), kOk) << c.wanted;
+    EXPECT_EQ(find_file_any_case(files, c.wanted, found, c.matches), Status::ok) << c.wanted;
     EXPECT_EQ(found, c.found) << c.wanted;
   }
 }
@@ -60,10 +61,10 @@ TEST(FileNameCase, DirectoryThatCannotBeListedIsAFailure) {
   MemoryFileSystem memory;
   memory.put("A.MDL", {1});
   std::string found = "?";
-  EXPECT_EQ(find_file_any_case(memory, "none/A.MDL", found), kFailed);
+  EXPECT_EQ(find_file_any_case(memory, "none/A.MDL", found), Status::failed);
   FaultyFileSystem faulty(memory);
   faulty.fail_call(FileOp::list, 1);
-  EXPECT_EQ(find_file_any_case(faulty, "a.mdl", found), kFailed);
+  EXPECT_EQ(find_file_any_case(faulty, "a.mdl", found), Status::failed);
   EXPECT_TRUE(found.empty());
 }
 

@@ -5,6 +5,7 @@
 
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk {
 namespace {
@@ -13,18 +14,18 @@ TEST(PosixFileSystem, WriteReadSeekLength) {
   test::ScratchDir dir;
   PosixFileSystem fs;
   FileHandle h;
-  ASSERT_EQ(fs.open(dir.file("a.bin"), OpenMode::create, h), kOk);
-  ASSERT_EQ(fs.write(h, "hello", 5), kOk);
+  ASSERT_EQ(fs.open(dir.file("a.bin"), OpenMode::create, h), Status::ok);
+  ASSERT_EQ(fs.write(h, "hello", 5), Status::ok);
   std::uint64_t size = 0;
-  ASSERT_EQ(fs.length(h, size), kOk);
+  ASSERT_EQ(fs.length(h, size), Status::ok);
   EXPECT_EQ(size, 5u);
-  ASSERT_EQ(fs.seek(h, 1), kOk);
+  ASSERT_EQ(fs.seek(h, 1), Status::ok);
   char buf[8] = {};
   std::size_t got = 0;
-  ASSERT_EQ(fs.read(h, buf, 8, got), kOk);
+  ASSERT_EQ(fs.read(h, buf, 8, got), Status::ok);
   EXPECT_EQ(got, 4u);
   EXPECT_EQ(std::string(buf, got), "ello");
-  ASSERT_EQ(fs.close(h), kOk);
+  ASSERT_EQ(fs.close(h), Status::ok);
 }
 
 TEST(PosixFileSystem, RenameNeverReplacesAnExistingFile) {
@@ -32,9 +33,9 @@ TEST(PosixFileSystem, RenameNeverReplacesAnExistingFile) {
   dir.write("a", {1});
   dir.write("b", {2});
   PosixFileSystem fs;
-  EXPECT_EQ(fs.rename(dir.file("a"), dir.file("b")), kFailed);
+  EXPECT_EQ(fs.rename(dir.file("a"), dir.file("b")), Status::failed);
   EXPECT_EQ(dir.read("b"), std::vector<unsigned char>{2});
-  EXPECT_EQ(fs.rename(dir.file("a"), dir.file("c")), kOk);
+  EXPECT_EQ(fs.rename(dir.file("a"), dir.file("c")), Status::ok);
   EXPECT_FALSE(dir.exists("a"));
   EXPECT_EQ(dir.read("c"), std::vector<unsigned char>{1});
 }
@@ -44,18 +45,18 @@ TEST(PosixFileSystem, LinkAddsANameAndReplaceTakesAnExistingOne) {
   dir.write("a", {1});
   dir.write("b", {2});
   PosixFileSystem fs;
-  EXPECT_EQ(fs.link(dir.file("a"), dir.file("b")), kFailed);
-  EXPECT_EQ(fs.link(dir.file("missing"), dir.file("c")), kFailed);
-  ASSERT_EQ(fs.link(dir.file("a"), dir.file("c")), kOk);
+  EXPECT_EQ(fs.link(dir.file("a"), dir.file("b")), Status::failed);
+  EXPECT_EQ(fs.link(dir.file("missing"), dir.file("c")), Status::failed);
+  ASSERT_EQ(fs.link(dir.file("a"), dir.file("c")), Status::ok);
   EXPECT_EQ(dir.read("a"), std::vector<unsigned char>{1});
   EXPECT_EQ(dir.read("c"), std::vector<unsigned char>{1});
-  ASSERT_EQ(fs.replace(dir.file("b"), dir.file("a")), kOk);
+  ASSERT_EQ(fs.replace(dir.file("b"), dir.file("a")), Status::ok);
   EXPECT_FALSE(dir.exists("b"));
   EXPECT_EQ(dir.read("a"), std::vector<unsigned char>{2});
   EXPECT_EQ(dir.read("c"), std::vector<unsigned char>{1});  // the other name keeps the replaced file
-  ASSERT_EQ(fs.replace(dir.file("c"), dir.file("d")), kOk);  // a new name
+  ASSERT_EQ(fs.replace(dir.file("c"), dir.file("d")), Status::ok);  // a new name
   EXPECT_EQ(dir.read("d"), std::vector<unsigned char>{1});
-  EXPECT_EQ(fs.replace(dir.file("c"), dir.file("e")), kFailed);
+  EXPECT_EQ(fs.replace(dir.file("c"), dir.file("e")), Status::failed);
 }
 
 TEST(PosixFileSystem, CreateNewRefusesExistingAndScratchNeverWritesIntoAnotherFile) {
@@ -64,18 +65,18 @@ TEST(PosixFileSystem, CreateNewRefusesExistingAndScratchNeverWritesIntoAnotherFi
   dir.write("y", {2});
   PosixFileSystem fs;
   FileHandle h;
-  EXPECT_EQ(fs.open(dir.file("x"), OpenMode::create_new, h), kFailed);
+  EXPECT_EQ(fs.open(dir.file("x"), OpenMode::create_new, h), Status::failed);
   // "isol.tmp" as a symbolic link to x, then as a second name of y: each
   // time a new file takes the name, and x and y keep their bytes.
   ASSERT_EQ(symlink(dir.file("x").c_str(), dir.file("isol.tmp").c_str()), 0);
-  ASSERT_EQ(fs.open(dir.file("isol.tmp"), OpenMode::scratch, h), kOk);
-  ASSERT_EQ(fs.write(h, "new", 3), kOk);
-  ASSERT_EQ(fs.close(h), kOk);
+  ASSERT_EQ(fs.open(dir.file("isol.tmp"), OpenMode::scratch, h), Status::ok);
+  ASSERT_EQ(fs.write(h, "new", 3), Status::ok);
+  ASSERT_EQ(fs.close(h), Status::ok);
   ASSERT_EQ(std::filesystem::remove(dir.file("isol.tmp")), true);
   ASSERT_EQ(::link(dir.file("y").c_str(), dir.file("isol.tmp").c_str()), 0);
-  ASSERT_EQ(fs.open(dir.file("isol.tmp"), OpenMode::scratch, h), kOk);
-  ASSERT_EQ(fs.write(h, "new", 3), kOk);
-  ASSERT_EQ(fs.close(h), kOk);
+  ASSERT_EQ(fs.open(dir.file("isol.tmp"), OpenMode::scratch, h), Status::ok);
+  ASSERT_EQ(fs.write(h, "new", 3), Status::ok);
+  ASSERT_EQ(fs.close(h), Status::ok);
   EXPECT_EQ(dir.read("x"), std::vector<unsigned char>{1});
   EXPECT_EQ(dir.read("y"), std::vector<unsigned char>{2});
   EXPECT_EQ(dir.read("isol.tmp"), (std::vector<unsigned char>{'n', 'e', 'w'}));
@@ -89,15 +90,15 @@ TEST(PosixFileSystem, EveryModeRefusesAFifoAtOnceAndSaysWhy) {
   // (scratch replaces whatever has its name)
   for (OpenMode mode : {OpenMode::read, OpenMode::read_write, OpenMode::create, OpenMode::create_new}) {
     FileHandle h;
-    EXPECT_EQ(fs.open(dir.file("pipe"), mode, h), kFailed) << static_cast<int>(mode);
+    EXPECT_EQ(fs.open(dir.file("pipe"), mode, h), Status::failed) << static_cast<int>(mode);
     EXPECT_FALSE(h.is_open());
   }
   FileHandle h;
-  EXPECT_EQ(fs.open(dir.file("pipe"), OpenMode::read, h), kFailed);
+  EXPECT_EQ(fs.open(dir.file("pipe"), OpenMode::read, h), Status::failed);
   EXPECT_EQ(fs.error_text(), "Not a regular file");
-  EXPECT_EQ(fs.open(dir.file("none"), OpenMode::read, h), kFailed);
+  EXPECT_EQ(fs.open(dir.file("none"), OpenMode::read, h), Status::failed);
   EXPECT_EQ(fs.error_text(), "No such file or directory");
-  EXPECT_EQ(fs.open(dir.path().string(), OpenMode::read, h), kFailed);
+  EXPECT_EQ(fs.open(dir.path().string(), OpenMode::read, h), Status::failed);
   EXPECT_EQ(fs.error_text(), "Is a directory");
 }
 
@@ -111,22 +112,22 @@ TEST(PosixFileSystem, ResolveFollowsLinksAndRefusesDanglingOnes) {
   ASSERT_EQ(symlink("loop", dir.file("loop").c_str()), 0);
   PosixFileSystem fs;
   std::string path;
-  ASSERT_EQ(fs.resolve(dir.file("sub/chain"), path), kOk);
+  ASSERT_EQ(fs.resolve(dir.file("sub/chain"), path), Status::ok);
   EXPECT_EQ(path, dir.file("sub/../target"));
   bool same = false;
-  ASSERT_EQ(fs.same_file(path, dir.file("target"), same), kOk);
+  ASSERT_EQ(fs.same_file(path, dir.file("target"), same), Status::ok);
   EXPECT_TRUE(same);
-  ASSERT_EQ(fs.resolve(dir.file("new"), path), kOk);  // a new file goes under its own name
+  ASSERT_EQ(fs.resolve(dir.file("new"), path), Status::ok);  // a new file goes under its own name
   EXPECT_EQ(path, dir.file("new"));
-  EXPECT_EQ(fs.resolve(dir.file("dangling"), path), kFailed);
-  EXPECT_EQ(fs.resolve(dir.file("loop"), path), kFailed);
-  ASSERT_EQ(fs.same_file(dir.file("target"), dir.file("sub/chain"), same), kOk);
+  EXPECT_EQ(fs.resolve(dir.file("dangling"), path), Status::failed);
+  EXPECT_EQ(fs.resolve(dir.file("loop"), path), Status::failed);
+  ASSERT_EQ(fs.same_file(dir.file("target"), dir.file("sub/chain"), same), Status::ok);
   EXPECT_TRUE(same);
-  ASSERT_EQ(fs.same_file(dir.file("target"), dir.file("sub"), same), kOk);
+  ASSERT_EQ(fs.same_file(dir.file("target"), dir.file("sub"), same), Status::ok);
   EXPECT_FALSE(same);
   // Nothing to compare: a failure, never "two files".
   for (const char* missing : {"new", "dangling"}) {
-    EXPECT_EQ(fs.same_file(dir.file("target"), dir.file(missing), same), kFailed) << missing;
+    EXPECT_EQ(fs.same_file(dir.file("target"), dir.file(missing), same), Status::failed) << missing;
     EXPECT_FALSE(same) << missing;
   }
 }
@@ -137,16 +138,16 @@ TEST(PosixFileSystem, CopyModeAndSync) {
   dir.write("b", {2});
   ASSERT_EQ(chmod(dir.file("a").c_str(), 0640), 0);
   PosixFileSystem fs;
-  ASSERT_EQ(fs.copy_mode(dir.file("a"), dir.file("b")), kOk);
+  ASSERT_EQ(fs.copy_mode(dir.file("a"), dir.file("b")), Status::ok);
   EXPECT_EQ(std::filesystem::status(dir.file("b")).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                 std::filesystem::perms::group_read);
   FileHandle h;
-  ASSERT_EQ(fs.open(dir.file("b"), OpenMode::read_write, h), kOk);
-  EXPECT_EQ(fs.sync(h), kOk);
-  EXPECT_EQ(fs.close(h), kOk);
-  EXPECT_EQ(fs.sync_directory(dir.path().string()), kOk);
-  EXPECT_EQ(fs.sync_directory(dir.file("none")), kFailed);
+  ASSERT_EQ(fs.open(dir.file("b"), OpenMode::read_write, h), Status::ok);
+  EXPECT_EQ(fs.sync(h), Status::ok);
+  EXPECT_EQ(fs.close(h), Status::ok);
+  EXPECT_EQ(fs.sync_directory(dir.path().string()), Status::ok);
+  EXPECT_EQ(fs.sync_directory(dir.file("none")), Status::failed);
 }
 
 TEST(PosixFileSystem, ListsRegularVisibleFilesSorted) {
@@ -157,7 +158,7 @@ TEST(PosixFileSystem, ListsRegularVisibleFilesSorted) {
   std::filesystem::create_directory(dir.path() / "sub");
   PosixFileSystem fs;
   std::vector<std::string> names;
-  ASSERT_EQ(fs.list_files(dir.path().string(), names), kOk);
+  ASSERT_EQ(fs.list_files(dir.path().string(), names), Status::ok);
   EXPECT_EQ(names, (std::vector<std::string>{"A.KRP", "b.krg"}));
 }
 
@@ -166,12 +167,12 @@ TEST(PosixFileSystem, CreateUniqueInGivenDirectory) {
   PosixFileSystem fs;
   std::string a, b;
   FileHandle ha, hb;
-  ASSERT_EQ(fs.create_unique(dir.path().string(), a, ha), kOk);
-  ASSERT_EQ(fs.create_unique(dir.path().string(), b, hb), kOk);
+  ASSERT_EQ(fs.create_unique(dir.path().string(), a, ha), Status::ok);
+  ASSERT_EQ(fs.create_unique(dir.path().string(), b, hb), Status::ok);
   EXPECT_NE(a, b);
   EXPECT_EQ(std::filesystem::path(a).parent_path(), dir.path());
-  EXPECT_EQ(fs.close(ha), kOk);
-  EXPECT_EQ(fs.close(hb), kOk);
+  EXPECT_EQ(fs.close(ha), Status::ok);
+  EXPECT_EQ(fs.close(hb), Status::ok);
 }
 
 TEST(FaultyFileSystem, FailsTheKthCallAndWritesPastABudget) {
@@ -180,22 +181,22 @@ TEST(FaultyFileSystem, FailsTheKthCallAndWritesPastABudget) {
   test::FaultyFileSystem fs(real);
   fs.fail_call(FileOp::write, 2);
   FileHandle h;
-  ASSERT_EQ(fs.open(dir.file("f"), OpenMode::create, h), kOk);
-  EXPECT_EQ(fs.write(h, "a", 1), kOk);
-  EXPECT_EQ(fs.write(h, "b", 1), kFailed);
-  EXPECT_EQ(fs.write(h, "c", 1), kOk);
+  ASSERT_EQ(fs.open(dir.file("f"), OpenMode::create, h), Status::ok);
+  EXPECT_EQ(fs.write(h, "a", 1), Status::ok);
+  EXPECT_EQ(fs.write(h, "b", 1), Status::failed);
+  EXPECT_EQ(fs.write(h, "c", 1), Status::ok);
   fs.clear_faults();
   fs.fail_writes_after(4);
-  EXPECT_EQ(fs.write(h, "dd", 2), kOk);
-  EXPECT_EQ(fs.write(h, "e", 1), kFailed);
+  EXPECT_EQ(fs.write(h, "dd", 2), Status::ok);
+  EXPECT_EQ(fs.write(h, "e", 1), Status::failed);
   EXPECT_EQ(fs.open_handles(), 1u);
-  EXPECT_EQ(fs.close(h), kOk);
+  EXPECT_EQ(fs.close(h), Status::ok);
   EXPECT_EQ(fs.open_handles(), 0u);
   EXPECT_EQ(dir.read("f"), (std::vector<unsigned char>{'a', 'c', 'd', 'd'}));
   // The last operations have counts of their own.
   fs.fail_call(FileOp::replace, 1);
-  EXPECT_EQ(fs.replace(dir.file("f"), dir.file("g")), kFailed);
-  EXPECT_EQ(fs.link(dir.file("f"), dir.file("g")), kOk);
+  EXPECT_EQ(fs.replace(dir.file("f"), dir.file("g")), Status::failed);
+  EXPECT_EQ(fs.link(dir.file("f"), dir.file("g")), Status::ok);
   EXPECT_EQ(fs.calls(FileOp::replace), 1);
   EXPECT_EQ(fs.calls(FileOp::link), 1);
   EXPECT_EQ(fs.calls(FileOp::change_directory), 0);

@@ -370,6 +370,67 @@ TEST(Real12, FormatsTheFormFields) {
   for (const auto& c : cases) EXPECT_EQ(format_real12(c.value).view(), c.text) << c.value;
 }
 
+TEST(NumberLabel, FullDigitsKeepTheFixedFormAboveTheExponentBound) {
+  struct Case {
+    float value;
+    const char* exponent;  // the rule's own text
+    const char* fixed;     // with every integer digit
+  } const labels[] = {
+      {178000.0f, "0.178E+06", "178000.00"},
+      {-182000.0f, "-0.182E+06", "-182000.00"},
+      // 99999.0078125, the float nearest 99999.01: just past the bound.
+      {99999.01f, "0.100E+06", "99999.01"},
+      {1.0e6f, "0.100E+07", "1000000.00"},
+      // 2^56: 17 digits, a point and 2 decimals fill the 20 characters.
+      {72057594037927936.0f, "0.721E+17", "72057594037927936.00"},
+      // 2^60: 19 digits do not fit; the exponent form stays.
+      {1152921504606846976.0f, "0.115E+19", "0.115E+19"},
+      // Below the bound, and the small values, nothing changes.
+      {12.34f, "12.34", "12.34"},
+      {99999.0f, "99999.00", "99999.00"},
+      {-5.0e-4f, "-0.500E-03", "-0.500E-03"},
+      {0.0f, "0.0", "0.0"},
+  };
+  for (const auto& c : labels) {
+    char result[25];
+    format_number(c.value, result, sizeof result, "(f9.2)", "(f9.4)", "(e9.3)");
+    EXPECT_EQ(std::string(result, 25), padded(c.exponent, 25)) << c.value;
+    format_number(c.value, result, sizeof result, "(f9.2)", "(f9.4)", "(e9.3)", LargeNumbers::fixed);
+    EXPECT_EQ(std::string(result, 25), padded(c.fixed, 25)) << c.value;
+  }
+  // The legend forms keep their four decimals.
+  char legend[16];
+  format_number(250000.0f, legend, sizeof legend, "(f11.4)", "(f11.6)", "(g11.4)", LargeNumbers::fixed);
+  EXPECT_EQ(std::string(legend, 16), padded("250000.0000", 16));
+}
+
+TEST(Real12, FullDigitsShowTheWholeNumberFromOneHundredThousand) {
+  struct Case {
+    float value;
+    const char* text;  // all 12 columns
+  } const cases[] = {
+      // Six integer digits end in column 6, as the thousands do.
+      {178000.0f, "178000      "},
+      {123456.0f, "123456      "},
+      // 123456.703125: the three decimals of the thousands.
+      {123456.7f, "123456.703  "},
+      // Longer integers start in column 1.
+      {-250000.0f, "-250000     "},
+      {1234567.0f, "1234567     "},
+      // 12345679: with three decimals the text just fits, then the zeros go.
+      {12345678.9f, "12345679    "},
+      // 12345678848: no room for a decimal, none is written.
+      {12345678901.0f, "12345678848 "},
+      // 123456790528 with its point is 13 characters: the exponent form.
+      {123456789012.0f, " .1235E+12  "},
+      // Below 100000, and the small values: format_real12's texts.
+      {1000.0f, "  1000      "},
+      {0.00001f, " .1E-04     "},
+      {kMissingValue, "            "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_real12_full(c.value).view(), c.text) << c.value;
+}
+
 TEST(Real12, ReadsIntegersAndRealsWithFourImpliedDecimals) {
   struct Case {
     const char* text;

@@ -22,6 +22,7 @@
 #include "tests/support/result_file_writer.h"
 #include "tests/support/screen_cells.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/status_printer.h"
 #include "tests/support/work_directory.h"
 
 namespace vrk::test {
@@ -54,7 +55,7 @@ TEST(ClassifyValue, TakesTheSmallestClassWhoseBoundIsAboveTheValue) {
 
 // One drawing of a block result from files in a scratch directory.
 struct Drawing {
-  int outcome = -1;
+  Status outcome = Status::failed;
   std::vector<std::uint8_t> bytes;
   std::vector<DxfGroup> groups;
   std::vector<DxfEntity> entities;
@@ -98,8 +99,8 @@ Drawing draw(const Job& job) {
   if (job.listing_refused) files.fail_call(FileOp::list, 1, true);
   const std::string home = enter_directory(files, dir.path());
   FileHandle result;
-  EXPECT_EQ(files.open("MAP.KRG", OpenMode::read, result), kOk);
-  EXPECT_EQ(files.seek(result, kResultHeaderSize), kOk);
+  EXPECT_EQ(files.open("MAP.KRG", OpenMode::read, result), Status::ok);
+  EXPECT_EQ(files.seek(result, kResultHeaderSize), Status::ok);
 
   ScriptedConsole console;
   console.record_frames = true;
@@ -115,13 +116,13 @@ Drawing draw(const Job& job) {
   settings.arrow_text_1.assign("North");
   ExportContext c{screen, files, w, settings, job.header, result};
   d.outcome = draw_block_map(c, job.choice);
-  EXPECT_EQ(files.close(result), kOk);
-  EXPECT_EQ(files.change_directory(home), kOk);
+  EXPECT_EQ(files.close(result), Status::ok);
+  EXPECT_EQ(files.change_directory(home), Status::ok);
 
   d.bytes = sink.bytes();
   d.writes_after_refusal = sink.writes_after_refusal();
   DxfDecoded decoded = decode_dxf(d.bytes);
-  if (d.outcome == 0) {
+  if (!failed(d.outcome)) {
     EXPECT_TRUE(decoded.ok) << decoded.error;
   }
   d.groups = decoded.groups;
@@ -179,7 +180,7 @@ Job small_grid(int ncols, int nrows, std::vector<ResultRecord> records) {
 
 TEST(BlockMap, SingleCellGetsItsFourEdgesOnDlAndNothingOnDla) {
   Drawing d = draw(small_grid(3, 3, {record_at(2, 2, 250)}));
-  ASSERT_EQ(d.outcome, 0);
+  ASSERT_EQ(d.outcome, Status::ok);
   // 250 lies below the third bound (300): class 3, conditions met.
   EXPECT_EQ(cell_hatches(d), (std::vector<Hatch>{{"HAS03", "HAT", 10, 10}}));
   EXPECT_EQ(lines_on(d, "DL"), (std::vector<Segment>{{10, 10, 20, 10}, {10, 20, 20, 20}, {10, 20, 10, 10},
@@ -189,7 +190,7 @@ TEST(BlockMap, SingleCellGetsItsFourEdgesOnDlAndNothingOnDla) {
 
 TEST(BlockMap, OneRowGridHasBothEdgesOfEveryCellAndInnerLinesOnDla) {
   Drawing d = draw(small_grid(3, 1, {record_at(1, 1, 50), record_at(2, 1, 60), record_at(3, 1, 70)}));
-  ASSERT_EQ(d.outcome, 0);
+  ASSERT_EQ(d.outcome, Status::ok);
   EXPECT_EQ(lines_on(d, "DL"), (std::vector<Segment>{{0, 0, 10, 0},
                                                      {0, 10, 10, 10},
                                                      {10, 0, 20, 0},
@@ -204,7 +205,7 @@ TEST(BlockMap, OneRowGridHasBothEdgesOfEveryCellAndInnerLinesOnDla) {
 TEST(BlockMap, FailedConditionsHatchOnHiddenLayerAndMakeABorder) {
   // Both class 1; the second block's flag_2 0 overrides flag_1 1.
   Drawing d = draw(small_grid(2, 1, {record_at(1, 1, 50, 1, -1), record_at(2, 1, 50, 1, 0)}));
-  ASSERT_EQ(d.outcome, 0);
+  ASSERT_EQ(d.outcome, Status::ok);
   EXPECT_EQ(cell_hatches(d), (std::vector<Hatch>{{"HAS01", "HAT", 0, 0}, {"HAS01", "HAT1", 10, 0}}));
   const std::vector<Segment> dl = lines_on(d, "DL");
   EXPECT_NE(std::find(dl.begin(), dl.end(), Segment{10, 10, 10, 0}), dl.end());
@@ -214,14 +215,14 @@ TEST(BlockMap, FailedConditionsHatchOnHiddenLayerAndMakeABorder) {
 TEST(BlockMap, LaterRecordForACellWinsAndHatchingRunsColumnByColumn) {
   Drawing d = draw(small_grid(2, 2, {record_at(1, 1, 50), record_at(2, 1, 150), record_at(1, 2, 250),
                                      record_at(1, 1, 950, 0, -1)}));
-  ASSERT_EQ(d.outcome, 0);
+  ASSERT_EQ(d.outcome, Status::ok);
   EXPECT_EQ(cell_hatches(d), (std::vector<Hatch>{{"HAS10", "HAT1", 0, 0}, {"HAS03", "HAT", 0, 10},
                                                  {"HAS02", "HAT", 10, 0}}));
 }
 
 TEST(BlockMap, ResultWithoutRecordsIsStillACompleteDrawing) {
   Drawing d = draw(small_grid(4, 4, {}));
-  ASSERT_EQ(d.outcome, 0);
+  ASSERT_EQ(d.outcome, Status::ok);
   EXPECT_TRUE(cell_hatches(d).empty());
   EXPECT_TRUE(lines_on(d, "DL").empty());
   ASSERT_GE(d.groups.size(), 2u);
@@ -294,7 +295,7 @@ TEST(BlockMap, CompleteDrawingsOfEveryKindInBothEncodingsAndCodePages) {
         job.binary = binary;
         job.windows_cyrillic = cyrillic;
         Drawing d = draw(job);
-        ASSERT_EQ(d.outcome, 0);
+        ASSERT_EQ(d.outcome, Status::ok);
 
         std::vector<std::string> sections;
         for (std::size_t g = 0; g + 1 < d.groups.size(); ++g)
@@ -357,7 +358,7 @@ TEST(BlockMap, CrossSectionTakesItsOwnVerticalScaleAndStartsAtZero) {
   job.units_per_mm = 2;
   job.vert_units_per_mm = 5;
   Drawing d = draw(job);
-  ASSERT_EQ(d.outcome, 0);
+  ASSERT_EQ(d.outcome, Status::ok);
   // Cells of 5 x 2 mm from (0, 20).
   EXPECT_EQ(cell_hatches(d), (std::vector<Hatch>{{"HAS01", "HAT", 5, 20}}));
   EXPECT_EQ(lines_on(d, "DL").front(), (Segment{5, 20, 10, 20}));
@@ -386,7 +387,7 @@ TEST(BlockMap, SectionPointsStandAtTheirDistanceAlongTheLineAndTheirDepth) {
   };
   job.model = layout;
   Drawing d = draw(job);
-  ASSERT_EQ(d.outcome, 0);
+  ASSERT_EQ(d.outcome, Status::ok);
   const std::vector<DxfEntity> symbols = select(d.entities, "INSERT", "FAC");
   ASSERT_EQ(symbols.size(), 3u);  // the legend's, then A and D
   const std::vector<DxfEntity> labels = select(d.entities, "TEXT", "FAC2");
@@ -411,7 +412,7 @@ TEST(BlockMap, SectionPointsStandAtTheirDistanceAlongTheLineAndTheirDepth) {
 TEST(BlockMap, MissingModelDataFileIsOnlyAWarning) {
   Job job = small_grid(2, 2, {record_at(1, 1, 50)});
   Drawing d = draw(job);
-  ASSERT_EQ(d.outcome, 0);
+  ASSERT_EQ(d.outcome, Status::ok);
   EXPECT_NE(d.screen.find("File not found :"), std::string::npos);
   EXPECT_NE(d.screen.find("TEST.MDL"), std::string::npos);
   EXPECT_EQ(d.screen.find("Write error !"), std::string::npos);
@@ -456,7 +457,7 @@ TEST(BlockMap, ModelDataFileIsFoundInAnyCaseUnlessSeveralNamesMatch) {
     job.model_names_on_disk = c.on_disk;
     job.listing_refused = c.listing_refused;
     Drawing d = draw(job);
-    ASSERT_EQ(d.outcome, 0) << what;
+    ASSERT_EQ(d.outcome, Status::ok) << what;
     EXPECT_EQ(labels_on_fac2(d), c.drawn ? all : std::vector<std::string>{}) << what;
     // The warning names the file as the header holds it.
     EXPECT_EQ(d.screen.find("File not found :") == std::string::npos, c.drawn) << what;
@@ -476,7 +477,7 @@ TEST(BlockMap, ModelDataFileThatIsAFifoIsOnlyAWarning) {
     job.model_is_fifo = true;
     job.listing_refused = listing_refused;
     Drawing d = draw(job);
-    ASSERT_EQ(d.outcome, 0) << listing_refused;
+    ASSERT_EQ(d.outcome, Status::ok) << listing_refused;
     EXPECT_NE(d.screen.find("File not found :"), std::string::npos) << listing_refused;
     EXPECT_TRUE(labels_on_fac2(d).empty()) << listing_refused;
     EXPECT_EQ(count(d.entities, "INSERT", "FAC"), 1u) << listing_refused;  // the legend's symbol only
@@ -491,7 +492,7 @@ TEST(BlockMap, ModelDataWithTooFewRealsPerPointGivesNoPoints) {
   one.points = {{"P1", {5}}};
   job.model = one;
   Drawing d = draw(job);
-  ASSERT_EQ(d.outcome, 0);
+  ASSERT_EQ(d.outcome, Status::ok);
   EXPECT_TRUE(labels_on_fac2(d).empty());
   EXPECT_EQ(d.screen.find("File not found :"), std::string::npos);
 }
@@ -514,7 +515,7 @@ TEST(BlockMap, FailedWriteAnywhereStopsTheDrawingAndSaysSo) {
       SCOPED_TRACE(testing::Message() << "binary " << binary << " budget " << k << " of " << n);
       job.fail_after = k;
       Drawing d = draw(job);
-      EXPECT_EQ(d.outcome, 1);
+      EXPECT_EQ(d.outcome, Status::failed);
       EXPECT_LE(d.bytes.size(), k);
       EXPECT_TRUE(std::equal(d.bytes.begin(), d.bytes.end(), full.begin()));
       EXPECT_EQ(d.writes_after_refusal, 0u);
@@ -531,12 +532,12 @@ TEST(BlockMap, DrawsTheWalkerLakeBlockSample) {
 
   PosixFileSystem files;
   std::string home;
-  ASSERT_EQ(files.current_directory(home), kOk);
-  ASSERT_EQ(files.change_directory(shared.string()), kOk);
+  ASSERT_EQ(files.current_directory(home), Status::ok);
+  ASSERT_EQ(files.change_directory(shared.string()), Status::ok);
   FileHandle result;
-  ASSERT_EQ(files.open("WALKERB.KRG", OpenMode::read, result), kOk);
+  ASSERT_EQ(files.open("WALKERB.KRG", OpenMode::read, result), Status::ok);
   ResultHeader header;
-  ASSERT_EQ(read_result_header(files, result, ResultForm::block_result, header), kOk);
+  ASSERT_EQ(read_result_header(files, result, ResultForm::block_result, header), Status::ok);
 
   ScriptedConsole console;
   Screen screen(console);
@@ -548,10 +549,10 @@ TEST(BlockMap, DrawsTheWalkerLakeBlockSample) {
   settings.scale_text.assign("  Scale 1 : 1000");
   MapFormAnswer choice{1, FixedText<60>("Walker Lake sample. Map of V."), FixedText<60>()};
   ExportContext c{screen, files, w, settings, header, result};
-  const int outcome = draw_block_map(c, choice);
-  EXPECT_EQ(files.close(result), kOk);
-  ASSERT_EQ(files.change_directory(home), kOk);
-  ASSERT_EQ(outcome, 0);
+  const Status outcome = draw_block_map(c, choice);
+  EXPECT_EQ(files.close(result), Status::ok);
+  ASSERT_EQ(files.change_directory(home), Status::ok);
+  ASSERT_EQ(outcome, Status::ok);
 
   DxfDecoded d = decode_dxf(sink.bytes());
   ASSERT_TRUE(d.ok) << d.error;

@@ -16,6 +16,7 @@
 #include "tests/support/model_file_writer.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/status_printer.h"
 #include "tests/support/work_directory.h"
 
 namespace vrk::test {
@@ -79,7 +80,7 @@ TEST(ValueGrid, OuterNodesMoveOntoTheFrameWithInterpolatedValues) {
   g.first_x = 99.5f;
   g.first_y = 199.5f;
   ValueGrid grid;
-  ASSERT_TRUE(grid.allocate(5, 4));
+  ASSERT_EQ(grid.allocate(5, 4), Status::ok);
   for (int i = 1; i <= 5; ++i)
     for (int j = 1; j <= 4; ++j) grid.z(i, j) = static_cast<float>(10 * i + j);
   grid.z(2, 3) = kMissingValue;  // its frame neighbour (1, 3) loses its value
@@ -104,7 +105,7 @@ TEST(ValueGrid, OuterNodesMoveOntoTheFrameWithInterpolatedValues) {
 
 TEST(ValueGrid, NodesOnALevelAreNudgedOnce) {
   ValueGrid grid;
-  ASSERT_TRUE(grid.allocate(2, 2));
+  ASSERT_EQ(grid.allocate(2, 2), Status::ok);
   grid.z(1, 1) = 20;
   grid.z(1, 2) = 21;
   grid.z(2, 1) = kMissingValue;
@@ -123,7 +124,7 @@ TEST(ValueGrid, NodesOnALevelAreNudgedOnce) {
 // ---- Whole drawings ----------------------------------------------------------------
 
 struct Drawing {
-  int outcome = -1;
+  Status outcome = Status::failed;
   std::vector<std::uint8_t> bytes;
   std::vector<DxfEntity> entities;
   std::vector<Polyline> lines;
@@ -156,8 +157,8 @@ Drawing draw(Job job) {
   PosixFileSystem files;
   const std::string home = enter_directory(files, dir.path());
   FileHandle result;
-  EXPECT_EQ(files.open("MAP.KRP", OpenMode::read, result), kOk);
-  EXPECT_EQ(read_result_header(files, result, ResultForm::point_result, job.header), kOk);
+  EXPECT_EQ(files.open("MAP.KRP", OpenMode::read, result), Status::ok);
+  EXPECT_EQ(read_result_header(files, result, ResultForm::point_result, job.header), Status::ok);
   if (!job.model_path.empty()) {
     std::ifstream in(job.model_path, std::ios::binary);
     dir.write(job.header.model_file.str(), {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
@@ -178,8 +179,8 @@ Drawing draw(Job job) {
   settings.level_elevation = job.level_elevation;
   ExportContext c{screen, files, w, settings, job.header, result};
   d.outcome = draw_contour_map(c, job.answer);
-  EXPECT_EQ(files.close(result), kOk);
-  EXPECT_EQ(files.change_directory(home), kOk);
+  EXPECT_EQ(files.close(result), Status::ok);
+  EXPECT_EQ(files.change_directory(home), Status::ok);
   d.bytes = sink.bytes();
   const DxfDecoded decoded = decode_dxf(d.bytes);
   EXPECT_TRUE(decoded.ok) << decoded.error;
@@ -218,7 +219,7 @@ TEST(ContourMap, PointMapIsACompleteDrawingWithMainAndAdditionalContours) {
     job.model = simple_model(2, 1, 3);
     job.binary = binary;
     Drawing d = draw(job);
-    ASSERT_EQ(d.outcome, 0);
+    ASSERT_EQ(d.outcome, Status::ok);
     // The legend has one sample of each kind.
     EXPECT_EQ(lines_on(d, "ISO1"), 8 + 1) << binary;
     EXPECT_EQ(lines_on(d, "ISO2"), 16 + 1) << binary;
@@ -241,7 +242,7 @@ TEST(ContourMap, CrossSectionHasTheSameContoursOnItsOwnSheet) {
   job.records = columns_rising();
   job.vert_units_per_mm = 2;
   Drawing d = draw(job);
-  ASSERT_EQ(d.outcome, 0);
+  ASSERT_EQ(d.outcome, Status::ok);
   EXPECT_EQ(lines_on(d, "ISO1"), 9);
   EXPECT_EQ(lines_on(d, "ISO2"), 17);
   // Rows at the vertical scale from origin_z: the frame from 50 to 80.
@@ -262,7 +263,7 @@ TEST(ContourMap, LegendReplacesClassesAndConditions) {
   Job job;
   job.records = columns_rising();
   Drawing d = draw(job);
-  ASSERT_EQ(d.outcome, 0);
+  ASSERT_EQ(d.outcome, Status::ok);
   std::vector<std::string> texts;
   for (const DxfEntity& t : select(d.entities, "TEXT")) texts.push_back(t.text(1));
   auto has = [&](const std::string& s) { return std::find(texts.begin(), texts.end(), s) != texts.end(); };
@@ -320,7 +321,7 @@ TEST(ContourMap, NoRecordsOrTooFewColumnsGiveASheetWithoutContours) {
   narrow.records = {record_at(1, 1, 150), record_at(2, 1, 250), record_at(2, 8, 950)};
   for (const Job& job : {empty, narrow}) {
     Drawing d = draw(job);
-    ASSERT_EQ(d.outcome, 0);
+    ASSERT_EQ(d.outcome, Status::ok);
     EXPECT_EQ(lines_on(d, "ISO1"), 1);
     EXPECT_EQ(lines_on(d, "ISO2"), 1);
     ASSERT_FALSE(d.entities.empty());
@@ -335,7 +336,7 @@ TEST(ContourMap, WalkerLakePointKrigingMap) {
   job.answer.variable_choice = 1;
   job.units_per_mm = 2;
   Drawing d = draw(job);
-  ASSERT_EQ(d.outcome, 0);
+  ASSERT_EQ(d.outcome, Status::ok);
   EXPECT_GT(lines_on(d, "ISO1"), 1);
   EXPECT_GT(lines_on(d, "ISO2"), 1);
   EXPECT_GT(count(d.entities, "INSERT", "FAC"), 10u);
@@ -361,7 +362,7 @@ TEST(ContourMap, WalkerLakeMapForTodaysReaders) {
     job.binary = binary;
     job.upright_labels = job.label_gaps = job.level_elevation = true;
     const Drawing d = draw(job);
-    ASSERT_EQ(d.outcome, 0);
+    ASSERT_EQ(d.outcome, Status::ok);
     const ContourReading r = read_contours(d.bytes);
     EXPECT_TRUE(r.ok) << r.output;
     EXPECT_EQ(r.labels, plain.labels) << r.output;

@@ -17,6 +17,7 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/open_mode_recorder.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk::test {
 namespace {
@@ -128,7 +129,7 @@ TEST(ContourLabelText, DropsFractionZerosAndPutsTheZeroBack) {
 // ---- Tracing ---------------------------------------------------------------------
 
 struct Traced {
-  WriteFailed result = -1;
+  Status result = Status::failed;
   std::vector<DxfEntity> entities;
   std::vector<Polyline> lines;
   std::string counted;  // the contour count of the progress window
@@ -165,8 +166,8 @@ Traced trace(TestGrid& g, const TraceJob& job) {
   FaultyFileSystem files(posix);
   if (job.fail_call > 0) files.fail_call(job.fail_op, job.fail_call);
   std::string home;
-  EXPECT_EQ(posix.current_directory(home), kOk);
-  EXPECT_EQ(posix.change_directory(dir.path().string()), kOk);
+  EXPECT_EQ(posix.current_directory(home), Status::ok);
+  EXPECT_EQ(posix.change_directory(dir.path().string()), Status::ok);
 
   ScriptedConsole console;
   Screen screen(console);
@@ -178,12 +179,12 @@ Traced trace(TestGrid& g, const TraceJob& job) {
   ContourOutput out{w, files, job.progress != nullptr ? job.progress : &progress};
   out.choices = job.choices;
   EdgeMarks marks;
-  EXPECT_TRUE(marks.allocate(g.ncols, g.nrows));
+  EXPECT_EQ(marks.allocate(g.ncols, g.nrows), Status::ok);
   ContourLevelList levels;
   for (const ContourLevel& l : job.levels) levels.levels[levels.count++] = l;
   const ContourGrid grid{g.ncols, g.nrows, g.x.data(), g.y.data(), g.z.data()};
   t.result = trace_contours(out, grid, marks, levels);
-  EXPECT_EQ(posix.change_directory(home), kOk);
+  EXPECT_EQ(posix.change_directory(home), Status::ok);
 
   t.point_file_kept = dir.exists("isol.tmp");
   if (t.point_file_kept) t.point_file_size = std::filesystem::file_size(dir.path() / "isol.tmp");
@@ -201,11 +202,11 @@ Traced trace(TestGrid& g, const TraceJob& job) {
     t.drawing.insert(t.drawing.end(), bytes.begin(), bytes.end());
     t.drawing.insert(t.drawing.end(), tail.begin(), tail.end());
   }
-  if (t.result == 0) {
+  if (!failed(t.result)) {
     EXPECT_TRUE(d.ok) << d.error;
   }
   t.entities = bare_entities(d.groups);
-  if (t.result == 0) t.lines = polylines(t.entities);
+  if (!failed(t.result)) t.lines = polylines(t.entities);
   return t;
 }
 
@@ -217,7 +218,7 @@ TEST(TraceContours, ConeGivesOneClosedLinePerLevelOnItsCircle) {
   g.fill([](float x, float y) { return std::hypot(x - 10, y - 10); });
   const float radii[] = {2.5f, 4.5f, 7.5f};
   Traced t = trace(g, {{additional(2.5f), additional(4.5f), additional(7.5f)}});
-  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.result, Status::ok);
   ASSERT_EQ(t.lines.size(), 3u);
   for (std::size_t l = 0; l < 3; ++l) {
     const Polyline& p = t.lines[l];
@@ -243,7 +244,7 @@ TEST(TraceContours, PlaneGivesOneOpenLineFromBorderToBorderPerLevel) {
   g.fill([](float x, float) { return x; });
   const float levels[] = {0.5f, 3.25f, 6.75f};
   Traced t = trace(g, {{additional(0.5f), additional(3.25f), additional(6.75f)}});
-  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.result, Status::ok);
   ASSERT_EQ(t.lines.size(), 3u);
   for (std::size_t l = 0; l < 3; ++l) {
     const Polyline& p = t.lines[l];
@@ -277,7 +278,7 @@ TEST(TraceContours, MissingDataEndsContoursAtItsEdge) {
   holed.fill([](float x, float) { return x; });
   holed.hole(4, 6, 4, 6);
   Traced t = trace(holed, {{additional(4.25f), additional(1.25f)}});
-  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.result, Status::ok);
   EXPECT_EQ(y_spans(t.lines), (std::vector<std::pair<double, double>>{{0, 2}, {6, 8}, {0, 8}}));
 
   // No data in the first and last rows: each line meets missing data at
@@ -287,7 +288,7 @@ TEST(TraceContours, MissingDataEndsContoursAtItsEdge) {
   banded.hole(1, 9, 1, 1);
   banded.hole(1, 9, 9, 9);
   t = trace(banded, {{additional(2.25f), additional(5.5f)}});
-  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.result, Status::ok);
   EXPECT_EQ(y_spans(t.lines), (std::vector<std::pair<double, double>>{{1, 7}, {1, 7}}));
 }
 
@@ -298,7 +299,7 @@ TEST(TraceContours, OneCellContourIsNotDrawnAndTopRightEdgesStartNothing) {
   TestGrid low_left(5, 5);
   low_left.at(1, 1) = 10;
   Traced t = trace(low_left, {{additional(5)}});
-  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.result, Status::ok);
   EXPECT_TRUE(t.lines.empty());
   EXPECT_EQ(t.counted, "1     ");
 
@@ -307,7 +308,7 @@ TEST(TraceContours, OneCellContourIsNotDrawnAndTopRightEdgesStartNothing) {
   TestGrid top_right(5, 5);
   top_right.at(5, 5) = 10;
   t = trace(top_right, {{additional(5)}});
-  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.result, Status::ok);
   EXPECT_TRUE(t.lines.empty());
   EXPECT_EQ(t.counted, "      ");
 
@@ -321,7 +322,7 @@ TEST(TraceContours, OneCellContourIsNotDrawnAndTopRightEdgesStartNothing) {
     strip.fill([](float x, float) { return x; });
     strip.hole(1, 5, rows, rows);
     t = trace(strip, {{additional(1.25f)}});
-    ASSERT_EQ(t.result, 0);
+    ASSERT_EQ(t.result, Status::ok);
     EXPECT_EQ(t.counted, "1     ") << rows;
     if (rows == 3) {
       EXPECT_TRUE(t.lines.empty());
@@ -375,7 +376,7 @@ TEST(TraceContours, VerticesTakeEachSegmentFromItsLowerNumberedEndAndTheCentreSu
       cross(node(1, 1), node(2, 1))};
 
   Traced t = trace(g, {{additional(level)}});
-  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.result, Status::ok);
   ASSERT_EQ(t.lines.size(), 1u);
   const std::vector<Vertex>& v = t.lines[0].vertices;
   ASSERT_EQ(v.size(), expected.size());
@@ -392,7 +393,7 @@ TEST(TraceContours, MainContoursAreWideAndLabelledAlongStraightStretches) {
   TestGrid g(6, 12, 20);
   g.fill([](float x, float) { return x; });
   Traced t = trace(g, {{main_level(50)}});
-  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.result, Status::ok);
   ASSERT_EQ(t.lines.size(), 1u);
   const Polyline& p = t.lines[0];
   EXPECT_EQ(p.layer, "ISO1");
@@ -431,7 +432,7 @@ TEST(TraceContours, ShortMainContourGetsNoLabel) {
   TestGrid g(6, 6);  // 1 mm cells: a window of 250 points
   g.fill([](float x, float) { return x; });
   Traced t = trace(g, {{main_level(2.5f)}});
-  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.result, Status::ok);
   ASSERT_EQ(t.lines.size(), 1u);
   for (const Vertex& v : t.lines[0].vertices) EXPECT_EQ(v.layer, "ISO1");
   EXPECT_EQ(count(t.entities, "TEXT"), 0u);
@@ -541,8 +542,8 @@ TEST(LabelGaps, ContoursAreCutAroundTheirLabelsOpenOrClosed) {
     TraceJob job{{main_level(c.level)}};
     job.choices.label_gaps = true;
     const Traced cut = trace(*c.grid, job);
-    ASSERT_EQ(plain.result, 0);
-    ASSERT_EQ(cut.result, 0);
+    ASSERT_EQ(plain.result, Status::ok);
+    ASSERT_EQ(cut.result, Status::ok);
     ASSERT_EQ(plain.lines.size(), 1u);
     ASSERT_EQ(plain.lines[0].closed, c.closed);
     const std::size_t labels = count(plain.entities, "TEXT");
@@ -584,7 +585,7 @@ TEST(LabelGaps, LongContourIsReadBackFromTheFileOnceToFindLabelsAndOnceToCut) {
   TraceJob job{{main_level(0.75f)}};
   job.choices.label_gaps = true;
   const Traced cut = trace(g, job);
-  ASSERT_EQ(cut.result, 0);
+  ASSERT_EQ(cut.result, Status::ok);
   ASSERT_GT(plain.lines[0].vertices.size(), 8192u);
   const std::vector<std::vector<std::pair<double, double>>> expected = pieces_around_labels(plain.lines[0]);
   ASSERT_GT(expected.size(), 10u);
@@ -599,7 +600,7 @@ TEST(LabelGaps, LongContourIsReadBackFromTheFileOnceToFindLabelsAndOnceToCut) {
     job.fail_op = FileOp::read;
     job.fail_call = call;
     const Traced t = trace(g, job);
-    EXPECT_EQ(t.result, 1) << call;
+    EXPECT_EQ(t.result, Status::failed) << call;
     EXPECT_FALSE(t.point_file_kept) << call;
     EXPECT_EQ(t.open_handles, 0u) << call;
   }
@@ -612,7 +613,7 @@ TEST(LabelGaps, ContourWithoutLabelsStaysWhole) {
   job.choices.label_gaps = true;
   const Traced plain = trace(g, {{main_level(4.5f)}});
   const Traced cut = trace(g, job);
-  ASSERT_EQ(cut.result, 0);
+  ASSERT_EQ(cut.result, Status::ok);
   ASSERT_EQ(cut.lines.size(), 1u);
   EXPECT_TRUE(cut.lines[0].closed);
   ASSERT_EQ(cut.lines[0].vertices.size(), plain.lines[0].vertices.size());
@@ -625,7 +626,7 @@ TEST(LevelElevation, EveryContourAndVertexCarriesItsLevel) {
   TraceJob job{{additional(3.25f), main_level(5.5f)}};
   job.choices.level_elevation = true;
   const Traced t = trace(g, job);
-  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.result, Status::ok);
   const std::vector<DxfEntity> heads = select(t.entities, "POLYLINE");
   ASSERT_EQ(heads.size(), 2u);
   // The base point (0, 0, level) after the layer.
@@ -663,7 +664,7 @@ TEST(TraceContours, LongContourStreamsThroughTheFileInLargePieces) {
   TestGrid g(4, 4000, 0.5f);
   g.fill([](float x, float) { return x; });
   Traced t = trace(g, {{additional(0.75f)}});
-  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.result, Status::ok);
   ASSERT_EQ(t.lines.size(), 1u);
   const std::vector<Vertex>& v = t.lines[0].vertices;
   ASSERT_GT(v.size(), 8192u);
@@ -686,7 +687,7 @@ TEST(TraceContours, LongContourStreamsThroughTheFileInLargePieces) {
   dead_top.fill([](float x, float) { return x; });
   dead_top.hole(3, 3, 2732, 2732);
   t = trace(dead_top, {{additional(0.6f)}});
-  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.result, Status::ok);
   ASSERT_EQ(t.lines.size(), 1u);
   EXPECT_EQ(t.lines[0].vertices.size(), 8191u);
   EXPECT_EQ(t.point_file_size, 8u * 8191u);
@@ -696,7 +697,7 @@ TEST(TraceContours, LongContourStreamsThroughTheFileInLargePieces) {
   unreadable.fail_op = FileOp::read;
   unreadable.fail_call = 1;
   t = trace(g, unreadable);
-  EXPECT_EQ(t.result, 1);
+  EXPECT_EQ(t.result, Status::failed);
   EXPECT_FALSE(t.point_file_kept);
   EXPECT_EQ(t.open_handles, 0u);
 }
@@ -706,14 +707,14 @@ TEST(TraceContours, FailuresStopTheDrawingAndRemoveThePointFile) {
   g.fill([](float x, float y) { return x + y; });
   const TraceJob levels{{main_level(3.5f), additional(7.5f), additional(9.5f)}};
   Traced full = trace(g, levels);
-  ASSERT_EQ(full.result, 0);
+  ASSERT_EQ(full.result, Status::ok);
   ASSERT_EQ(full.lines.size(), 3u);
 
   // The DXF output refuses a write in the middle.
   TraceJob dxf_full = levels;
   dxf_full.dxf_fail_after = 400;
   Traced t = trace(g, dxf_full);
-  EXPECT_EQ(t.result, 1);
+  EXPECT_EQ(t.result, Status::failed);
   EXPECT_EQ(t.writes_after_refusal, 0u);
   EXPECT_FALSE(t.point_file_kept);
   EXPECT_EQ(t.open_handles, 0u);
@@ -724,7 +725,7 @@ TEST(TraceContours, FailuresStopTheDrawingAndRemoveThePointFile) {
     broken.fail_op = op;
     broken.fail_call = op == FileOp::open ? 1 : 2;
     t = trace(g, broken);
-    EXPECT_EQ(t.result, 1) << static_cast<int>(op);
+    EXPECT_EQ(t.result, Status::failed) << static_cast<int>(op);
     EXPECT_FALSE(t.point_file_kept) << static_cast<int>(op);
     EXPECT_EQ(t.open_handles, 0u);
     if (op == FileOp::open) {
@@ -751,7 +752,7 @@ TEST(TraceContours, ProgressTellsEachLevelInOrderAndCountsItsContoursFromOne) {
   TraceJob job{{additional(5), additional(20), additional(7.5f)}};
   job.progress = &progress;
   const Traced t = trace(g, job);
-  ASSERT_EQ(t.result, 0);
+  ASSERT_EQ(t.result, Status::ok);
   EXPECT_EQ(t.lines.size(), 4u);
   EXPECT_EQ(progress.told, (std::vector<std::string>{"level 1", "contour 1", "contour 2", "level 2", "level 3",
                                                      "contour 1", "contour 2"}));
@@ -789,8 +790,8 @@ TEST(TraceContours, PointFileIsOpenedAsScratch) {
   PosixFileSystem posix;
   OpenModeRecorder files(posix);
   std::string home;
-  ASSERT_EQ(posix.current_directory(home), kOk);
-  ASSERT_EQ(posix.change_directory(dir.path().string()), kOk);
+  ASSERT_EQ(posix.current_directory(home), Status::ok);
+  ASSERT_EQ(posix.change_directory(dir.path().string()), Status::ok);
   TestGrid g(4, 4);
   g.fill([](float x, float) { return x; });
   MemorySink sink;
@@ -798,11 +799,11 @@ TEST(TraceContours, PointFileIsOpenedAsScratch) {
   DxfWriter w{sink, target};
   ContourOutput out{w, files, nullptr};
   EdgeMarks marks;
-  ASSERT_TRUE(marks.allocate(4, 4));
+  ASSERT_EQ(marks.allocate(4, 4), Status::ok);
   ContourLevelList levels;
   levels.levels[levels.count++] = {1.5f, 0};
-  EXPECT_EQ(trace_contours(out, {4, 4, g.x.data(), g.y.data(), g.z.data()}, marks, levels), 0);
-  ASSERT_EQ(posix.change_directory(home), kOk);
+  EXPECT_EQ(trace_contours(out, {4, 4, g.x.data(), g.y.data(), g.z.data()}, marks, levels), Status::ok);
+  ASSERT_EQ(posix.change_directory(home), Status::ok);
   ASSERT_EQ(files.opens.size(), 1u);
   EXPECT_EQ(files.opens[0].first, "isol.tmp");
   EXPECT_EQ(files.opens[0].second, OpenMode::scratch);
@@ -813,7 +814,7 @@ TEST(TraceContours, GridsOfFewerThanThreeColumnsOrRowsHaveNoContours) {
     TestGrid g(nc, nr);
     g.fill([](float x, float y) { return x + y; });
     Traced t = trace(g, {{additional(0.5f)}});
-    EXPECT_EQ(t.result, 0);
+    EXPECT_EQ(t.result, Status::ok);
     EXPECT_TRUE(t.entities.empty()) << nc << "x" << nr;
   }
 }

@@ -7,14 +7,14 @@ namespace {
 
 TEST(EdgeMarks, EdgesOfANodeLieSideBySideInTheOrderOfTheNodes) {
   EdgeMarks marks;
-  ASSERT_TRUE(marks.allocate(4, 3));
+  ASSERT_EQ(marks.allocate(4, 3), Status::ok);
   // Node (i, j) is the ((i - 1) * 3 + (j - 1))-th; its row edge first.
   EXPECT_EQ(marks.index({1, 1, 1}), 0u);
   EXPECT_EQ(marks.index({1, 1, 2}), 1u);
   EXPECT_EQ(marks.index({1, 2, 1}), 2u);
   EXPECT_EQ(marks.index({2, 1, 1}), 6u);
   EXPECT_EQ(marks.index({4, 3, 2}), 23u);
-  EXPECT_FALSE(marks.allocate(0, 3));
+  EXPECT_EQ(marks.allocate(0, 3), Status::failed);
   EXPECT_FALSE(marks.usable());
 }
 
@@ -24,7 +24,7 @@ TEST(EdgeMarks, SettlingTurnsOnlyTheFirstPassMarks) {
   for (int columns : {5, 1024}) {
     const int rows = columns == 5 ? 5 : 600;
     EdgeMarks marks;
-    ASSERT_TRUE(marks.allocate(columns, rows));
+    ASSERT_EQ(marks.allocate(columns, rows), Status::ok);
     marks.clear();
     marks.set({2, 2, 2}, 1);
     for (int i = 1; i <= columns; ++i)

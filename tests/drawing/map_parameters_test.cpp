@@ -424,5 +424,37 @@ TEST(MapFormTitle, LongDefaultTitleIsCutWithoutItsFullStop) {
   EXPECT_EQ(a.title.view(), "Twenty chars of area. Cross-section of variance of Ten chars");
 }
 
+TEST(MapFormSubtitle, FullCoordinatesShowEveryIntegerDigitOfTheStartAndTheLevel) {
+  ResultHeader h = quiet_header();
+  h.origin_x = 178000;
+  h.origin_y = 329000;
+  h.origin_z = 12.5f;
+  const struct {
+    DrawingKind kind;
+    const char* rule;  // the exponent form above 99999
+    const char* full;
+  } cases[] = {
+      {kCrossSection, "Starting point : .178E+06  , .329E+06  , 12.5", "Starting point : 178000  , 329000  , 12.5"},
+      {kMapOfLevel, "Level :  .178E+06", "Level : 178000"},
+      {kMapOfVariable, "", ""},
+  };
+  for (const auto& c : cases) {
+    h.drawing_kind = c.kind;
+    const bool section = c.kind == kCrossSection;
+    EXPECT_EQ(default_map_subtitle(h, section).trimmed(), c.rule) << c.kind;
+    EXPECT_EQ(default_map_subtitle(h, section, true).trimmed(), c.full) << c.kind;
+  }
+  // The form offers the sub-title of the settings' choice.
+  h.drawing_kind = kCrossSection;
+  ScriptedConsole con;
+  Screen s{con};
+  con.push(kKeyEnter);
+  DrawingSettings d;
+  d.full_coordinates = true;
+  MapFormAnswer a;
+  EXPECT_NE(ask_section_parameters(s, h, d, a), 0);
+  EXPECT_EQ(a.subtitle.trimmed(), "Starting point : 178000  , 329000  , 12.5");
+}
+
 }  // namespace
 }  // namespace vrk::test

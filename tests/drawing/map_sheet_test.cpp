@@ -9,6 +9,7 @@
 
 #include "drawing/map_prologue.h"
 #include "tests/support/dxf_drawing.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk::test {
 namespace {
@@ -24,7 +25,7 @@ Sheet sheet(float gl, float gr, float mb, float mt, DrawingKind kind = kMapOfVar
   MemorySink scratch;
   OutputTarget target;
   DxfWriter w{scratch, target};
-  EXPECT_EQ(begin_map_drawing(w, sh.s, 0, 1, 1, gl, mb, gr, mt), 0);
+  EXPECT_EQ(begin_map_drawing(w, sh.s, 0, 1, 1, gl, mb, gr, mt), Status::ok);
   sh.s.grid_left = gl;
   sh.s.grid_right = gr;
   sh.s.units_per_mm = 10;
@@ -54,8 +55,13 @@ Sheet sheet(float gl, float gr, float mb, float mt, DrawingKind kind = kMapOfVar
 
 std::vector<DxfEntity> sheet_entities(const Sheet& sh) {
   return dxf_entities(draw_groups([&](DxfWriter& w) {
-    return dxf_put_string(w, 0, "SECTION") || dxf_put_string(w, 2, "ENTITIES") || draw_map_sheet(w, sh.s, sh.in) ||
-           dxf_put_string(w, 0, "ENDSEC") || dxf_put_string(w, 0, "EOF");
+    return DxfSequence(w)
+        .text(0, "SECTION")
+        .text(2, "ENTITIES")
+        .then(draw_map_sheet, sh.s, sh.in)
+        .text(0, "ENDSEC")
+        .text(0, "EOF")
+        .result();
   }));
 }
 

@@ -28,7 +28,7 @@ inline DumpsetRun run_in_process(FileSystem& files, const std::vector<std::strin
   for (const auto& a : args) argv.push_back(a.c_str());
   std::ostringstream out, err;
   DumpsetRun run;
-  run.exit_code = run_dumpset(static_cast<int>(argv.size()), argv.data(), files, out, err, today);
+  run.exit_code = status_code(run_dumpset(static_cast<int>(argv.size()), argv.data(), files, out, err, today));
   run.console = out.str();
   run.errors = err.str();
   return run;

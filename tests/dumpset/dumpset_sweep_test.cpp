@@ -45,7 +45,7 @@ DumpsetOutcome run_with_fault(const char *operation, bool earlier, FileOp op, in
   std::ostringstream out;
   DumpsetOutcome r;
   std::ostringstream err;
-  r.code = run_dumpset(6, argv, files, out, err, CalendarDate{2024, 3, 9});
+  r.code = status_code(run_dumpset(6, argv, files, out, err, CalendarDate{2024, 3, 9}));
   r.output = inner.contents("out");
   r.names = inner.names();
   r.open_handles = inner.open_handles();

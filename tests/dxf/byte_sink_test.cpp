@@ -9,6 +9,7 @@
 
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk {
 namespace {
@@ -22,13 +23,13 @@ struct FileFixture {
   FaultyFileSystem files{real};
   FileHandle handle;
   bool closed = false;
-  FileFixture() { EXPECT_EQ(files.open(dir.file("out.dxf"), OpenMode::create, handle), kOk); }
+  FileFixture() { EXPECT_EQ(files.open(dir.file("out.dxf"), OpenMode::create, handle), Status::ok); }
   ~FileFixture() {
     if (!closed) (void)files.close(handle);
   }
   std::string content() {
     closed = true;
-    EXPECT_EQ(files.close(handle), kOk);
+    EXPECT_EQ(files.close(handle), Status::ok);
     auto b = dir.read("out.dxf");
     return std::string(b.begin(), b.end());
   }
@@ -42,10 +43,10 @@ TEST(FileSink, KeepsTheOrderOfPiecesForEveryBufferSize) {
     std::string expected;
     for (std::size_t i = 0; i < 200; ++i) {
       std::string piece(i % 23, static_cast<char>('a' + i % 26));
-      ASSERT_EQ(sink.write(piece.data(), piece.size()), kOk);
+      ASSERT_EQ(sink.write(piece.data(), piece.size()), Status::ok);
       expected += piece;
     }
-    ASSERT_EQ(sink.flush(), kOk);
+    ASSERT_EQ(sink.flush(), Status::ok);
     EXPECT_EQ(sink.pending(), 0u);
     EXPECT_EQ(f.content(), expected) << "buffer " << buffer;
   }
@@ -55,8 +56,8 @@ TEST(FileSink, WritesTheFileInLargePieces) {
   FileFixture f;
   FileSink sink(f.files, f.handle, 4096);
   const std::string group = "  0\r\nLINE\r\n";
-  for (int i = 0; i < 1000; ++i) ASSERT_EQ(sink.write(group.data(), group.size()), kOk);
-  ASSERT_EQ(sink.flush(), kOk);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(sink.write(group.data(), group.size()), Status::ok);
+  ASSERT_EQ(sink.flush(), Status::ok);
   EXPECT_LE(f.files.calls(FileOp::write), 3);
   EXPECT_EQ(f.files.bytes_written(), 11000u);
 }
@@ -64,14 +65,14 @@ TEST(FileSink, WritesTheFileInLargePieces) {
 TEST(FileSink, FailureAtFlushIsAFailureAndTheLastWord) {
   FileFixture f;
   FileSink sink(f.files, f.handle, 64);
-  ASSERT_EQ(sink.write("abc", 3), kOk);  // only buffered: nothing can fail yet
+  ASSERT_EQ(sink.write("abc", 3), Status::ok);  // only buffered: nothing can fail yet
   f.files.fail_call(FileOp::write, 1);
-  EXPECT_EQ(sink.flush(), kFailed);
+  EXPECT_EQ(sink.flush(), Status::failed);
   EXPECT_TRUE(sink.failed());
   // The disk may have room again; the drawing is broken all the same.
   f.files.clear_faults();
-  EXPECT_EQ(sink.write("d", 1), kFailed);
-  EXPECT_EQ(sink.flush(), kFailed);
+  EXPECT_EQ(sink.write("d", 1), Status::failed);
+  EXPECT_EQ(sink.flush(), Status::failed);
   EXPECT_EQ(f.files.bytes_written(), 0u);
   EXPECT_EQ(f.files.calls(FileOp::write), 1);
 }
@@ -80,10 +81,10 @@ TEST(FileSink, FailureOfAnEarlierPieceShowsAtTheWriteThatSpills) {
   FileFixture f;
   FileSink sink(f.files, f.handle, 8);
   f.files.fail_writes_after(4);
-  ASSERT_EQ(sink.write("12345", 5), kOk);
-  EXPECT_EQ(sink.write("6789", 4), kFailed);  // spills the first five bytes
-  EXPECT_EQ(sink.write("x", 1), kFailed);
-  EXPECT_EQ(sink.flush(), kFailed);
+  ASSERT_EQ(sink.write("12345", 5), Status::ok);
+  EXPECT_EQ(sink.write("6789", 4), Status::failed);  // spills the first five bytes
+  EXPECT_EQ(sink.write("x", 1), Status::failed);
+  EXPECT_EQ(sink.flush(), Status::failed);
   EXPECT_EQ(f.files.bytes_written(), 0u);
 }
 
@@ -91,8 +92,8 @@ TEST(FileSink, PieceLargerThanTheBufferFailsAsItself) {
   FileFixture f;
   FileSink sink(f.files, f.handle, 8);
   f.files.fail_writes_after(10);
-  ASSERT_EQ(sink.write("ab", 2), kOk);
-  EXPECT_EQ(sink.write("0123456789", 10), kFailed);  // "ab" goes, then 10 more do not fit
+  ASSERT_EQ(sink.write("ab", 2), Status::ok);
+  EXPECT_EQ(sink.write("0123456789", 10), Status::failed);  // "ab" goes, then 10 more do not fit
   EXPECT_EQ(f.files.bytes_written(), 2u);
   EXPECT_EQ(f.content(), "ab");
 }
@@ -100,12 +101,12 @@ TEST(FileSink, PieceLargerThanTheBufferFailsAsItself) {
 TEST(MemorySink, RefusesThePieceThatPassesTheBudgetAndEverythingAfter) {
   MemorySink sink;
   sink.fail_after(5);
-  ASSERT_EQ(sink.write("abc", 3), kOk);
-  ASSERT_EQ(sink.write("de", 2), kOk);  // exactly up to the budget
+  ASSERT_EQ(sink.write("abc", 3), Status::ok);
+  ASSERT_EQ(sink.write("de", 2), Status::ok);  // exactly up to the budget
   EXPECT_FALSE(sink.failed());
-  EXPECT_EQ(sink.write("f", 1), kFailed);
+  EXPECT_EQ(sink.write("f", 1), Status::failed);
   EXPECT_TRUE(sink.failed());
-  EXPECT_EQ(sink.write("", 0), kFailed);
+  EXPECT_EQ(sink.write("", 0), Status::failed);
   EXPECT_EQ(std::string(sink.bytes().begin(), sink.bytes().end()), "abcde");
   EXPECT_EQ(sink.writes(), 2u);
   EXPECT_EQ(sink.writes_after_refusal(), 1u);

@@ -10,6 +10,7 @@
 #include "dxf/group_writer.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk {
 namespace {
@@ -18,10 +19,10 @@ using test::FaultyFileSystem;
 using test::ScratchDir;
 
 // A run of groups of every kind and length, a long text among them.
-WriteFailed some_groups(DxfWriter& w) {
+Status some_groups(DxfWriter& w) {
   const std::string long_text(300, '\x8f');  // Cyrillic capital Ya in 866
   DxfGroupBytes vertex;
-  if (!dxf_encode_string(w.target, 0, "VERTEX", vertex)) return 1;
+  if (!dxf_encode_string(w.target, 0, "VERTEX", vertex)) return Status::failed;
   DxfSequence s(w);
   for (int k = 0; k < 40; ++k) {
     s.then([&](DxfWriter& d) { return dxf_put_group_bytes(d, vertex); })
@@ -38,7 +39,7 @@ WriteFailed some_groups(DxfWriter& w) {
 std::string through_memory(const OutputTarget& target) {
   MemorySink memory;
   DxfWriter w{memory, target};
-  EXPECT_EQ(some_groups(w), 0);
+  EXPECT_EQ(some_groups(w), Status::ok);
   return std::string(memory.bytes().begin(), memory.bytes().end());
 }
 
@@ -52,14 +53,14 @@ TEST(DirectGroups, FileSinkOfAnyBufferSizeGetsTheBytesOfTheMemorySink) {
         ScratchDir dir;
         PosixFileSystem files;
         FileHandle h;
-        ASSERT_EQ(files.open(dir.file("out.dxf"), OpenMode::create, h), kOk);
+        ASSERT_EQ(files.open(dir.file("out.dxf"), OpenMode::create, h), Status::ok);
         {
           FileSink sink(files, h, buffer);
           DxfWriter w{sink, target};
-          ASSERT_EQ(some_groups(w), 0);
-          ASSERT_EQ(sink.flush(), kOk);
+          ASSERT_EQ(some_groups(w), Status::ok);
+          ASSERT_EQ(sink.flush(), Status::ok);
         }
-        ASSERT_EQ(files.close(h), kOk);
+        ASSERT_EQ(files.close(h), Status::ok);
         const auto bytes = dir.read("out.dxf");
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), through_memory(target));
       }
@@ -88,7 +89,7 @@ TEST(DirectGroups, ConstantGroupsHaveTheBytesOfTheirGroup) {
     EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(g.bytes), g.size), c.bytes);
     MemorySink memory;
     DxfWriter w{memory, target};
-    ASSERT_EQ(dxf_put_group_bytes(w, g), 0);
+    ASSERT_EQ(dxf_put_group_bytes(w, g), Status::ok);
     EXPECT_EQ(memory.writes(), 1u);
     EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(memory.bytes().data()), memory.bytes().size()), c.bytes);
   }
@@ -103,26 +104,26 @@ TEST(DirectGroups, AfterARefusedFileWriteNoGroupIsTaken) {
   PosixFileSystem real;
   FaultyFileSystem files{real};
   FileHandle h;
-  ASSERT_EQ(files.open(dir.file("out.dxf"), OpenMode::create, h), kOk);
+  ASSERT_EQ(files.open(dir.file("out.dxf"), OpenMode::create, h), Status::ok);
   files.fail_call(FileOp::write, 1, true);
   FileSink sink(files, h, 64);
   const OutputTarget target{};
   DxfWriter w{sink, target};
   // The first groups fill the buffer; the one that does not fit makes the
   // refused flush, and from then on every group fails.
-  WriteFailed failed = 0;
+  Status written = Status::ok;
   int groups = 0;
-  while (failed == 0 && groups < 100) {
-    failed = dxf_put_real(w, 10, 1.5f);
+  while (!failed(written) && groups < 100) {
+    written = dxf_put_real(w, 10, 1.5f);
     ++groups;
   }
-  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(written, Status::failed);
   EXPECT_EQ(groups, 64 / 22 + 1);
   EXPECT_EQ(sink.room(), 0u);
   EXPECT_EQ(sink.pending(), 0u);
-  EXPECT_EQ(dxf_put_string(w, 0, "SEQEND"), 1);
-  EXPECT_EQ(dxf_put_int16(w, 62, 5), 1);
-  EXPECT_NE(sink.flush(), kOk);
+  EXPECT_EQ(dxf_put_string(w, 0, "SEQEND"), Status::failed);
+  EXPECT_EQ(dxf_put_int16(w, 62, 5), Status::failed);
+  EXPECT_NE(sink.flush(), Status::ok);
   (void)files.close(h);
   EXPECT_TRUE(dir.read("out.dxf").empty());
 }

@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+#include "tests/support/status_printer.h"
+
 namespace vrk {
 namespace {
 
@@ -20,7 +22,7 @@ Bytes bytes_of(const MemorySink& sink) { return Bytes(sink.bytes().begin(), sink
 struct GroupCase {
   const char* what;
   bool binary;
-  std::function<WriteFailed(DxfWriter&)> put;
+  std::function<Status(DxfWriter&)> put;
   Bytes expected;
 };
 
@@ -33,17 +35,17 @@ TEST_P(GroupBytes, AreExactAndWrittenInOnePiece) {
   MemorySink sink;
   OutputTarget target{c.binary, false};
   DxfWriter w{sink, target};
-  ASSERT_EQ(c.put(w), 0);
+  ASSERT_EQ(c.put(w), Status::ok);
   EXPECT_EQ(bytes_of(sink), c.expected);
   EXPECT_EQ(sink.writes(), 1u);
 }
 
 using namespace std::string_literals;
 
-GroupCase ascii(const char* what, std::function<WriteFailed(DxfWriter&)> put, Bytes expected) {
+GroupCase ascii(const char* what, std::function<Status(DxfWriter&)> put, Bytes expected) {
   return {what, false, std::move(put), std::move(expected)};
 }
-GroupCase binary(const char* what, std::function<WriteFailed(DxfWriter&)> put, Bytes expected) {
+GroupCase binary(const char* what, std::function<Status(DxfWriter&)> put, Bytes expected) {
   return {what, true, std::move(put), std::move(expected)};
 }
 
@@ -95,7 +97,7 @@ TEST(BeginFile, AsciiWritesNothingBinaryTheSentinel) {
     MemorySink sink;
     OutputTarget target{bin, false};
     DxfWriter w{sink, target};
-    ASSERT_EQ(dxf_begin_file(w), 0);
+    ASSERT_EQ(dxf_begin_file(w), Status::ok);
     EXPECT_EQ(bytes_of(sink), bin ? "AutoCAD Binary DXF\r\n\x1a\x00"s : ""s);
   }
 }
@@ -106,7 +108,7 @@ TEST(LongText, IsWrittenWholeInOnePiece) {
     MemorySink sink;
     OutputTarget target{bin, false};
     DxfWriter w{sink, target};
-    ASSERT_EQ(dxf_put_string(w, 1, text), 0);
+    ASSERT_EQ(dxf_put_string(w, 1, text), Status::ok);
     EXPECT_EQ(bytes_of(sink), bin ? "\x01"s + text + "\x00"s : "  1\r\n"s + text + "\r\n"s);
     EXPECT_EQ(sink.writes(), 1u);
   }
@@ -149,7 +151,7 @@ TEST(Cyrillic, ConvertsOnlyTextsAndOnlyWhenAsked) {
       MemorySink sink;
       OutputTarget target{bin, convert};
       DxfWriter w{sink, target};
-      ASSERT_EQ(dxf_put_string(w, 1, dos), 0);
+      ASSERT_EQ(dxf_put_string(w, 1, dos), Status::ok);
       const std::string& body = convert ? windows : dos;
       EXPECT_EQ(bytes_of(sink), bin ? "\x01"s + body + "\x00"s : "  1\r\n"s + body + "\r\n"s)
           << "binary " << bin << " convert " << convert;
@@ -160,7 +162,7 @@ TEST(Cyrillic, ConvertsOnlyTextsAndOnlyWhenAsked) {
 TEST(RefusedWrite, IsReportedAndKeepsNothingOfTheGroup) {
   for (bool bin : {false, true}) {
     OutputTarget target{bin, true};
-    const std::function<WriteFailed(DxfWriter&)> puts[] = {
+    const std::function<Status(DxfWriter&)> puts[] = {
         [](DxfWriter& w) { return dxf_put_int16(w, 70, 1); },
         [](DxfWriter& w) { return dxf_put_int32(w, 62, 7); },
         [](DxfWriter& w) { return dxf_put_real(w, 10, 1.5f); },
@@ -170,13 +172,13 @@ TEST(RefusedWrite, IsReportedAndKeepsNothingOfTheGroup) {
     for (const auto& put : puts) {
       MemorySink full;
       DxfWriter wf{full, target};
-      ASSERT_EQ(put(wf), 0);
+      ASSERT_EQ(put(wf), Status::ok);
       // Any budget short of the whole group refuses it.
       for (std::size_t k : {std::size_t{0}, full.bytes().size() - 1}) {
         MemorySink sink;
         sink.fail_after(k);
         DxfWriter w{sink, target};
-        EXPECT_EQ(put(w), 1);
+        EXPECT_EQ(put(w), Status::failed);
         EXPECT_TRUE(sink.failed());
         EXPECT_TRUE(sink.bytes().empty());
       }
@@ -184,7 +186,7 @@ TEST(RefusedWrite, IsReportedAndKeepsNothingOfTheGroup) {
     MemorySink sink;
     DxfWriter w{sink, target};
     sink.fail_after(0);
-    EXPECT_EQ(dxf_begin_file(w), bin ? 1 : 0);
+    EXPECT_EQ(dxf_begin_file(w), bin ? Status::failed : Status::ok);
   }
 }
 
@@ -195,7 +197,7 @@ TEST(NonFiniteReal, IsRefusedAndWritesNothing) {
                     std::numeric_limits<float>::quiet_NaN()}) {
       MemorySink sink;
       DxfWriter w{sink, target};
-      EXPECT_EQ(dxf_put_real(w, 10, v), 1) << v << (bin ? " binary" : " ASCII");
+      EXPECT_EQ(dxf_put_real(w, 10, v), Status::failed) << v << (bin ? " binary" : " ASCII");
       EXPECT_TRUE(sink.bytes().empty());
     }
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/dxf_drawing.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk {
 namespace {
@@ -53,7 +54,7 @@ TEST(Rectangles, FailureOnTheThirdLineEndsTheRectangle) {
   sink.fail_after(2 * one_line + 50);  // the third line stops after its first x
   OutputTarget target;
   DxfWriter w{sink, target};
-  EXPECT_EQ(draw_rectangle(w, 10, 20, 30, 40, "BOR"), 1);
+  EXPECT_EQ(draw_rectangle(w, 10, 20, 30, 40, "BOR"), Status::failed);
   EXPECT_EQ(sink.writes_after_refusal(), 0u);
   DxfDecoded d = decode_dxf(sink.bytes());
   ASSERT_TRUE(d.ok) << d.error;

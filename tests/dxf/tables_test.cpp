@@ -52,5 +52,36 @@ TEST(DxfTables, TableHeadsAnnounceTwelveLineTypesAndFourteenLayersWhateverFollow
   EXPECT_EQ(draw_groups([&](DxfWriter& w) { return write_tables_section(w, {&solid, 1}, {&off, 1}); }), expected);
 }
 
+TEST(DxfTables, HeaderNamesTheReleaseAndTheCodePageFirstWhenAsked) {
+  const G limits{text(9, "$LIMMIN"), real(10, 1.0), real(20, 2.0), text(9, "$LIMMAX"), real(10, 3.0),
+                 real(20, 4.0),      text(9, "$EXTMAX"), real(10, 3.0), real(20, 4.0), text(9, "$EXTMIN"),
+                 real(10, 1.0),      real(20, 2.0)};
+  const struct {
+    bool declare, windows;
+    G head;  // the groups between 2 HEADER and the limits
+  } cases[] = {
+      {false, false, {}},
+      {false, true, {}},
+      {true, false, {text(9, "$ACADVER"), text(1, "AC1009"), text(9, "$DWGCODEPAGE"), text(3, "ANSI_866")}},
+      {true, true, {text(9, "$ACADVER"), text(1, "AC1009"), text(9, "$DWGCODEPAGE"), text(3, "ANSI_1251")}},
+  };
+  for (const auto& c : cases) {
+    for (bool binary : {false, true}) {
+      MemorySink sink;
+      const OutputTarget target{binary, c.windows, c.declare};
+      DxfWriter w{sink, target};
+      ASSERT_EQ(dxf_begin_file(w), Status::ok);
+      ASSERT_EQ(write_header_section(w, 1, 2, 3, 4), Status::ok);
+      DxfDecoded d = decode_dxf(sink.bytes());
+      ASSERT_TRUE(d.ok) << d.error;
+      G expected{text(0, "SECTION"), text(2, "HEADER")};
+      expected.insert(expected.end(), c.head.begin(), c.head.end());
+      expected.insert(expected.end(), limits.begin(), limits.end());
+      expected.push_back(text(0, "ENDSEC"));
+      EXPECT_EQ(d.groups, expected) << c.declare << c.windows << binary;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vrk

@@ -9,6 +9,7 @@
 
 #include "dxf/byte_sink.h"
 #include "dxf/group_writer.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk {
 namespace {
@@ -17,7 +18,7 @@ std::string written(std::string_view text, bool binary, bool windows_cyrillic) {
   MemorySink sink;
   OutputTarget target{binary, windows_cyrillic};
   DxfWriter w{sink, target};
-  EXPECT_EQ(dxf_put_string(w, 1, text), 0);
+  EXPECT_EQ(dxf_put_string(w, 1, text), Status::ok);
   return {sink.bytes().begin(), sink.bytes().end()};
 }
 

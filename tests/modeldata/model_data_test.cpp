@@ -9,6 +9,7 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/model_file_writer.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk::test {
 namespace {
@@ -20,7 +21,7 @@ class OpenModel {
  public:
   OpenModel(const ModelFileLayout& layout, FileSystem& files) : files_(files) {
     dir_.write("m.mdl", model_file_bytes(layout));
-    EXPECT_EQ(files_.open(dir_.file("m.mdl"), OpenMode::read, handle_), kOk);
+    EXPECT_EQ(files_.open(dir_.file("m.mdl"), OpenMode::read, handle_), Status::ok);
     reader_.emplace(files_, handle_);
   }
   ~OpenModel() {
@@ -72,7 +73,7 @@ TEST(ReadModelHeader, FindsTheChosenVariableByTheNameRule) {
   };
   for (const Case& c : cases) {
     ModelHeaderInfo info;
-    ASSERT_EQ(header_of(layout, c.choice, c.name, info), kOk) << c.name;
+    ASSERT_EQ(header_of(layout, c.choice, c.name, info), Status::ok) << c.name;
     EXPECT_EQ(info.variable_index, c.index) << "choice " << c.choice << " name '" << c.name << "'";
     EXPECT_EQ(info.ncoord, 3);
     EXPECT_EQ(info.nvar, 5);
@@ -87,7 +88,7 @@ TEST(ReadModelHeader, TwentyCharacterRequestComparesItsFirstTen) {
 
 TEST(ReadModelHeader, NoVariablesMatchNothing) {
   ModelHeaderInfo info;
-  ASSERT_EQ(header_of(simple_model(2, 0, 0), 1, "X", info), kOk);
+  ASSERT_EQ(header_of(simple_model(2, 0, 0), 1, "X", info), Status::ok);
   EXPECT_EQ(info.variable_index, 0);
   EXPECT_EQ(info.nvar, 0);
 }
@@ -96,13 +97,13 @@ TEST(ReadModelHeader, RefusesWrongMagicAndShortHeads) {
   ModelFileLayout wrong = simple_model(3, 2, 1);
   wrong.magic = "V3KG";
   ModelHeaderInfo info;
-  EXPECT_EQ(header_of(wrong, 1, "V1", info), kFailed);
+  EXPECT_EQ(header_of(wrong, 1, "V1", info), Status::failed);
   const std::size_t head = 214 + 22 * 3 + 14 * 2;
   for (std::size_t cut : {std::size_t{0}, std::size_t{33}, std::size_t{34 + 22 * 2 + 5}, std::size_t{34 + 66 + 14},
                           head - 1}) {
     ModelFileLayout layout = simple_model(3, 2, 1);
     layout.length = cut;
-    EXPECT_EQ(header_of(layout, 1, "V1", info), kFailed) << "cut at " << cut;
+    EXPECT_EQ(header_of(layout, 1, "V1", info), Status::failed) << "cut at " << cut;
   }
 }
 
@@ -115,7 +116,7 @@ TEST(ReadModelHeader, LeavesTheReaderAtTheFirstRecordAndPointsEndAtTheFileEnd) {
   PosixFileSystem files;
   OpenModel m(layout, files);
   ModelHeaderInfo info;
-  ASSERT_EQ(read_model_header(m.reader(), 1, "V1", info), kOk);
+  ASSERT_EQ(read_model_header(m.reader(), 1, "V1", info), Status::ok);
   EXPECT_EQ(info.variable_index, 1);
   ModelPoint p;
   ASSERT_EQ(read_model_point(m.reader(), info.ncoord, info.nvar, p), PointRead::read);
@@ -135,7 +136,7 @@ TEST(ReadModelPoint, ReadErrorIsToldApartFromTheEnd) {
   ModelFileLayout layout = simple_model(3, 1, 20000);  // more than one buffer of records
   OpenModel m(layout, files);
   ModelHeaderInfo info;
-  ASSERT_EQ(read_model_header(m.reader(), 0, "", info), kOk);
+  ASSERT_EQ(read_model_header(m.reader(), 0, "", info), Status::ok);
   files.fail_call(FileOp::read, files.calls(FileOp::read) + 1);
   ModelPoint p;
   PointRead r = PointRead::read;
@@ -173,13 +174,13 @@ TEST(ModelDataFile, WrittenFileReadsBackFieldForField) {
   ScratchDir dir;
   PosixFileSystem files;
   FileHandle h;
-  ASSERT_EQ(files.open(dir.file("w.mdl"), OpenMode::create, h), kOk);
-  ASSERT_EQ(write_model_data(files, h, data), kOk);
-  ASSERT_EQ(files.close(h), kOk);
+  ASSERT_EQ(files.open(dir.file("w.mdl"), OpenMode::create, h), Status::ok);
+  ASSERT_EQ(write_model_data(files, h, data), Status::ok);
+  ASSERT_EQ(files.close(h), Status::ok);
   EXPECT_EQ(dir.read("w.mdl").size(), 214u + 66 + 28 + 2 * (8 + 20));
 
   ModelData back;
-  ASSERT_EQ(read_model_data(files, dir.file("w.mdl"), back), kOk);
+  ASSERT_EQ(read_model_data(files, dir.file("w.mdl"), back), Status::ok);
   EXPECT_EQ(back.header.title, data.header.title);
   EXPECT_EQ(back.header.npoints, 2);
   ASSERT_EQ(back.coordinates.size(), 3u);
@@ -200,25 +201,25 @@ TEST(ModelDataFile, EmptyAndFaultyFiles) {
   PosixFileSystem real;
   ModelData data;
   dir.write("empty.mdl", model_file_bytes(simple_model(3, 2, 0)));
-  ASSERT_EQ(read_model_data(real, dir.file("empty.mdl"), data), kOk);
+  ASSERT_EQ(read_model_data(real, dir.file("empty.mdl"), data), Status::ok);
   EXPECT_TRUE(data.points.empty());
   EXPECT_EQ(data.variables.size(), 2u);
-  EXPECT_EQ(read_model_data(real, dir.file("absent.mdl"), data), kFailed);
+  EXPECT_EQ(read_model_data(real, dir.file("absent.mdl"), data), Status::failed);
 
   FaultyFileSystem faulty(real);
   faulty.fail_call(FileOp::read, 1);
-  EXPECT_EQ(read_model_data(faulty, dir.file("empty.mdl"), data), kFailed);
+  EXPECT_EQ(read_model_data(faulty, dir.file("empty.mdl"), data), Status::failed);
   EXPECT_EQ(faulty.open_handles(), 0u);
 
   FileHandle h;
-  ASSERT_EQ(real.open(dir.file("full.mdl"), OpenMode::create, h), kOk);
+  ASSERT_EQ(real.open(dir.file("full.mdl"), OpenMode::create, h), Status::ok);
   faulty.clear_faults();
   faulty.fail_writes_after(100);
   ModelData many;
   many.header.ncoord = 1;
   many.points.assign(3, ModelPoint{"p"sv, {1}, {}});
-  EXPECT_EQ(write_model_data(faulty, h, many), kFailed);
-  ASSERT_EQ(real.close(h), kOk);
+  EXPECT_EQ(write_model_data(faulty, h, many), Status::failed);
+  ASSERT_EQ(real.close(h), Status::ok);
 }
 
 }  // namespace

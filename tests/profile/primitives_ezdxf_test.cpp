@@ -7,6 +7,7 @@
 #include "profile/profile_prologue.h"
 #include "tests/support/dxf_groups.h"
 #include "tests/support/ezdxf_reader.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk {
 namespace {
@@ -16,7 +17,7 @@ using namespace vrk::test;
 // "Profile Yolka" in code page 866.
 constexpr std::string_view kTitle = "\x8f\xe0\xae\xe4\xa8\xab\xec \xf0\xab\xaa\xa0";
 
-WriteFailed every_primitive(DxfWriter& w) {
+Status every_primitive(DxfWriter& w) {
   DrawingSettings s;
   return DxfSequence(w)
       .then([&](DxfWriter& x) { return begin_profile_drawing(x, s, 20, 120, 10, 100); })
@@ -42,7 +43,7 @@ TEST(Ezdxf, ReadsEveryPrimitiveInEveryEncoding) {
       MemorySink sink;
       OutputTarget target{bin, windows};
       DxfWriter w{sink, target};
-      ASSERT_EQ(every_primitive(w), 0);
+      ASSERT_EQ(every_primitive(w), Status::ok);
 
       DxfDecoded d = decode_dxf(sink.bytes());
       ASSERT_TRUE(d.ok) << d.error;
@@ -65,7 +66,7 @@ TEST(Ezdxf, RejectsACutDrawing) {
   MemorySink sink;
   OutputTarget target{true, false};
   DxfWriter w{sink, target};
-  ASSERT_EQ(every_primitive(w), 0);
+  ASSERT_EQ(every_primitive(w), Status::ok);
   std::vector<std::uint8_t> cut(sink.bytes().begin(), sink.bytes().begin() + sink.bytes().size() / 2 + 3);
   EXPECT_FALSE(ezdxf_read(cut).ok);
 }

@@ -21,6 +21,7 @@
 #include "tests/support/model_file_writer.h"
 #include "tests/support/screen_cells.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/status_printer.h"
 #include "tests/support/work_directory.h"
 
 namespace vrk::test {
@@ -48,15 +49,15 @@ Taken read_points(const ModelFileLayout& layout, const ProfilePointPlacement& p)
   dir.write("m.mdl", model_file_bytes(layout));
   PosixFileSystem files;
   FileHandle f;
-  EXPECT_EQ(files.open(dir.file("m.mdl"), OpenMode::read, f), kOk);
+  EXPECT_EQ(files.open(dir.file("m.mdl"), OpenMode::read, f), Status::ok);
   Taken t;
   {
     ByteReader reader(files, f);
     ModelHeaderInfo info;
-    EXPECT_EQ(read_model_header(reader, p.variable_choice, p.quantity_name.view(), info), kOk);
+    EXPECT_EQ(read_model_header(reader, p.variable_choice, p.quantity_name.view(), info), Status::ok);
     const std::uint64_t start = reader.consumed();
     ProfileDataPointArrays a;
-    EXPECT_EQ(a.allocate(), kOk);
+    EXPECT_EQ(a.allocate(), Status::ok);
     const std::size_t n = read_profile_data_points(reader, info.ncoord, info.nvar, info.variable_index, p, a);
     for (std::size_t i = 0; i < n; ++i) {
       t.position.push_back(a.position[i]);
@@ -65,7 +66,7 @@ Taken read_points(const ModelFileLayout& layout, const ProfilePointPlacement& p)
     }
     t.bytes_read = reader.consumed() - start;
   }
-  EXPECT_EQ(files.close(f), kOk);
+  EXPECT_EQ(files.close(f), Status::ok);
   return t;
 }
 
@@ -164,7 +165,7 @@ TEST(ProfileDataPoints, ReadingStopsAtTheTenThousandthTakenPoint) {
 // Draws the overlay of a model file "m.mdl" in a scratch directory (a FIFO
 // of that name with `fifo`), named "m.mdl" unless the placement names it.
 struct Overlay {
-  WriteFailed failed = 0;
+  Status failed = Status::ok;
   std::vector<DxfEntity> entities;
   std::string screen;
   std::size_t open_handles = 0;
@@ -192,14 +193,19 @@ Overlay overlay(const std::vector<unsigned char>* model, const ProfilePointPlace
   DxfWriter w{sink, target};
   Overlay o;
   ProfileDataPointArrays a;
-  EXPECT_EQ(a.allocate(), kOk);
-  o.failed = dxf_put_string(w, 0, "SECTION") || dxf_put_string(w, 2, "ENTITIES") ||
-             draw_profile_data_points(w, files, screen, p, a);
+  EXPECT_EQ(a.allocate(), Status::ok);
+  o.failed = DxfSequence(w)
+                 .text(0, "SECTION")
+                 .text(2, "ENTITIES")
+                 .then([&](DxfWriter&) {
+                   return failed_if(draw_profile_data_points(w, files, screen, p, a) != ModelFileDrawing::drawn);
+                 })
+                 .result();
   o.arrays_kept = a.usable();
   o.open_handles = files.open_handles();
-  EXPECT_EQ(files.change_directory(home), kOk);
-  if (!o.failed) {
-    (void)(dxf_put_string(w, 0, "ENDSEC") || dxf_put_string(w, 0, "EOF"));
+  EXPECT_EQ(files.change_directory(home), Status::ok);
+  if (!failed(o.failed)) {
+    (void)DxfSequence(w).text(0, "ENDSEC").text(0, "EOF").result();
     std::vector<std::uint8_t> bytes(sink.bytes());
     static const std::string_view sentinel{"AutoCAD Binary DXF\r\n\x1a\0", 22};
     bytes.insert(bytes.begin(), sentinel.begin(), sentinel.end());
@@ -246,7 +252,7 @@ TEST(ProfileDataPoints, SourceDataLineIsCutAtTheBand) {
   for (const auto& c : cases) {
     const std::vector<unsigned char> model = line_model(c.points);
     const Overlay o = overlay(&model, line_placement());
-    EXPECT_EQ(o.failed, 0) << c.what;
+    EXPECT_EQ(o.failed, Status::ok) << c.what;
     EXPECT_EQ(segments(o.entities, "FAC1"), c.lines) << c.what;
     EXPECT_EQ(count(o.entities, "LINE", "FAC"), c.points.size()) << c.what;
   }
@@ -294,7 +300,7 @@ TEST(ProfileDataPoints, WhatIsDrawnWhenTheFileIsMissingShortOrForeign) {
     ProfilePointPlacement p = line_placement();
     p.variable_choice = c.choice;
     const Overlay o = overlay(c.model, p);
-    EXPECT_EQ(o.failed, 0) << c.what;
+    EXPECT_EQ(o.failed, Status::ok) << c.what;
     EXPECT_EQ(count(o.entities, "LINE", "FAC"), c.markers) << c.what;
     EXPECT_EQ(count(o.entities, "LINE", "FAC1"), c.source_lines) << c.what;
     EXPECT_EQ(o.screen.find("File not found :") != std::string::npos, c.warned) << c.what;
@@ -313,12 +319,12 @@ TEST(ProfileDataPoints, ModelDataFileInAnotherCaseIsDrawnAndAFifoOnlyWarned) {
   ProfilePointPlacement p = line_placement();
   p.model_file.assign("M.MDL");
   const Overlay found = overlay(&two, p);
-  EXPECT_EQ(found.failed, 0);
+  EXPECT_EQ(found.failed, Status::ok);
   EXPECT_EQ(count(found.entities, "LINE", "FAC"), 2u);
   EXPECT_EQ(found.screen.find("File not found :"), std::string::npos);
 
   const Overlay fifo = overlay(nullptr, line_placement(), UINT64_MAX, true);
-  EXPECT_EQ(fifo.failed, 0);
+  EXPECT_EQ(fifo.failed, Status::ok);
   EXPECT_EQ(count(fifo.entities, "LINE", "FAC"), 0u);
   EXPECT_NE(fifo.screen.find("File not found :"), std::string::npos);
   EXPECT_EQ(fifo.open_handles, 0u);
@@ -329,7 +335,7 @@ TEST(ProfileDataPoints, FailedWriteClosesTheFileAndReleasesTheArrays) {
   const std::vector<unsigned char> model = line_model({{10, 50}, {20, 150}, {30, 50}});
   for (std::uint64_t budget : {30u, 150u, 300u}) {
     const Overlay o = overlay(&model, line_placement(), budget);
-    EXPECT_EQ(o.failed, 1) << budget;
+    EXPECT_EQ(o.failed, Status::failed) << budget;
     EXPECT_EQ(o.open_handles, 0u) << budget;
     EXPECT_FALSE(o.arrays_kept) << budget;
   }

@@ -17,6 +17,7 @@
 #include "tests/support/model_file_writer.h"
 #include "tests/support/screen_cells.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/status_printer.h"
 #include "tests/support/work_directory.h"
 
 namespace vrk::test {
@@ -33,7 +34,7 @@ struct ExportSetup {
 };
 
 struct ExportRun {
-  ExportOutcome outcome = -1;
+  Status outcome = Status::failed;
   std::vector<std::uint8_t> bytes;
   std::vector<DxfEntity> entities;
   std::string screen;
@@ -62,8 +63,8 @@ ExportRun run(const ExportSetup& s) {
   FaultyFileSystem files(posix);
   const std::string home = enter_directory(files, dir.path());
   FileHandle result;
-  EXPECT_EQ(files.open("p.kr", OpenMode::read, result), kOk);
-  EXPECT_EQ(files.seek(result, kResultHeaderSize), kOk);
+  EXPECT_EQ(files.open("p.kr", OpenMode::read, result), Status::ok);
+  EXPECT_EQ(files.seek(result, kResultHeaderSize), Status::ok);
 
   ScriptedConsole console;
   for (Key k : s.keys) console.push(k);
@@ -83,12 +84,12 @@ ExportRun run(const ExportSetup& s) {
     r.outcome = block ? export_block_profile(context) : export_point_profile(context);
   }
   r.handles_left = files.open_handles() - 1;
-  EXPECT_EQ(files.close(result), kOk);
-  EXPECT_EQ(files.change_directory(home), kOk);
+  EXPECT_EQ(files.close(result), Status::ok);
+  EXPECT_EQ(files.change_directory(home), Status::ok);
 
   r.bytes = sink.bytes();
   r.writes_after_refusal = sink.writes_after_refusal();
-  if (r.outcome == kKeepDrawing) {
+  if (!failed(r.outcome)) {
     DxfDecoded d = decode_dxf(r.bytes);
     EXPECT_TRUE(d.ok) << d.error;
     r.entities = dxf_entities(d.groups);
@@ -152,7 +153,7 @@ TEST(BlockProfile, BarsAndConnectorsFollowTheFlags) {
     s.records = stations(c.values, c.flags);
     s.parameters = parameters(1);
     const ExportRun r = run(s);
-    ASSERT_EQ(r.outcome, kKeepDrawing) << c.what;
+    ASSERT_EQ(r.outcome, Status::ok) << c.what;
     EXPECT_EQ(drawn(r.entities, "DL", 12), c.dl) << c.what;
     EXPECT_EQ(drawn(r.entities, "DLA", 12), c.dla) << c.what;
     for (const DxfEntity& l : select(r.entities, "LINE", "DL")) EXPECT_EQ(l.text(6), "CONTINUOUS");
@@ -166,7 +167,7 @@ TEST(BlockProfile, RecordsOutsideTheStationsAreLeftOut) {
   s.records = {record_at(0, 1, 10), record_at(3, 1, 10), record_at(-7, 1, 10), record_at(2, 1, 20)};
   s.parameters = parameters(1);
   const ExportRun r = run(s);
-  ASSERT_EQ(r.outcome, kKeepDrawing);
+  ASSERT_EQ(r.outcome, Status::ok);
   EXPECT_EQ(drawn(r.entities, "DL", 12), rectangle(10, 20, 20, 20 - 0.2f) + rectangle(10, 1.0E-30f, 9.8f, 20));
 }
 
@@ -210,7 +211,7 @@ TEST(PointProfile, KrigedLineIsABandCutAtTheAxisAndBrokenAtMissingNodes) {
     s.records = stations(c.values, c.flags);
     s.parameters = parameters(1);
     const ExportRun r = run(s);
-    ASSERT_EQ(r.outcome, kKeepDrawing) << c.what;
+    ASSERT_EQ(r.outcome, Status::ok) << c.what;
     EXPECT_EQ(segments(r.entities, "DL"), c.dl) << c.what;
   }
 }
@@ -224,7 +225,7 @@ TEST(PointProfile, NodesLieHalfAStepBeforeTheirInterval) {
   s.records = stations({20, 40}, {});
   s.parameters = parameters(1, 10, 1);
   const ExportRun r = run(s);
-  ASSERT_EQ(r.outcome, kKeepDrawing);
+  ASSERT_EQ(r.outcome, Status::ok);
   const std::vector<Segment> dl = segments(r.entities, "DL");
   ASSERT_EQ(dl.size(), 4u);
   EXPECT_EQ(dl[0], (Segment{102.5f, 40 - 0.1f, 102.5f, 40 + 0.1f}));
@@ -260,7 +261,7 @@ TEST(ProfileExport, WholeDrawingsOfEveryKindInBothFormsLoadInEzdxf) {
       s.keys = {function_key(5), function_key(5), kKeyEnter};                   // 3 -> 4 -> 1: V with its values
       const ExportRun r = run(s);
       const std::string what = std::string(form == ResultForm::block_result ? "block " : "point ") + std::to_string(kind);
-      ASSERT_EQ(r.outcome, kKeepDrawing) << what;
+      ASSERT_EQ(r.outcome, Status::ok) << what;
       const EzdxfReport report = ezdxf_read(r.bytes);
       EXPECT_TRUE(report.ok) << what << report.output;
       EXPECT_EQ(report.binary, s.binary) << what;
@@ -288,7 +289,7 @@ TEST(ProfileExport, EscInTheFormWritesNothing) {
     s.header = profile_header(form);
     s.keys = {kKeyEsc};
     const ExportRun r = run(s);
-    EXPECT_EQ(r.outcome, kDeleteDrawing);
+    EXPECT_EQ(r.outcome, Status::failed);
     EXPECT_TRUE(r.bytes.empty());
   }
 }
@@ -300,7 +301,7 @@ TEST(ProfileExport, MissingModelDataFileIsAnnouncedAndTheDrawingCompleted) {
   s.records = stations({10, 20}, {});
   s.parameters = parameters(1);
   const ExportRun r = run(s);
-  EXPECT_EQ(r.outcome, kKeepDrawing);
+  EXPECT_EQ(r.outcome, Status::ok);
   EXPECT_NE(r.screen.find("File not found :"), std::string::npos);
   EXPECT_EQ(count(r.entities, "TEXT", "FAC2"), 0u);
 }
@@ -317,7 +318,7 @@ TEST(ProfileExport, FailedWriteAnywhereShowsTheErrorAndClosesTheModelFile) {
     for (std::size_t k = 0; k < full; k += full / 23 + 1) {
       s.write_budget = k;
       const ExportRun r = run(s);
-      ASSERT_EQ(r.outcome, kDeleteDrawing) << k;
+      ASSERT_EQ(r.outcome, Status::failed) << k;
       EXPECT_NE(r.screen.find("Write error !"), std::string::npos) << k;
       EXPECT_EQ(r.writes_after_refusal, 0u) << k;
       EXPECT_EQ(r.handles_left, 0u) << k;
@@ -344,10 +345,10 @@ TEST(ProfileExport, WalkerLakeSamples) {
   dir.write("b.kr", block_file);
   PosixFileSystem files;
   FileHandle f;
-  ASSERT_EQ(files.open(dir.file("b.kr"), OpenMode::read, f), kOk);
+  ASSERT_EQ(files.open(dir.file("b.kr"), OpenMode::read, f), Status::ok);
   ResultHeader block;
-  ASSERT_EQ(read_result_header(files, f, ResultForm::block_result, block), kOk);
-  ASSERT_EQ(files.close(f), kOk);
+  ASSERT_EQ(read_result_header(files, f, ResultForm::block_result, block), Status::ok);
+  ASSERT_EQ(files.close(f), Status::ok);
   ASSERT_EQ(block.drawing_kind, kProfileAlongX);
   std::vector<ResultRecord> block_records;
   for (std::size_t i = kResultHeaderSize; i + 14 <= block_file.size(); i += 14) {
@@ -371,7 +372,7 @@ TEST(ProfileExport, WalkerLakeSamples) {
   b.parameters = parameters(1, 1, 10);
   b.parameters->title.assign("Walker Lake sample. Profile of V.");
   const ExportRun br = run(b);
-  ASSERT_EQ(br.outcome, kKeepDrawing);
+  ASSERT_EQ(br.outcome, Status::ok);
   const EzdxfReport breport = ezdxf_read(br.bytes);
   EXPECT_TRUE(breport.ok) << breport.output;
   // V reaches 500 at two runs of 6 and 3 stations: 9 bars on DL with the
@@ -405,7 +406,7 @@ TEST(ProfileExport, WalkerLakeSamples) {
   p.parameters = parameters(1, 1, 10);
   p.parameters->title.assign("Walker Lake sample. Profile of V at y = 147.5 m.");
   const ExportRun pr = run(p);
-  ASSERT_EQ(pr.outcome, kKeepDrawing);
+  ASSERT_EQ(pr.outcome, Status::ok);
   const EzdxfReport preport = ezdxf_read(pr.bytes);
   EXPECT_TRUE(preport.ok) << preport.output;
   EXPECT_GT(preport.on_layer("DL"), 4 * 40);

@@ -104,6 +104,15 @@ TEST(ProfileParameters, DefaultSubtitleAndArrowTextsFollowTheKind) {
   }
 }
 
+TEST(ProfileParameters, FullCoordinatesShowEveryIntegerDigitOfTheStart) {
+  ResultHeader h = profile_header(ResultForm::point_result, kProfileAtLevel);
+  h.origin_x = 178000;
+  h.origin_y = 329000.5f;
+  h.origin_z = -3;
+  EXPECT_EQ(default_profile_subtitle(h, false).trimmed(), " Starting point : .178E+06 , .329E+06 , -3");
+  EXPECT_EQ(default_profile_subtitle(h, true).trimmed(), " Starting point : 178000 , 329000.5 , -3");
+}
+
 TEST(ProfileParameters, F5MovesAmongThePresentQuantities) {
   const struct {
     int first, second, third;

@@ -9,6 +9,7 @@
 #include "profile/profile_prologue.h"
 #include "tests/profile/profile_test_helpers.h"
 #include "tests/support/dxf_drawing.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk::test {
 namespace {
@@ -25,7 +26,7 @@ Sheet sheet(float x0, float x1, float mb, float mt, ResultForm form = ResultForm
   MemorySink scratch;
   OutputTarget target;
   DxfWriter w{scratch, target};
-  EXPECT_EQ(begin_profile_drawing(w, sh.s, x0, x1, mb, mt), 0);
+  EXPECT_EQ(begin_profile_drawing(w, sh.s, x0, x1, mb, mt), Status::ok);
   sh.s.grid_left = x0;
   sh.s.grid_right = x1;
   sh.s.units_per_mm = 10;
@@ -53,8 +54,13 @@ Sheet sheet(float x0, float x1, float mb, float mt, ResultForm form = ResultForm
 
 std::vector<DxfEntity> sheet_entities(const Sheet& sh) {
   return dxf_entities(draw_groups([&](DxfWriter& w) {
-    return dxf_put_string(w, 0, "SECTION") || dxf_put_string(w, 2, "ENTITIES") || draw_profile_sheet(w, sh.s, sh.in) ||
-           dxf_put_string(w, 0, "ENDSEC") || dxf_put_string(w, 0, "EOF");
+    return DxfSequence(w)
+        .text(0, "SECTION")
+        .text(2, "ENTITIES")
+        .then(draw_profile_sheet, sh.s, sh.in)
+        .text(0, "ENDSEC")
+        .text(0, "EOF")
+        .result();
   }));
 }
 

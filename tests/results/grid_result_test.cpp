@@ -12,6 +12,7 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk {
 namespace {
@@ -22,7 +23,7 @@ using test::ResultRecord;
 struct Collected {
   std::vector<GridCell> cells;
   CellReadSummary summary;
-  Status status = kFailed;
+  Status status = Status::failed;
 };
 
 class GridResultFile : public ::testing::Test {
@@ -38,12 +39,12 @@ class GridResultFile : public ::testing::Test {
     FileSystem& files = through != nullptr ? *through : real_;
     Collected out;
     FileHandle h;
-    if (files.open(dir_.file("r.kr"), OpenMode::read, h) != kOk || files.seek(h, 512) != kOk) return out;
+    if (failed(files.open(dir_.file("r.kr"), OpenMode::read, h)) || failed(files.seek(h, 512))) return out;
     auto keep = [&out](const GridCell& c) { out.cells.push_back(c); };
     out.status = header.form == ResultForm::block_result
                      ? read_block_cells(files, h, header, choice, keep, &out.summary)
                      : read_point_cells(files, h, header, choice, keep, &out.summary);
-    EXPECT_EQ(files.close(h), kOk);
+    EXPECT_EQ(files.close(h), Status::ok);
     return out;
   }
 
@@ -97,7 +98,7 @@ TEST_F(GridResultFile, PresenceFlagsFixTheRecordLayout) {
     const bool present[6] = {false, c.first != 0, c.first != 0, c.second != 0, c.second != 0, c.third != 0};
     for (int choice = 1; choice <= 5; ++choice) {
       Collected got = read(h, records, choice);
-      ASSERT_EQ(got.status, kOk);
+      ASSERT_EQ(got.status, Status::ok);
       ASSERT_EQ(got.cells.size(), 4u) << "choice " << choice;
       for (int k = 1; k <= 4; ++k) {
         const GridCell& cell = got.cells[k - 1];
@@ -145,7 +146,7 @@ TEST_F(GridResultFile, RecordCutByTheEndOfTheFileIsDropped) {
   } cases[] = {{0, 3, false}, {1, 2, true}, {2, 2, true}, {21, 2, true}, {22, 2, false}, {66, 0, false}};
   for (const Case& c : cases) {
     Collected got = read(h, records, 1, c.cut);
-    EXPECT_EQ(got.status, kOk) << "cut " << c.cut;
+    EXPECT_EQ(got.status, Status::ok) << "cut " << c.cut;
     EXPECT_EQ(got.cells.size(), c.cells) << "cut " << c.cut;
     EXPECT_EQ(got.summary.cut_record, c.cut_record) << "cut " << c.cut;
     for (std::size_t i = 0; i < got.cells.size(); ++i) EXPECT_EQ(got.cells[i].value, static_cast<float>(i + 1));
@@ -162,7 +163,7 @@ TEST_F(GridResultFile, RecordsOutsideTheGridAreRejected) {
         test::record_at(32767, 2, 9), test::record_at(10, 1, 10), test::record_at(1, 8, 11),
     };
     Collected got = read(h, records, 1);
-    EXPECT_EQ(got.status, kOk);
+    EXPECT_EQ(got.status, Status::ok);
     std::vector<std::pair<int, int>> kept;
     for (const GridCell& c : got.cells) kept.emplace_back(c.col, c.row);
     EXPECT_EQ(kept, (std::vector<std::pair<int, int>>{{1, 1}, {10, 8}, {10, 1}, {1, 8}}));
@@ -184,7 +185,7 @@ TEST_F(GridResultFile, GridWithoutColumnsOrRowsTakesNoRecord) {
 
 TEST_F(GridResultFile, FileEndingAfterTheHeaderHasNoRecords) {
   Collected got = read(test::sample_result_header(ResultForm::point_result), {}, 1);
-  EXPECT_EQ(got.status, kOk);
+  EXPECT_EQ(got.status, Status::ok);
   EXPECT_TRUE(got.cells.empty());
   EXPECT_FALSE(got.summary.cut_record);
 }
@@ -196,7 +197,7 @@ TEST_F(GridResultFile, ReadErrorIsAFailureAfterWhatWasRead) {
   // fails.
   faulty.fail_call(FileOp::read, 2, true);
   Collected got = read(h, {test::record_at(1, 1, 1), test::record_at(2, 2, 2)}, 1, 0, &faulty);
-  EXPECT_EQ(got.status, kFailed);
+  EXPECT_EQ(got.status, Status::failed);
   EXPECT_EQ(got.cells.size(), 2u);
 }
 
@@ -209,7 +210,7 @@ TEST_F(GridResultFile, LargeFilesAreReadInBlocksNotRecordByRecord) {
     for (int col = 1; col <= 400; ++col) records.push_back(test::record_at(col, row, static_cast<float>(col * row)));
   test::FaultyFileSystem counting(real_);
   Collected got = read(h, records, 1, 0, &counting);
-  ASSERT_EQ(got.status, kOk);
+  ASSERT_EQ(got.status, Status::ok);
   ASSERT_EQ(got.cells.size(), 100000u);
   EXPECT_EQ(got.cells.back().value, 100000.0f);
   // 2 MB of records: a few dozen reads at most.
@@ -227,17 +228,17 @@ DemoRead read_demo(const char* name, int choice) {
   PosixFileSystem files;
   DemoRead out;
   FileHandle f;
-  EXPECT_EQ(files.open(test::sample_file(name), OpenMode::read, f), kOk);
+  EXPECT_EQ(files.open(test::sample_file(name), OpenMode::read, f), Status::ok);
   std::optional<ResultForm> form;
-  EXPECT_EQ(read_result_form(files, f, form), kOk);
+  EXPECT_EQ(read_result_form(files, f, form), Status::ok);
   EXPECT_TRUE(form.has_value());
-  EXPECT_EQ(files.seek(f, 0), kOk);
-  EXPECT_EQ(read_result_header(files, f, *form, out.header), kOk);
+  EXPECT_EQ(files.seek(f, 0), Status::ok);
+  EXPECT_EQ(read_result_header(files, f, *form, out.header), Status::ok);
   auto keep = [&out](const GridCell& c) { out.cells.push_back(c); };
   Status s = *form == ResultForm::block_result ? read_block_cells(files, f, out.header, choice, keep, &out.summary)
                                                : read_point_cells(files, f, out.header, choice, keep, &out.summary);
-  EXPECT_EQ(s, kOk);
-  EXPECT_EQ(files.close(f), kOk);
+  EXPECT_EQ(s, Status::ok);
+  EXPECT_EQ(files.close(f), Status::ok);
   return out;
 }
 

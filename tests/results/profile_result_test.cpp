@@ -9,6 +9,7 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk {
 namespace {
@@ -33,9 +34,10 @@ class ProfileResultFile : public ::testing::Test {
               ProfileResult& p, std::size_t cut = 0) {
     test::write_result_file(dir_.file("p.kr"), h, records, cut);
     FileHandle f;
-    if (files_.open(dir_.file("p.kr"), OpenMode::read, f) != kOk || files_.seek(f, 512) != kOk) return kFailed;
+    if (failed(files_.open(dir_.file("p.kr"), OpenMode::read, f)) || failed(files_.seek(f, 512)))
+      return Status::failed;
     Status s = read_profile_result(files_, f, h, choice, upm, vupm, p);
-    EXPECT_EQ(files_.close(f), kOk);
+    EXPECT_EQ(files_.close(f), Status::ok);
     return s;
   }
   test::ScratchDir dir_;
@@ -55,7 +57,7 @@ TEST_F(ProfileResultFile, ProfileStartsWhereItsKindSays) {
     h.origin_z = 300;
     h.col_step = 50;
     ProfileResult p;
-    ASSERT_EQ(read(h, {}, 1, 10, 10, p), kOk);
+    ASSERT_EQ(read(h, {}, 1, 10, 10, p), Status::ok);
     EXPECT_EQ(p.station_count, 20);
     EXPECT_EQ(p.station_step, 5.0f) << "kind " << c.kind;
     EXPECT_EQ(p.profile_start, c.start) << "kind " << c.kind;
@@ -70,7 +72,7 @@ TEST_F(ProfileResultFile, BlockValuesAreHeldToTheAxisAndPointValuesAreNot) {
     h.origin_x = 1000;
     h.col_step = 50;
     ProfileResult p;
-    ASSERT_EQ(read(h, test::profile_records(values, 1), 1, 10, 10, p), kOk);
+    ASSERT_EQ(read(h, test::profile_records(values, 1), 1, 10, 10, p), Status::ok);
     EXPECT_EQ(p.axis_bottom, 0.0f);
     EXPECT_EQ(p.axis_top, 150.0f);
     const bool block = form == ResultForm::block_result;
@@ -92,7 +94,7 @@ TEST_F(ProfileResultFile, BlockValuesAreHeldToTheAxisAndPointValuesAreNot) {
 TEST_F(ProfileResultFile, StationsWithoutRecordsStayUndrawn) {
   ResultHeader h = profile_header(ResultForm::block_result, 8);
   ProfileResult p;
-  ASSERT_EQ(read(h, test::profile_records({100, 200, 300, 400, 500}, 1, {1, 0, 1, 0, 1}), 1, 1, 1, p), kOk);
+  ASSERT_EQ(read(h, test::profile_records({100, 200, 300, 400, 500}, 1, {1, 0, 1, 0, 1}), 1, 1, 1, p), Status::ok);
   const std::int8_t flags[8] = {1, 0, 1, 0, 1, -1, -1, -1};
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(p.station_flag[i], flags[i]) << i;
@@ -105,7 +107,7 @@ TEST_F(ProfileResultFile, ColumnAddressesTheStationAndRowIsIgnored) {
   std::vector<ResultRecord> records = {test::record_at(0, 1, 1),  test::record_at(9, 1, 2), test::record_at(-1, 1, 3),
                                        test::record_at(3, 57, 4), test::record_at(8, 0, 5), test::record_at(3, 1, 6)};
   ProfileResult p;
-  ASSERT_EQ(read(h, records, 2, 1, 1, p), kOk);
+  ASSERT_EQ(read(h, records, 2, 1, 1, p), Status::ok);
   for (int i = 0; i < 8; ++i) {
     float want = i == 2 ? 6.0f : i == 7 ? 5.0f : kMissing;
     EXPECT_EQ(p.station_value[i], want) << "station " << i + 1;
@@ -119,7 +121,7 @@ TEST_F(ProfileResultFile, EffectiveFlagAndCutLastRecord) {
   std::vector<ResultRecord> records = {test::record_at(1, 1, 10, 1, -1), test::record_at(2, 1, 10, 1, 0),
                                        test::record_at(3, 1, 10, 0, 1), test::record_at(4, 1, 10, 1, 1)};
   ProfileResult p;
-  ASSERT_EQ(read(h, records, 1, 1, 1, p, 3), kOk);
+  ASSERT_EQ(read(h, records, 1, 1, 1, p, 3), Status::ok);
   EXPECT_EQ(p.station_flag[0], 1);
   EXPECT_EQ(p.station_flag[1], 0);
   EXPECT_EQ(p.station_flag[2], 1);
@@ -150,23 +152,23 @@ TEST(ProfileResultRead, ReadErrorFails) {
   test::FaultyFileSystem files(real);
   files.fail_call(FileOp::read, 1);
   FileHandle f;
-  ASSERT_EQ(files.open(dir.file("p.kr"), OpenMode::read, f), kOk);
-  ASSERT_EQ(files.seek(f, 512), kOk);
+  ASSERT_EQ(files.open(dir.file("p.kr"), OpenMode::read, f), Status::ok);
+  ASSERT_EQ(files.seek(f, 512), Status::ok);
   ProfileResult p;
-  EXPECT_EQ(read_profile_result(files, f, h, 1, 1, 1, p), kFailed);
-  ASSERT_EQ(files.close(f), kOk);
+  EXPECT_EQ(read_profile_result(files, f, h, 1, 1, 1, p), Status::failed);
+  ASSERT_EQ(files.close(f), Status::ok);
 }
 
 TEST(ProfileResultDemo, BlockProfileSample) {
   std::string path = test::sample_file("WALKERP.KRG");
   PosixFileSystem files;
   FileHandle f;
-  ASSERT_EQ(files.open(path, OpenMode::read, f), kOk);
+  ASSERT_EQ(files.open(path, OpenMode::read, f), Status::ok);
   ResultHeader h;
-  ASSERT_EQ(read_result_header(files, f, ResultForm::block_result, h), kOk);
+  ASSERT_EQ(read_result_header(files, f, ResultForm::block_result, h), Status::ok);
   ProfileResult p;
-  ASSERT_EQ(read_profile_result(files, f, h, 1, 1, 10, p), kOk);
-  ASSERT_EQ(files.close(f), kOk);
+  ASSERT_EQ(read_profile_result(files, f, h, 1, 1, 10, p), Status::ok);
+  ASSERT_EQ(files.close(f), Status::ok);
   ASSERT_EQ(p.station_count, 52);
   EXPECT_EQ(p.profile_start, 0.0f);
   EXPECT_EQ(p.profile_end, 260.0f);

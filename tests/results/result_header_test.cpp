@@ -11,6 +11,7 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk {
 namespace {
@@ -93,14 +94,14 @@ class ResultHeaderFile : public ::testing::Test {
   // Writes the bytes, opens them and reads the header with `form`.
   Status read(const Bytes& bytes, ResultForm form, ResultHeader& h) {
     dir_.write("r.krg", bytes);
-    if (files_.open(dir_.file("r.krg"), OpenMode::read, handle_) != kOk) return kFailed;
+    if (failed(files_.open(dir_.file("r.krg"), OpenMode::read, handle_))) return Status::failed;
     return read_result_header(files_, handle_, form, h);
   }
   // The next byte after the header, to see where the file was left.
   int next_byte() {
     unsigned char c = 0;
     std::size_t got = 0;
-    if (files_.read(handle_, &c, 1, got) != kOk || got != 1) return -1;
+    if (failed(files_.read(handle_, &c, 1, got)) || got != 1) return -1;
     return c;
   }
   void TearDown() override {
@@ -130,7 +131,7 @@ TEST_F(ResultHeaderFile, BlockFormFieldsAtTheirOffsets) {
   b.push_back(0xA5);  // first byte of the records
 
   ResultHeader h;
-  ASSERT_EQ(read(b, ResultForm::block_result, h), kOk);
+  ASSERT_EQ(read(b, ResultForm::block_result, h), Status::ok);
   EXPECT_EQ(h.form, ResultForm::block_result);
   EXPECT_EQ(h.magic, "V3KG");
   expect_common_block(h);
@@ -172,7 +173,7 @@ TEST_F(ResultHeaderFile, PointFormFieldsAtTheirOffsets) {
   b.push_back(0x5A);
 
   ResultHeader h;
-  ASSERT_EQ(read(b, ResultForm::point_result, h), kOk);
+  ASSERT_EQ(read(b, ResultForm::point_result, h), Status::ok);
   EXPECT_EQ(h.form, ResultForm::point_result);
   expect_common_block(h);
   EXPECT_EQ(h.col_step, 5.0f);
@@ -205,10 +206,10 @@ TEST_F(ResultHeaderFile, SameGridPutsNcolsAt222InBlockAnd226InPointResults) {
     EXPECT_EQ(b[at + 2], 0x67);
     EXPECT_EQ(b[at + 3], 0x05);
     ResultHeader h;
-    ASSERT_EQ(read(b, form, h), kOk);
+    ASSERT_EQ(read(b, form, h), Status::ok);
     EXPECT_EQ(h.ncols, 0x1234);
     EXPECT_EQ(h.nrows, 0x0567);
-    ASSERT_EQ(files_.close(handle_), kOk);
+    ASSERT_EQ(files_.close(handle_), Status::ok);
     handle_ = {};
   }
 }
@@ -223,7 +224,7 @@ TEST_F(ResultHeaderFile, PointFileWithBlockMagicIsReadWithTheBlockLayout) {
   std::optional<ResultForm> form = result_form_from_magic(b.data());
   ASSERT_EQ(form, ResultForm::block_result);
   ResultHeader h;
-  ASSERT_EQ(read(b, *form, h), kOk);
+  ASSERT_EQ(read(b, *form, h), Status::ok);
   EXPECT_EQ(h.ncols, 0);
   EXPECT_EQ(h.nrows, 0x4270);
 }
@@ -236,13 +237,13 @@ TEST_F(ResultHeaderFile, ExactlyTheHeaderIsValidAndAnythingShorterFails) {
     h.ncols = -7;
     Status s = read(test::result_file_bytes(w, {}, cut), ResultForm::block_result, h);
     if (cut == 0) {
-      EXPECT_EQ(s, kOk);
+      EXPECT_EQ(s, Status::ok);
       EXPECT_EQ(h.ncols, 10);
     } else {
-      EXPECT_EQ(s, kFailed);
+      EXPECT_EQ(s, Status::failed);
       EXPECT_EQ(h.ncols, -7) << "a failed read leaves the record alone";
     }
-    ASSERT_EQ(files_.close(handle_), kOk);
+    ASSERT_EQ(files_.close(handle_), Status::ok);
     handle_ = {};
   }
 }
@@ -253,7 +254,7 @@ TEST_F(ResultHeaderFile, BlankTextsAreValid) {
   w.first_name.assign("");
   w.third_name.assign("");
   ResultHeader h;
-  ASSERT_EQ(read(test::result_file_bytes(w, {}), ResultForm::point_result, h), kOk);
+  ASSERT_EQ(read(test::result_file_bytes(w, {}), ResultForm::point_result, h), Status::ok);
   EXPECT_TRUE(h.area_name.is_blank());
   EXPECT_TRUE(h.first_name.is_blank());
   EXPECT_EQ(h.first_name.view(), std::string(10, ' '));
@@ -267,10 +268,10 @@ TEST(ResultHeaderRead, ReadErrorFails) {
   test::FaultyFileSystem files(real);
   files.fail_call(FileOp::read, 1, true);
   FileHandle h;
-  ASSERT_EQ(files.open(dir.file("r.krp"), OpenMode::read, h), kOk);
+  ASSERT_EQ(files.open(dir.file("r.krp"), OpenMode::read, h), Status::ok);
   ResultHeader header;
-  EXPECT_EQ(read_result_header(files, h, ResultForm::point_result, header), kFailed);
-  ASSERT_EQ(files.close(h), kOk);
+  EXPECT_EQ(read_result_header(files, h, ResultForm::point_result, header), Status::failed);
+  ASSERT_EQ(files.close(h), Status::ok);
 }
 
 TEST(ResultFormFromMagic, OnlyTheTwoMagicsAreResultFiles) {
@@ -296,14 +297,16 @@ TEST(ReadResultForm, ReadsTheFirstFourBytes) {
     const char* name;
     Status status;
     std::optional<ResultForm> form;
-  } cases[] = {{"a.kr", kOk, ResultForm::point_result}, {"b.kr", kOk, std::nullopt}, {"c.kr", kFailed, std::nullopt}};
+  } cases[] = {{"a.kr", Status::ok, ResultForm::point_result},
+               {"b.kr", Status::ok, std::nullopt},
+               {"c.kr", Status::failed, std::nullopt}};
   for (const Case& c : cases) {
     FileHandle h;
-    ASSERT_EQ(files.open(dir.file(c.name), OpenMode::read, h), kOk);
+    ASSERT_EQ(files.open(dir.file(c.name), OpenMode::read, h), Status::ok);
     std::optional<ResultForm> form = ResultForm::block_result;
     EXPECT_EQ(read_result_form(files, h, form), c.status) << c.name;
     EXPECT_EQ(form, c.form) << c.name;
-    ASSERT_EQ(files.close(h), kOk);
+    ASSERT_EQ(files.close(h), Status::ok);
   }
 }
 
@@ -330,13 +333,13 @@ TEST(ResultHeaderDemo, SampleHeadersReadAsDescribed) {
   for (const DemoCase& c : cases) {
     SCOPED_TRACE(c.name);
     FileHandle f;
-    ASSERT_EQ(files.open(test::sample_file(c.name), OpenMode::read, f), kOk);
+    ASSERT_EQ(files.open(test::sample_file(c.name), OpenMode::read, f), Status::ok);
     std::optional<ResultForm> form;
-    ASSERT_EQ(read_result_form(files, f, form), kOk);
+    ASSERT_EQ(read_result_form(files, f, form), Status::ok);
     ASSERT_EQ(form, c.form);
-    ASSERT_EQ(files.seek(f, 0), kOk);
+    ASSERT_EQ(files.seek(f, 0), Status::ok);
     ResultHeader h;
-    ASSERT_EQ(read_result_header(files, f, *form, h), kOk);
+    ASSERT_EQ(read_result_header(files, f, *form, h), Status::ok);
     EXPECT_EQ(h.area_name, "Walker Lake sample");
     EXPECT_EQ(h.model_file, "WALKER.MDL");
     EXPECT_EQ(h.coord_units, "m.");
@@ -367,11 +370,11 @@ TEST(ResultHeaderDemo, SampleHeadersReadAsDescribed) {
       EXPECT_EQ(h.grid_width, 0.0f);
     }
     std::uint64_t size = 0;
-    ASSERT_EQ(files.length(f, size), kOk);
+    ASSERT_EQ(files.length(f, size), Status::ok);
     std::size_t record = 4 + (h.first_present ? 8 : 0) + (h.second_present ? 8 : 0) + (h.third_present ? 4 : 0) +
                          (c.form == ResultForm::block_result ? 2 : 0);
     EXPECT_EQ((size - 512) % record, 0u) << "whole records follow the header";
-    ASSERT_EQ(files.close(f), kOk);
+    ASSERT_EQ(files.close(f), Status::ok);
   }
 }
 

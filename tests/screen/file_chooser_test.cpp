@@ -255,7 +255,7 @@ TEST_F(ChooserTest, EscF2AndTheRowsAShortListLeaves) {
   int dialogs = 0;
   DirectoryChange f2{[](Screen&, void* n) {
                        ++*static_cast<int*>(n);
-                       return 0;
+                       return Status::ok;
                      },
                      &dialogs};
   console.keys = {kKeyDown, function_key(2)};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/little_endian.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk {
 namespace {
@@ -34,7 +35,7 @@ TEST(HelpCompiler, IndexThenFortyTwoCharacterLinesInCodePage866) {
       "only line\n";
   std::vector<std::uint8_t> file;
   std::string error;
-  ASSERT_TRUE(compile_help_source(source, file, error)) << error;
+  ASSERT_EQ(compile_help_source(source, file, error), Status::ok) << error;
 
   // Topic 5: records 24 to 26 (the blank line between stays, the trailing
   // ones go); topic 21: record 27.
@@ -70,14 +71,14 @@ TEST(HelpCompiler, RefusesWhatTheWindowCannotShow) {
   for (const Case& c : cases) {
     std::vector<std::uint8_t> file;
     std::string error;
-    EXPECT_FALSE(compile_help_source(c.source, file, error)) << c.source;
+    EXPECT_EQ(compile_help_source(c.source, file, error), Status::failed) << c.source;
     EXPECT_EQ(error, c.error) << c.source;
   }
   std::string many;
   for (int t = 1; t <= 162; ++t) many += "@topic " + std::to_string(t) + "\nx\n";
   std::vector<std::uint8_t> file;
   std::string error;
-  EXPECT_FALSE(compile_help_source(many, file, error));
+  EXPECT_EQ(compile_help_source(many, file, error), Status::failed);
 }
 
 // The help file built next to the programs holds a text for every topic

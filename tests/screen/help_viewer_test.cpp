@@ -13,6 +13,7 @@
 #include "tests/support/open_mode_recorder.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/screen_cells.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk::test {
 namespace {
@@ -341,13 +342,13 @@ TEST_F(HelpViewerTest, ReadHelpLineTakesLineKFromItsByteOffset) {
   open_help(posix, help_file({{1, 2}, {2, 3}}));
   std::uint8_t line[42];
   HelpIndexEntry second{2, 26, 3};
-  ASSERT_EQ(read_help_line(help, second, 3, line), kOk);
+  ASSERT_EQ(read_help_line(help, second, 3, line), Status::ok);
   std::string expected = topic_line(3);
   expected.resize(42, ' ');
   EXPECT_EQ(std::string(reinterpret_cast<char*>(line), 42), expected);
   // Past the end of the file, and before its start.
-  EXPECT_EQ(read_help_line(help, second, 4, line), kFailed);
-  EXPECT_EQ(read_help_line(help, HelpIndexEntry{2, 0, 3}, 1, line), kFailed);
+  EXPECT_EQ(read_help_line(help, second, 4, line), Status::failed);
+  EXPECT_EQ(read_help_line(help, HelpIndexEntry{2, 0, 3}, 1, line), Status::failed);
 }
 
 }  // namespace

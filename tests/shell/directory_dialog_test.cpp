@@ -9,6 +9,7 @@
 #include "screen/scripted_console.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/screen_cells.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk::test {
 namespace {
@@ -82,7 +83,7 @@ TEST_F(DirectoryDialogTest, EscOrAnEmptyFieldChangeNothingAndRestoreTheScreen) {
                                 std::vector<Key>{Key{'x', 0x2D}, kKeyBackspace, kKeyEnter}}) {
     console.keys.assign(keys.begin(), keys.end());
     console.sounds.clear();
-    EXPECT_EQ(change_directory_dialog(screen, files), 1);
+    EXPECT_EQ(change_directory_dialog(screen, files), Status::failed);
     EXPECT_EQ(console.sounds, std::vector<int>{2});  // no error box
     EXPECT_EQ(screen.cells, before);
     EXPECT_EQ(get_colors(screen).fore, 14);
@@ -98,18 +99,18 @@ TEST_F(DirectoryDialogTest, EscOrAnEmptyFieldChangeNothingAndRestoreTheScreen) {
 TEST_F(DirectoryDialogTest, TypedPathBecomesTheCurrentDirectoryOrGetsTheErrorBox) {
   struct Case {
     std::string typed;
-    int result;
+    Status result;
     fs::path now;  // the current directory afterwards
   };
   const std::vector<Case> cases = {
-      {"..", 0, maps.parent_path()},
-      {"inner", 0, maps / "inner"},  // typed from the second cell: the blank before is trimmed
-      {"inner/..", 0, maps},
-      {"/", 0, "/"},
-      {"Inner", 1, maps},  // names keep their case
-      {"nothere", 1, maps},
-      {"C:", 1, maps},  // there are no drives
-      {"C:\\WORK", 1, maps},
+      {"..", Status::ok, maps.parent_path()},
+      {"inner", Status::ok, maps / "inner"},  // typed from the second cell: the blank before is trimmed
+      {"inner/..", Status::ok, maps},
+      {"/", Status::ok, "/"},
+      {"Inner", Status::failed, maps},  // names keep their case
+      {"nothere", Status::failed, maps},
+      {"C:", Status::failed, maps},  // there are no drives
+      {"C:\\WORK", Status::failed, maps},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("typed " + c.typed);
@@ -122,7 +123,7 @@ TEST_F(DirectoryDialogTest, TypedPathBecomesTheCurrentDirectoryOrGetsTheErrorBox
     console.push(kKeyEnter);  // closes an error box
     EXPECT_EQ(change_directory_dialog(screen, files), c.result);
     EXPECT_EQ(fs::current_path(), c.now);
-    if (c.result == 1) {
+    if (failed(c.result)) {
       EXPECT_EQ(console.sounds, (std::vector<int>{2, 3}));
       EXPECT_NE(cells_row_text(console.frames.back(), 9).find("No such directory"), std::string::npos);
       EXPECT_TRUE(console.keys.empty());
@@ -142,7 +143,7 @@ TEST_F(DirectoryDialogTest, FieldTakesNoBlanksAndHelpShowsTopicTwo) {
   console.keys = {kKeyF1, Key{'i', 0x17}, Key{' ', 0x39}, Key{'n', 0x31}, Key{'n', 0x31}};
   console.push_text("er");
   console.push(kKeyEnter);
-  EXPECT_EQ(change_directory_dialog(screen, files), 0);
+  EXPECT_EQ(change_directory_dialog(screen, files), Status::ok);
   EXPECT_EQ(fs::current_path(), maps / "inner");
   EXPECT_EQ(topics_shown, std::vector<std::int32_t>{2});
   EXPECT_EQ(get_help_topic(screen), 7);
@@ -153,7 +154,7 @@ TEST_F(DirectoryDialogTest, F2ActionOfTheFileListRunsThisDialog) {
   console.push_text("inner");
   console.push(kKeyEnter);
   ASSERT_NE(f2.dialog, nullptr);
-  EXPECT_EQ(f2.dialog(screen, f2.context), 0);
+  EXPECT_EQ(f2.dialog(screen, f2.context), Status::ok);
   EXPECT_EQ(fs::current_path(), maps / "inner");
 }
 

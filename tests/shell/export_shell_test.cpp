@@ -238,9 +238,9 @@ class ListsMore final : public ForwardingFileSystem {
  public:
   ListsMore(FileSystem& inner, std::string extra) : ForwardingFileSystem(inner), extra_(std::move(extra)) {}
   Status list_files(std::string_view dir, std::vector<std::string>& names) override {
-    if (inner_.list_files(dir, names) != kOk) return kFailed;
+    if (failed(inner_.list_files(dir, names))) return Status::failed;
     names.insert(names.begin(), extra_);
-    return kOk;
+    return Status::ok;
   }
 
  private:
@@ -525,19 +525,19 @@ struct Handed {
   DrawingKind kind = -1;
 };
 Handed handed;
-ExportOutcome writing_export(ExportContext& c, ExportOutcome outcome) {
+Status writing_export(ExportContext& c, Status outcome) {
   ++handed.calls;
   handed.kind = c.header.drawing_kind;
   // Where the input stands: its length less what is left to read.
   std::uint8_t rest[4096];
   std::size_t n = 0;
   (void)c.files.length(c.result, handed.position);
-  if (c.files.read(c.result, rest, sizeof rest, n) == kOk) handed.position -= n;
+  if (!failed(c.files.read(c.result, rest, sizeof rest, n))) handed.position -= n;
   (void)dxf_put_string(c.dxf, 0, "EOF");
   return outcome;
 }
-ExportOutcome keeping_export(ExportContext& c) { return writing_export(c, kKeepDrawing); }
-ExportOutcome deleting_export(ExportContext& c) { return writing_export(c, kDeleteDrawing); }
+Status keeping_export(ExportContext& c) { return writing_export(c, Status::ok); }
+Status deleting_export(ExportContext& c) { return writing_export(c, Status::failed); }
 constexpr ExportRow kKeeping[] = {{ResultForm::block_result, true, keeping_export},
                                   {ResultForm::block_result, false, keeping_export}};
 constexpr ExportRow kDeleting[] = {{ResultForm::block_result, false, deleting_export}};

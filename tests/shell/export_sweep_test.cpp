@@ -36,17 +36,18 @@
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/screen_cells.h"
+#include "tests/support/status_printer.h"
 #include "tests/support/write_failure_sweep.h"
 
 namespace vrk::test {
 namespace {
 
 // The drawings with the answers their forms would give.
-ExportOutcome block_map(ExportContext& c) {
+Status block_map(ExportContext& c) {
   MapFormAnswer choice{1, FixedText<60>("Sweep"), FixedText<60>()};
   return draw_block_map(c, choice);
 }
-ExportOutcome contour_map(ExportContext& c) {
+Status contour_map(ExportContext& c) {
   MapFormAnswer answer;
   answer.variable_choice = 1;
   answer.title.assign("Sweep");
@@ -62,8 +63,8 @@ ProfileParameters profile_parameters() {
   p.scale_text.assign("  Scale 1 : 1000");
   return p;
 }
-ExportOutcome block_profile(ExportContext& c) { return draw_block_profile(c, profile_parameters()); }
-ExportOutcome point_profile(ExportContext& c) { return draw_point_profile(c, profile_parameters()); }
+Status block_profile(ExportContext& c) { return draw_block_profile(c, profile_parameters()); }
+Status point_profile(ExportContext& c) { return draw_point_profile(c, profile_parameters()); }
 
 const ExportRow kTable[] = {
     {ResultForm::block_result, true, block_profile},
@@ -122,13 +123,13 @@ bool shows(const ScriptedConsole& console, std::string_view text) {
 }
 
 // Draws into `sink` straight from the export's drawing part.
-int draw_into(const Kind& k, ByteSink& sink, bool binary, ScriptedConsole& console, std::size_t& open_after) {
+Status draw_into(const Kind& k, ByteSink& sink, bool binary, ScriptedConsole& console, std::size_t& open_after) {
   MemoryFileSystem files;
   put_inputs(files, k);
   FileHandle h;
-  EXPECT_EQ(files.open("SWEEP.KRG", OpenMode::read, h), kOk);
+  EXPECT_EQ(files.open("SWEEP.KRG", OpenMode::read, h), Status::ok);
   ResultHeader header;
-  EXPECT_EQ(read_result_header(files, h, k.form, header), kOk);
+  EXPECT_EQ(read_result_header(files, h, k.form, header), Status::ok);
   console.record_frames = true;
   Screen screen(console);
   OutputTarget target{binary, false};
@@ -137,9 +138,9 @@ int draw_into(const Kind& k, ByteSink& sink, bool binary, ScriptedConsole& conso
   settings.units_per_mm = 1;
   settings.vert_units_per_mm = 1;
   ExportContext context{screen, files, w, settings, header, h};
-  const int outcome = find_export(kTable, k.form, k.drawing)(context);
+  const Status outcome = find_export(kTable, k.form, k.drawing)(context);
   open_after = files.open_handles() - 1;
-  EXPECT_EQ(files.close(h), kOk);
+  EXPECT_EQ(files.close(h), Status::ok);
   return outcome;
 }
 
@@ -155,9 +156,9 @@ TEST(ExportSweep, AGridWithoutRowsOrColumnsDrawsTheSheetAlone) {
       MemorySink sink;
       ScriptedConsole console;
       std::size_t open_after = 0;
-      const int outcome = draw_into(k, sink, false, console, open_after);
+      const Status outcome = draw_into(k, sink, false, console, open_after);
       EXPECT_EQ(open_after, 0u);
-      if (outcome == kKeepDrawing) {
+      if (!failed(outcome)) {
         DxfDecoded d = decode_dxf(sink.bytes());
         ASSERT_TRUE(d.ok) << d.error;
         for (const DxfEntity& e : dxf_entities(d.groups)) {
@@ -175,10 +176,10 @@ TEST(ExportSweep, EveryRefusedGroupStopsTheDrawingWithTheWriteError) {
       std::size_t open_after = 0;
       RecordingSink recording;
       ScriptedConsole first;
-      ASSERT_EQ(draw_into(k, recording, binary, first, open_after), kKeepDrawing) << k.name;
+      ASSERT_EQ(draw_into(k, recording, binary, first, open_after), Status::ok) << k.name;
       MemorySink whole;
       ScriptedConsole second;
-      ASSERT_EQ(draw_into(k, whole, binary, second, open_after), kKeepDrawing) << k.name;
+      ASSERT_EQ(draw_into(k, whole, binary, second, open_after), Status::ok) << k.name;
       // Both encodings write the same groups in the same order, one write
       // each: ASCII refuses every one of them (but on the larger map sheets
       // every 7th between their first and last 50), binary every 5th.
@@ -189,7 +190,7 @@ TEST(ExportSweep, EveryRefusedGroupStopsTheDrawingWithTheWriteError) {
         MemorySink sink;
         sink.fail_after(budget);
         ScriptedConsole console;
-        ASSERT_EQ(draw_into(k, sink, binary, console, open_after), kDeleteDrawing);
+        ASSERT_EQ(draw_into(k, sink, binary, console, open_after), Status::failed);
         ASSERT_TRUE(shows(console, "Write error !"));
         ASSERT_EQ(sink.writes_after_refusal(), 0u);
         ASSERT_EQ(sink.bytes().size(), budget);
@@ -343,7 +344,7 @@ class NoPointFile final : public ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
   Status open(std::string_view name, OpenMode mode, FileHandle& h) override {
-    if (name == kContourPointFile) return kFailed;
+    if (name == kContourPointFile) return Status::failed;
     return inner_.open(name, mode, h);
   }
 };
@@ -414,7 +415,7 @@ class SignalWhileTracing final : public ForwardingFileSystem {
 
   Status open(std::string_view name, OpenMode mode, FileHandle& h) override {
     const Status s = inner_.open(name, mode, h);
-    if (s == kOk && name == kContourPointFile) scratch_ = h.id;
+    if (!failed(s) && name == kContourPointFile) scratch_ = h.id;
     return s;
   }
   Status write(FileHandle h, const void* b, std::size_t n) override {
@@ -478,7 +479,7 @@ class RunWatcher final : public ForwardingFileSystem {
 
   Status open(std::string_view name, OpenMode mode, FileHandle& h) override {
     const Status s = inner_.open(name, mode, h);
-    if (s == kOk && name == kContourPointFile) {
+    if (!failed(s) && name == kContourPointFile) {
       ++scratch_opens;
       open_scratch.insert(h.id);
     }
@@ -487,7 +488,7 @@ class RunWatcher final : public ForwardingFileSystem {
   // The drawing is written under a unique name and renamed when complete.
   Status create_unique(std::string_view dir, std::string& name, FileHandle& h) override {
     const Status s = inner_.create_unique(dir, name, h);
-    if (s == kOk) output_ = h.id;
+    if (!failed(s)) output_ = h.id;
     return s;
   }
   Status write(FileHandle h, const void* b, std::size_t n) override {

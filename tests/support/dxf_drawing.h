@@ -12,16 +12,17 @@
 #include "dxf/byte_sink.h"
 #include "dxf/group_writer.h"
 #include "tests/support/dxf_groups.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk::test {
 
-using DrawStep = std::function<WriteFailed(DxfWriter&)>;
+using DrawStep = std::function<Status(DxfWriter&)>;
 
 inline std::vector<std::uint8_t> draw_bytes(const DrawStep& step, bool binary, bool windows_cyrillic = false) {
   MemorySink sink;
   OutputTarget target{binary, windows_cyrillic};
   DxfWriter w{sink, target};
-  EXPECT_EQ(step(w), 0);
+  EXPECT_EQ(step(w), Status::ok);
   return sink.bytes();
 }
 
@@ -49,7 +50,7 @@ inline void expect_stops_at_failures(const DrawStep& step, bool binary, std::siz
     MemorySink sink;
     sink.fail_after(k);
     DxfWriter w{sink, target};
-    ASSERT_EQ(step(w), 1) << "budget " << k;
+    ASSERT_EQ(step(w), Status::failed) << "budget " << k;
     ASSERT_LE(sink.bytes().size(), k);
     ASSERT_TRUE(std::equal(sink.bytes().begin(), sink.bytes().end(), full.begin())) << "budget " << k;
     ASSERT_EQ(sink.writes_after_refusal(), 0u) << "budget " << k;

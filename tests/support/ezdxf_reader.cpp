@@ -1,12 +1,10 @@
 #include "tests/support/ezdxf_reader.h"
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "tests/support/scratch_dir.h"
+#include "tests/support/shell_command.h"
 
 #ifndef VRK_SOURCE_DIR_AT_BUILD
 #define VRK_SOURCE_DIR_AT_BUILD "."
@@ -15,21 +13,9 @@
 namespace vrk::test {
 namespace {
 
-std::string script_path(const std::string& script) {
+std::string script_path() {
   const char* dir = std::getenv("VRK_SOURCE_DIR");
-  return std::string(dir && *dir ? dir : VRK_SOURCE_DIR_AT_BUILD) + "/tests/support/" + script;
-}
-
-std::string quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
+  return std::string(dir && *dir ? dir : VRK_SOURCE_DIR_AT_BUILD) + "/tests/support/ezdxf_check.py";
 }
 
 // The object after "key": in the one-line JSON of the check; string keys and
@@ -58,43 +44,20 @@ std::map<std::string, int> counts(std::string_view json, std::string_view key) {
   return out;
 }
 
-int number(std::string_view json, std::string_view key) { return static_cast<int>(json_number(json, key)); }
+int number(std::string_view json, std::string_view key) {
+  std::string pattern = "\"" + std::string(key) + "\": ";
+  std::size_t p = json.find(pattern);
+  return p == std::string_view::npos ? 0 : std::atoi(std::string(json.substr(p + pattern.size(), 12)).c_str());
+}
 
 bool flag(std::string_view json, std::string_view key) {
   return json.find("\"" + std::string(key) + "\": true") != std::string_view::npos;
 }
 
-}  // namespace
-
-double json_number(std::string_view json, std::string_view key) {
-  std::string pattern = "\"" + std::string(key) + "\": ";
-  std::size_t p = json.find(pattern);
-  return p == std::string_view::npos ? 0 : std::atof(std::string(json.substr(p + pattern.size(), 24)).c_str());
-}
-
-ReaderScriptRun run_reader_script(const std::string& script, const std::vector<std::string>& args) {
-  ReaderScriptRun r;
-  std::string command = "/usr/bin/python3 " + quoted(script_path(script));
-  for (const std::string& a : args) command += " " + quoted(a);
-  command += " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
-    r.output = "cannot start " + command;
-    return r;
-  }
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
-  int status = pclose(pipe);
-  r.exited_well = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return r;
-}
-
-EzdxfReport ezdxf_read_file(const std::string& path) {
+EzdxfReport run_check(const std::string& path, const std::string& mode) {
   EzdxfReport r;
-  const ReaderScriptRun run = run_reader_script("ezdxf_check.py", {path});
-  r.output = run.output;
-  const bool exited_well = run.exited_well;
+  const bool exited_well =
+      run_shell_command("/usr/bin/python3 " + shell_quoted(script_path()) + mode + " " + shell_quoted(path), r.output);
   // The report is the last line; warnings may come before it.
   std::string_view out = r.output;
   std::size_t start = out.rfind("{\"ok\"");
@@ -104,7 +67,30 @@ EzdxfReport ezdxf_read_file(const std::string& path) {
   r.entities = number(json, "entities");
   r.types = counts(json, "types");
   r.layers = counts(json, "layers");
+  if (json.find("\"recover_fixes\": ") != std::string_view::npos) r.recover_fixes = number(json, "recover_fixes");
+  // The text lines come before the report.
+  std::string_view lines = out.substr(0, start == std::string_view::npos ? out.size() : start);
+  while (!lines.empty()) {
+    std::size_t end = lines.find('\n');
+    std::string_view line = lines.substr(0, end);
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+    if (line.substr(0, 5) != "TEXT\t") continue;
+    line.remove_prefix(5);
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) continue;
+    r.texts.push_back({std::string(line.substr(0, tab)), std::string(line.substr(tab + 1))});
+  }
   return r;
+}
+
+}  // namespace
+
+EzdxfReport ezdxf_read_file(const std::string& path) { return run_check(path, ""); }
+
+EzdxfReport ezdxf_read_texts(const std::vector<std::uint8_t>& bytes) {
+  ScratchDir dir;
+  dir.write("drawing.dxf", bytes);
+  return run_check(dir.file("drawing.dxf"), " --texts");
 }
 
 EzdxfReport ezdxf_read(const std::vector<std::uint8_t>& bytes) {

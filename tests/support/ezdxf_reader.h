@@ -2,7 +2,6 @@
 // A real DXF reader for the drawing tests: the bytes are written to a
 // scratch file and loaded by ezdxf (tests/support/ezdxf_check.py under
 // /usr/bin/python3), which audits the drawing and counts its entities.
-// Other reader scripts there run through run_reader_script.
 //   EzdxfReport r = ezdxf_read(sink.bytes());
 //   EXPECT_TRUE(r.ok) << r.output;
 //   EXPECT_GE(r.entities, 12);
@@ -10,7 +9,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace vrk::test {
@@ -22,6 +20,14 @@ struct EzdxfReport {
   std::map<std::string, int> types;
   std::map<std::string, int> layers;
   std::string output;    // what the check printed, for failure messages
+  // ezdxf_read_texts only: every TEXT of the model space as ezdxf decodes it
+  // unasked (UTF-8), with its layer; and the fixes the recovering reader
+  // made to an ASCII drawing (-1 when it failed or the drawing is binary).
+  struct Text {
+    std::string layer, text;
+  };
+  std::vector<Text> texts;
+  int recover_fixes = -1;
 
   int count(const std::string& type) const {
     auto i = types.find(type);
@@ -35,15 +41,6 @@ struct EzdxfReport {
 
 EzdxfReport ezdxf_read(const std::vector<std::uint8_t>& bytes);
 EzdxfReport ezdxf_read_file(const std::string& path);
-
-// Another reader script of tests/support run the same way, with its
-// arguments: what it printed, and whether it exited with 0.
-struct ReaderScriptRun {
-  bool exited_well = false;
-  std::string output;
-};
-ReaderScriptRun run_reader_script(const std::string& script, const std::vector<std::string>& args);
-// The number after "key": in a one-line JSON report; 0 without the key.
-double json_number(std::string_view json, std::string_view key);
+EzdxfReport ezdxf_read_texts(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace vrk::test

@@ -39,82 +39,80 @@ class FaultyFileSystem final : public FileSystem {
   std::size_t open_handles() const { return open_.size(); }
 
   Status open(std::string_view name, OpenMode mode, FileHandle& handle) override {
-    if (refuse(FileOp::open)) return kFailed;
+    if (refuse(FileOp::open)) return Status::failed;
     Status s = inner_.open(name, mode, handle);
-    if (s == kOk) open_.insert(handle.id);
+    if (!failed(s)) open_.insert(handle.id);
     return s;
   }
   Status read(FileHandle h, void* buffer, std::size_t n, std::size_t& count) override {
     count = 0;
-    if (refuse(FileOp::read)) return kFailed;
+    if (refuse(FileOp::read)) return Status::failed;
     return inner_.read(h, buffer, n, count);
   }
   Status write(FileHandle h, const void* buffer, std::size_t n) override {
-    if (refuse(FileOp::write)) return kFailed;
+    if (refuse(FileOp::write)) return Status::failed;
     if (write_budget_ != UINT64_MAX && written_ + n > write_budget_) {
       ++refused_;
       last_refused_ = true;
-      return kFailed;
+      return Status::failed;
     }
     Status s = inner_.write(h, buffer, n);
-    if (s == kOk) written_ += n;
+    if (!failed(s)) written_ += n;
     return s;
   }
   Status seek(FileHandle h, std::uint64_t offset) override {
-    return refuse(FileOp::seek) ? kFailed : inner_.seek(h, offset);
+    return refuse(FileOp::seek) ? Status::failed : inner_.seek(h, offset);
   }
   Status length(FileHandle h, std::uint64_t& size) override {
-    return refuse(FileOp::length) ? kFailed : inner_.length(h, size);
+    return refuse(FileOp::length) ? Status::failed : inner_.length(h, size);
   }
-  Status truncate(FileHandle h) override {
-    return refuse(FileOp::truncate) ? kFailed : inner_.truncate(h);
-  }
+  Status truncate(FileHandle h) override { return refuse(FileOp::truncate) ? Status::failed : inner_.truncate(h); }
   Status close(FileHandle h) override {
     // The handle is released even when the close reports a failure, as a
     // real close does.
     open_.erase(h.id);
     Status s = inner_.close(h);
-    return refuse(FileOp::close) ? kFailed : s;
+    return refuse(FileOp::close) ? Status::failed : s;
   }
   Status remove(std::string_view name) override {
-    return refuse(FileOp::remove) ? kFailed : inner_.remove(name);
+    return refuse(FileOp::remove) ? Status::failed : inner_.remove(name);
   }
   Status rename(std::string_view from, std::string_view to) override {
-    return refuse(FileOp::rename) ? kFailed : inner_.rename(from, to);
+    return refuse(FileOp::rename) ? Status::failed : inner_.rename(from, to);
   }
   Status link(std::string_view existing, std::string_view new_name) override {
-    return refuse(FileOp::link) ? kFailed : inner_.link(existing, new_name);
+    return refuse(FileOp::link) ? Status::failed : inner_.link(existing, new_name);
   }
   Status replace(std::string_view from, std::string_view to) override {
-    return refuse(FileOp::replace) ? kFailed : inner_.replace(from, to);
+    return refuse(FileOp::replace) ? Status::failed : inner_.replace(from, to);
   }
   bool exists(std::string_view name) override { return inner_.exists(name); }
   Status create_unique(std::string_view directory, std::string& name, FileHandle& handle) override {
-    if (refuse(FileOp::create_unique)) return kFailed;
+    if (refuse(FileOp::create_unique)) return Status::failed;
     Status s = inner_.create_unique(directory, name, handle);
-    if (s == kOk) open_.insert(handle.id);
+    if (!failed(s)) open_.insert(handle.id);
     return s;
   }
   Status list_files(std::string_view directory, std::vector<std::string>& names) override {
-    return refuse(FileOp::list) ? kFailed : inner_.list_files(directory, names);
+    return refuse(FileOp::list) ? Status::failed : inner_.list_files(directory, names);
   }
   Status change_directory(std::string_view path) override {
-    return refuse(FileOp::change_directory) ? kFailed : inner_.change_directory(path);
+    return refuse(FileOp::change_directory) ? Status::failed : inner_.change_directory(path);
   }
   Status current_directory(std::string& path) override { return inner_.current_directory(path); }
-  Status sync(FileHandle h) override { return refuse(FileOp::sync) ? kFailed : inner_.sync(h); }
+  Status sync(FileHandle h) override { return refuse(FileOp::sync) ? Status::failed : inner_.sync(h); }
   Status sync_directory(std::string_view dir) override {
-    return refuse(FileOp::sync_directory) ? kFailed : inner_.sync_directory(dir);
+    return refuse(FileOp::sync_directory) ? Status::failed : inner_.sync_directory(dir);
   }
   Status resolve(std::string_view name, std::string& path) override {
-    return refuse(FileOp::resolve) ? kFailed : inner_.resolve(name, path);
+    return refuse(FileOp::resolve) ? Status::failed : inner_.resolve(name, path);
   }
   Status same_file(std::string_view a, std::string_view b, bool& same) override {
     same = false;
-    return refuse(FileOp::same_file) ? kFailed : inner_.same_file(a, b, same);
+    return refuse(FileOp::same_file) ? Status::failed : inner_.same_file(a, b, same);
   }
   Status copy_mode(std::string_view from, std::string_view to) override {
-    return refuse(FileOp::copy_mode) ? kFailed : inner_.copy_mode(from, to);
+    return refuse(FileOp::copy_mode) ? Status::failed : inner_.copy_mode(from, to);
   }
   // A refused operation reads as an I/O error, as a failing disk gives.
   std::string error_text() const override { return last_refused_ ? "Input/output error" : inner_.error_text(); }

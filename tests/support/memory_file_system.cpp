@@ -76,16 +76,16 @@ FileHandle MemoryFileSystem::add_handle(std::shared_ptr<Bytes> data, bool writab
 
 Status MemoryFileSystem::open(std::string_view name, OpenMode mode, FileHandle& handle) {
   const std::string k = key(name);
-  if (name.empty() || is_directory(k) || !is_directory(parent_of(k))) return kFailed;
+  if (name.empty() || is_directory(k) || !is_directory(parent_of(k))) return Status::failed;
   auto it = files_.find(k);
   switch (mode) {
     case OpenMode::read:
     case OpenMode::read_write:
-      if (it == files_.end()) return kFailed;
+      if (it == files_.end()) return Status::failed;
       handle = add_handle(it->second, mode == OpenMode::read_write);
-      return kOk;
+      return Status::ok;
     case OpenMode::create_new:
-      if (it != files_.end()) return kFailed;
+      if (it != files_.end()) return Status::failed;
       [[fallthrough]];
     case OpenMode::scratch:
       // Made anew: another name of the earlier file keeps its bytes.
@@ -99,93 +99,99 @@ Status MemoryFileSystem::open(std::string_view name, OpenMode mode, FileHandle& 
         it->second->clear();
       }
       handle = add_handle(it->second, true);
-      return kOk;
+      return Status::ok;
   }
-  return kFailed;
+  return Status::failed;
 }
 
 Status MemoryFileSystem::read(FileHandle handle, void* buffer, std::size_t n, std::size_t& count) {
   count = 0;
   OpenFile* f = find(handle);
-  if (!f) return kFailed;
+  if (!f) return Status::failed;
   const std::uint64_t size = f->data->size();
   if (f->position < size) {
     count = static_cast<std::size_t>(std::min<std::uint64_t>(n, size - f->position));
     std::memcpy(buffer, f->data->data() + f->position, count);
     f->position += count;
   }
-  return kOk;
+  return Status::ok;
 }
 
 Status MemoryFileSystem::write(FileHandle handle, const void* buffer, std::size_t n) {
   OpenFile* f = find(handle);
-  if (!f || !f->writable) return kFailed;
-  if (n == 0) return kOk;
+  if (!f || !f->writable) return Status::failed;
+  if (n == 0) return Status::ok;
   const std::uint64_t end = f->position + n;
   // Files of the tests are small; a write far beyond any of them is a
   // fault of the caller, refused as a full disk would.
-  if (end > (std::uint64_t{1} << 31)) return kFailed;
+  if (end > (std::uint64_t{1} << 31)) return Status::failed;
   if (f->data->size() < end) f->data->resize(static_cast<std::size_t>(end));
   std::memcpy(f->data->data() + f->position, buffer, n);
   f->position = end;
-  return kOk;
+  return Status::ok;
 }
 
 Status MemoryFileSystem::seek(FileHandle handle, std::uint64_t offset) {
   OpenFile* f = find(handle);
-  if (!f) return kFailed;
+  if (!f) return Status::failed;
   f->position = offset;
-  return kOk;
+  return Status::ok;
 }
 
 Status MemoryFileSystem::length(FileHandle handle, std::uint64_t& size) {
   OpenFile* f = find(handle);
-  if (!f) return kFailed;
+  if (!f) return Status::failed;
   size = f->data->size();
-  return kOk;
+  return Status::ok;
 }
 
 Status MemoryFileSystem::truncate(FileHandle handle) {
   OpenFile* f = find(handle);
-  if (!f || !f->writable || f->position > (std::uint64_t{1} << 31)) return kFailed;
+  if (!f || !f->writable || f->position > (std::uint64_t{1} << 31)) return Status::failed;
   f->data->resize(static_cast<std::size_t>(f->position));
-  return kOk;
+  return Status::ok;
 }
 
-Status MemoryFileSystem::close(FileHandle handle) { return handles_.erase(handle.id) == 1 ? kOk : kFailed; }
+Status MemoryFileSystem::close(FileHandle handle) {
+  return handles_.erase(handle.id) == 1 ? Status::ok : Status::failed;
+}
 
-Status MemoryFileSystem::remove(std::string_view name) { return files_.erase(key(name)) == 1 ? kOk : kFailed; }
+Status MemoryFileSystem::remove(std::string_view name) {
+  return files_.erase(key(name)) == 1 ? Status::ok : Status::failed;
+}
 
 Status MemoryFileSystem::rename(std::string_view from, std::string_view to) {
   const std::string a = key(from), b = key(to);
   auto it = files_.find(a);
-  if (it == files_.end() || files_.count(b) > 0 || is_directory(b) || !is_directory(parent_of(b))) return kFailed;
-  if (a == b) return kOk;
+  if (it == files_.end() || files_.count(b) > 0 || is_directory(b) || !is_directory(parent_of(b)))
+    return Status::failed;
+  if (a == b) return Status::ok;
   std::shared_ptr<Bytes> data = it->second;
   files_.erase(it);
   files_.emplace(b, std::move(data));
-  return kOk;
+  return Status::ok;
 }
 
 Status MemoryFileSystem::link(std::string_view existing, std::string_view new_name) {
   const std::string a = key(existing), b = key(new_name);
   auto it = files_.find(a);
-  if (it == files_.end() || files_.count(b) > 0 || is_directory(b) || !is_directory(parent_of(b))) return kFailed;
+  if (it == files_.end() || files_.count(b) > 0 || is_directory(b) || !is_directory(parent_of(b)))
+    return Status::failed;
   files_.emplace(b, it->second);
-  return kOk;
+  return Status::ok;
 }
 
 Status MemoryFileSystem::replace(std::string_view from, std::string_view to) {
   const std::string a = key(from), b = key(to);
   auto it = files_.find(a);
-  if (it == files_.end() || is_directory(b) || !is_directory(parent_of(b))) return kFailed;
+  if (it == files_.end() || is_directory(b) || !is_directory(parent_of(b))) return Status::failed;
   auto target = files_.find(b);
   // As rename(2): two names of one file stay both.
-  if (target != files_.end() && target->second == it->second) return kOk;
+  if (target != files_.end() && target->second == it->second) return Status::ok;
   std::shared_ptr<Bytes> data = it->second;
   files_.erase(it);
   files_[b] = std::move(data);
-  return kOk;
+  return Status::ok;
 }
 
 bool MemoryFileSystem::exists(std::string_view name) {
@@ -196,13 +202,13 @@ bool MemoryFileSystem::exists(std::string_view name) {
 Status MemoryFileSystem::create_unique(std::string_view directory, std::string& name, FileHandle& handle) {
   std::string dir(directory);
   if (!dir.empty() && dir.back() != '/') dir += '/';
-  if (!is_directory(key(dir.empty() ? std::string_view(".") : std::string_view(dir)))) return kFailed;
+  if (!is_directory(key(dir.empty() ? std::string_view(".") : std::string_view(dir)))) return Status::failed;
   for (;;) {
     std::string candidate = dir + "vrk" + std::to_string(100000 + unique_counter_++);
     if (!exists(candidate)) {
-      if (open(candidate, OpenMode::create_new, handle) != kOk) return kFailed;
+      if (failed(open(candidate, OpenMode::create_new, handle))) return Status::failed;
       name = candidate;
-      return kOk;
+      return Status::ok;
     }
   }
 }
@@ -210,49 +216,49 @@ Status MemoryFileSystem::create_unique(std::string_view directory, std::string& 
 Status MemoryFileSystem::list_files(std::string_view directory, std::vector<std::string>& names) {
   names.clear();
   const std::string k = key(directory.empty() ? std::string_view(".") : directory);
-  if (!is_directory(k)) return kFailed;
+  if (!is_directory(k)) return Status::failed;
   const std::string prefix = k == "/" ? k : k + "/";
   for (auto it = files_.lower_bound(prefix); it != files_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
        ++it) {
     std::string rest = it->first.substr(prefix.size());
     if (rest.find('/') == std::string::npos && rest.front() != '.') names.push_back(rest);
   }
-  return kOk;  // the map keeps them sorted by name
+  return Status::ok;  // the map keeps them sorted by name
 }
 
 Status MemoryFileSystem::change_directory(std::string_view path) {
   const std::string k = key(path);
-  if (!is_directory(k)) return kFailed;
+  if (!is_directory(k)) return Status::failed;
   current_ = k;
-  return kOk;
+  return Status::ok;
 }
 
 Status MemoryFileSystem::current_directory(std::string& path) {
   path = key(".");
-  return kOk;
+  return Status::ok;
 }
 
-Status MemoryFileSystem::sync(FileHandle handle) { return find(handle) ? kOk : kFailed; }
+Status MemoryFileSystem::sync(FileHandle handle) { return find(handle) ? Status::ok : Status::failed; }
 
 Status MemoryFileSystem::sync_directory(std::string_view directory) {
-  return is_directory(key(directory.empty() ? std::string_view(".") : directory)) ? kOk : kFailed;
+  return is_directory(key(directory.empty() ? std::string_view(".") : directory)) ? Status::ok : Status::failed;
 }
 
 Status MemoryFileSystem::resolve(std::string_view name, std::string& path) {
-  if (name.empty()) return kFailed;
+  if (name.empty()) return Status::failed;
   path = std::string(name);
-  return kOk;
+  return Status::ok;
 }
 
 Status MemoryFileSystem::same_file(std::string_view a, std::string_view b, bool& same) {
   auto x = files_.find(key(a));
   auto y = files_.find(key(b));
   same = x != files_.end() && y != files_.end() && x->second == y->second;
-  return x != files_.end() && y != files_.end() ? kOk : kFailed;
+  return x != files_.end() && y != files_.end() ? Status::ok : Status::failed;
 }
 
 Status MemoryFileSystem::copy_mode(std::string_view from, std::string_view to) {
-  return files_.count(key(from)) > 0 && files_.count(key(to)) > 0 ? kOk : kFailed;
+  return files_.count(key(from)) > 0 && files_.count(key(to)) > 0 ? Status::ok : Status::failed;
 }
 
 }  // namespace vrk::test

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/file_system.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk::test {
 
@@ -15,8 +16,8 @@ namespace vrk::test {
 // for the test to go back to.
 inline std::string enter_directory(FileSystem& files, const std::filesystem::path& dir) {
   std::string home;
-  EXPECT_EQ(files.current_directory(home), kOk);
-  EXPECT_EQ(files.change_directory(dir.string()), kOk);
+  EXPECT_EQ(files.current_directory(home), Status::ok);
+  EXPECT_EQ(files.change_directory(dir.string()), Status::ok);
   return home;
 }
 

@@ -18,7 +18,7 @@ class RecordingSink final : public ByteSink {
   Status write(const void*, std::size_t n) override {
     total_ += n;
     ends_.push_back(total_);
-    return kOk;
+    return Status::ok;
   }
   const std::vector<std::uint64_t>& ends() const { return ends_; }
 

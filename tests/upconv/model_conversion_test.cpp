@@ -11,6 +11,7 @@
 #include "base/byte_reader.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/model_file_writer.h"
+#include "tests/support/status_printer.h"
 #include "tests/upconv/upconv_fixture.h"
 #include "upconv/model_conversion.h"
 
@@ -94,10 +95,10 @@ TEST(ConvertModelFile, TheConvertedFileReadsAsAModelDataFile) {
   ASSERT_EQ(run_upconv_on(files, dir.file("model.mdl")).status, 0);
 
   FileHandle h;
-  ASSERT_EQ(files.open(dir.file("model.mdl"), OpenMode::read, h), kOk);
+  ASSERT_EQ(files.open(dir.file("model.mdl"), OpenMode::read, h), Status::ok);
   ByteReader reader(files, h);
   ModelHeaderInfo info;
-  ASSERT_EQ(read_model_header(reader, 1, "cu", info), kOk);
+  ASSERT_EQ(read_model_header(reader, 1, "cu", info), Status::ok);
   EXPECT_EQ(info.ncoord, 2);
   EXPECT_EQ(info.nvar, 2);
   EXPECT_EQ(info.variable_index, 2);
@@ -110,7 +111,7 @@ TEST(ConvertModelFile, TheConvertedFileReadsAsAModelDataFile) {
   ASSERT_EQ(read_model_point(reader, 2, 2, p), PointRead::read);
   EXPECT_EQ(p.label, "3");
   EXPECT_EQ(read_model_point(reader, 2, 2, p), PointRead::end);
-  EXPECT_EQ(files.close(h), kOk);
+  EXPECT_EQ(files.close(h), Status::ok);
 }
 
 TEST(ConvertModelFile, ChunksOfFiveHundredPointsAndTheirLabels) {

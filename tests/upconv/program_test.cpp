@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/upconv/upconv_fixture.h"
+#include "tests/support/status_printer.h"
 
 namespace vrk::test {
 namespace {
@@ -46,7 +47,7 @@ TEST(UpconvProgram, UsageWithoutAnArgument) {
   const char* argv[] = {"upconv"};
   std::ostringstream out, err;
   PosixFileSystem files;
-  EXPECT_EQ(run_upconv(1, argv, files, out, err), 0);
+  EXPECT_EQ(run_upconv(1, argv, files, out, err), Status::ok);
   EXPECT_EQ(out.str(), " VRK 2.0 to 3.0 file convertor\r\n USAGE : upconv mdl-file\r\n");
 }
 

@@ -23,7 +23,7 @@ inline UpconvRun run_upconv_on(FileSystem& files, const std::string& model_name)
   const char* argv[] = {"upconv", model_name.c_str()};
   std::ostringstream out, err;
   UpconvRun r;
-  r.status = run_upconv(2, argv, files, out, err);
+  r.status = status_code(run_upconv(2, argv, files, out, err));
   r.out = out.str();
   r.err = err.str();
   return r;
