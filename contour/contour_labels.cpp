@@ -88,29 +88,23 @@ Status vertex_groups_ready(ContourVertexGroups& g, const DxfWriter& w) {
 // reads from the bottom (90 degrees) and stays.
 bool runs_right_to_left(float dx, float dy) { return dx < 0 || (dx == 0 && dy < 0); }
 
+// A vertex, with 30 *z when z is given.
+Status put_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y, const float* z) {
+  if (failed(vertex_groups_ready(g, w))) return Status::failed;
+  DxfSequence s(w);
+  s.then(dxf_put_group_bytes, g.vertex).then(dxf_put_group_bytes, g.layer[layer]).real(10, x).real(20, y);
+  if (z != nullptr) s.real(30, *z);
+  return s.then(dxf_put_group_bytes, g.colour).result();
+}
+
 }  // namespace
 
 Status put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y) {
-  if (failed(vertex_groups_ready(g, w))) return Status::failed;
-  return DxfSequence(w)
-      .then(dxf_put_group_bytes, g.vertex)
-      .then(dxf_put_group_bytes, g.layer[layer])
-      .real(10, x)
-      .real(20, y)
-      .then(dxf_put_group_bytes, g.colour)
-      .result();
+  return put_vertex(g, w, layer, x, y, nullptr);
 }
 
 Status put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y, float z) {
-  if (failed(vertex_groups_ready(g, w))) return Status::failed;
-  return DxfSequence(w)
-      .then(dxf_put_group_bytes, g.vertex)
-      .then(dxf_put_group_bytes, g.layer[layer])
-      .real(10, x)
-      .real(20, y)
-      .real(30, z)
-      .then(dxf_put_group_bytes, g.colour)
-      .result();
+  return put_vertex(g, w, layer, x, y, &z);
 }
 
 Status put_contour_point(LabelPlacer& p, DxfWriter& w, int layer, float x, float y) {

@@ -335,6 +335,24 @@ Status write_ranges(DxfWriter& w, ContourPointFile& points, LabelPlacer& labels,
   return Status::ok;
 }
 
+// Every point of the contour from its first: a main contour's through the
+// label placer, an additional one's straight onto ISO2.
+Status feed_points(DxfWriter& w, ContourPointFile& points, LabelPlacer& labels, bool main) {
+  if (failed(points.start_reading())) return Status::failed;
+  for (;;) {
+    float x = 0, y = 0;
+    bool end = false;
+    if (failed(points.next(x, y, end))) return Status::failed;
+    if (end) break;
+    if (main) {
+      if (failed(label_add_point(labels, w, x, y))) return Status::failed;
+    } else if (failed(put_contour_point(labels, w, ContourVertexGroups::kIso2, x, y))) {
+      return Status::failed;
+    }
+  }
+  return main ? label_flush(labels, w) : Status::ok;
+}
+
 // A main contour cut around its labels: the placer finds them on a first
 // reading, the pieces between them come from the next ones.
 Status write_contour_in_pieces(ContourOutput& out, ContourPointFile& points, LabelPlacer& labels,
@@ -342,15 +360,7 @@ Status write_contour_in_pieces(ContourOutput& out, ContourPointFile& points, Lab
   DxfWriter& w = out.dxf;
   label_begin(labels, style.window_length, style.label_width);
   labels.finding_only = true;
-  if (failed(points.start_reading())) return Status::failed;
-  for (;;) {
-    float x = 0, y = 0;
-    bool end = false;
-    if (failed(points.next(x, y, end))) return Status::failed;
-    if (end) break;
-    if (failed(label_add_point(labels, w, x, y))) return Status::failed;
-  }
-  if (failed(label_flush(labels, w))) return Status::failed;
+  if (failed(feed_points(w, points, labels, true))) return Status::failed;
   labels.finding_only = false;
   const std::size_t last = points.points() - 1;
   const int k = labels.label_count;
@@ -395,19 +405,7 @@ Status write_contour(ContourOutput& out, ContourPointFile& points, LabelPlacer& 
   }
   if (failed(put_contour_head(w, level, t.closed, out.choices))) return Status::failed;
   if (main) label_begin(labels, style.window_length, style.label_width);
-  if (failed(points.start_reading())) return Status::failed;
-  for (;;) {
-    float x = 0, y = 0;
-    bool end = false;
-    if (failed(points.next(x, y, end))) return Status::failed;
-    if (end) break;
-    if (main) {
-      if (failed(label_add_point(labels, w, x, y))) return Status::failed;
-    } else if (failed(put_contour_point(labels, w, ContourVertexGroups::kIso2, x, y))) {
-      return Status::failed;
-    }
-  }
-  if (main && failed(label_flush(labels, w))) return Status::failed;
+  if (failed(feed_points(w, points, labels, main))) return Status::failed;
   if (failed(dxf_put_string(w, 0, "SEQEND"))) return Status::failed;
   return main ? label_write_texts(labels, w, style.label_text.view()) : Status::ok;
 }
