@@ -272,6 +272,7 @@ Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
     show_step(screen, 14, "  Level :        ", "Contour :        ");
     ContourProgressWindow progress(screen);
     ContourOutput out{w, c.files, &progress};
+    out.choices = {settings.upright_labels, settings.label_gaps, settings.level_elevation};
     const ContourGrid cg{grid.ncols(), grid.nrows(), grid.x(), grid.y(), grid.values()};
     const Status traced = trace_contours(out, cg, marks, levels);
     grid.release();
