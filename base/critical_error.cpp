@@ -17,6 +17,9 @@ constexpr std::size_t kNameBytes = 4096;
 // first, so clearing a place before rewriting it never shows half a name.
 char g_names[kPlaces][kNameBytes];
 volatile std::sig_atomic_t g_noted[kPlaces];
+// The scratch directory the noted files stand in, removed after them.
+char g_directory[kNameBytes];
+volatile std::sig_atomic_t g_directory_noted;
 
 void on_termination(int sig) {
   remove_unfinished_files();
@@ -50,6 +53,15 @@ void note_unfinished_file(int place, const char* name) {
   g_noted[place] = 1;
 }
 
+void note_unfinished_directory(const char* name) {
+  g_directory_noted = 0;
+  if (!name || !*name) return;
+  std::size_t n = std::strlen(name);
+  if (n >= kNameBytes) return;
+  std::memcpy(g_directory, name, n + 1);
+  g_directory_noted = 1;
+}
+
 void forget_unfinished_files() {
   for (int i = 0; i < kPlaces; ++i) g_noted[i] = 0;
 }
@@ -60,6 +72,10 @@ void remove_unfinished_files() {
       g_noted[i] = 0;
       (void)unlink(g_names[i]);
     }
+  }
+  if (g_directory_noted) {
+    g_directory_noted = 0;
+    (void)rmdir(g_directory);
   }
 }
 

@@ -23,8 +23,11 @@ void remove_unfinished_files_on_termination();
 // to be called from a signal handler.
 void note_unfinished_file(int place, const char* name);
 void forget_unfinished_files();
+// Notes an (empty but for the noted files) scratch directory, removed after
+// them; a null or empty name clears it.  forget_unfinished_files leaves it.
+void note_unfinished_directory(const char* name);
 
-// Removes the noted files.  Async-signal-safe: for signal handlers.
+// Removes the noted files, then the noted directory.  Async-signal-safe: for signal handlers.
 void remove_unfinished_files();
 
 }  // namespace vrk

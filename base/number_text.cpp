@@ -1,5 +1,7 @@
 #include "base/number_text.h"
 
+#include "base/decimal_rounding.h"
+
 #include <bit>
 #include <cfloat>
 #include <charconv>
@@ -12,60 +14,6 @@ namespace {
 // Longest field any edit form may ask for.
 constexpr int kMaxField = 100;
 
-// The exact decimal value of a finite, non-zero float magnitude:
-// 0.d1 d2 ... dn times 10^exp10, d1 not 0, no trailing zeros.  A float
-// widened to double is exact, and a float has at most 112 significant
-// decimal digits, so 121 digits from to_chars hold all of them.
-struct ExactDecimal {
-  char digits[128];
-  int count;
-  int exp10;
-};
-
-ExactDecimal exact_decimal(float magnitude) {
-  char buf[160];
-  const char* end =
-      std::to_chars(buf, buf + sizeof buf, static_cast<double>(magnitude), std::chars_format::scientific, 120).ptr;
-  ExactDecimal x{};
-  const char* p = buf;
-  x.digits[x.count++] = *p++;
-  if (*p == '.') ++p;
-  while (*p != 'e') x.digits[x.count++] = *p++;
-  ++p;
-  const bool negative_exponent = *p == '-';
-  ++p;
-  int e = 0;
-  while (p != end) e = e * 10 + (*p++ - '0');
-  x.exp10 = (negative_exponent ? -e : e) + 1;
-  while (x.count > 1 && x.digits[x.count - 1] == '0') --x.count;
-  return x;
-}
-
-// The integer made of the first n digits of x, the rest rounded half away
-// from zero (exact digits: a 5 at the cut means at least halfway).  Writes
-// its digits without leading zeros to out (nothing for 0) and returns their
-// number: n, n + 1 after a carry, 0 or 1 when n <= 0.
-int round_digits(const ExactDecimal& x, int n, char* out) {
-  if (n < 0) return 0;
-  const bool up = n < x.count && x.digits[n] >= '5';
-  if (n == 0) {
-    if (!up) return 0;
-    out[0] = '1';
-    return 1;
-  }
-  for (int i = 0; i < n; ++i) out[i] = i < x.count ? x.digits[i] : '0';
-  if (!up) return n;
-  int i = n - 1;
-  while (i >= 0 && out[i] == '9') out[i--] = '0';
-  if (i >= 0) {
-    ++out[i];
-    return n;
-  }
-  std::memmove(out + 1, out, static_cast<std::size_t>(n));
-  out[0] = '1';
-  return n + 1;
-}
-
 // v rounded to nsig significant digits: digits[0..nsig) and the exponent e of
 // 0.ddd times 10^e (after a carry into a new leading digit).  Zero gives
 // nsig zeros and e = 0.
@@ -77,11 +25,7 @@ void round_significant(float v, int nsig, char* digits, int& e) {
     std::memset(digits, '0', static_cast<std::size_t>(nsig));
     return;
   }
-  const ExactDecimal x = exact_decimal(a);
-  char buf[kMaxField + 2];
-  const int n = round_digits(x, nsig, buf);
-  std::memcpy(digits, buf, static_cast<std::size_t>(nsig));
-  e = n > nsig ? x.exp10 + 1 : x.exp10;
+  round_to_significant(a, nsig, digits, e);
 }
 
 // Fixed-point text of v with d decimals into text; returns its length, or -1
@@ -91,10 +35,8 @@ int fixed_text(float v, int d, char* text, int limit) {
   char r[2 * kMaxField + 2];
   int n = 0;
   if (a != 0) {
-    const ExactDecimal x = exact_decimal(a);
-    const int keep = x.exp10 + d;
-    if (keep > 2 * kMaxField) return -1;
-    n = round_digits(x, keep, r);
+    n = round_to_decimals(a, d, r);
+    if (n < 0) return -1;
   }
   const int int_digits = n > d ? n - d : 0;
   const int length = (v < 0 ? 1 : 0) + (int_digits > 0 ? int_digits : (d == 0 ? 1 : 0)) + 1 + d;
@@ -192,11 +134,6 @@ struct PowersOfTen {
   constexpr double operator()(int k) const { return value[k - kLow]; }
 };
 constexpr PowersOfTen kPow10;
-
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 // Six digits of d into p.
 inline void put_six(std::uint32_t d, char* p) {

@@ -3,14 +3,14 @@
 #
 # The contour map export of an N x N point result (a smooth field, about
 # 15 % of the nodes without data, 10 classes at density 7: 63 levels) by
-# export_result, side by side with gdal_contour on the same grid as a
+# vrkexport, side by side with gdal_contour on the same grid as a
 # GeoTIFF (the nodes without data as nodata) and the same 63 levels, into
 # DXF files.  The two run in turn, REPS times each (default 5); every
 # output is removed before its run.  Prints each run's wall time and
 # maximum resident set (/usr/bin/time), the medians and their ratio, and
 # between each N and the next the exponents e of time ~ N^e for both and of
 # the export's time against its DXF size (1.0: time linear in the output).
-# BIN_DIR holds export_result and contour_inputs (a build with
+# BIN_DIR holds vrkexport and contour_inputs (a build with
 # -DVRK_BENCH=ON); N defaults to 1000 2000 4000; WORK (default a fresh
 # directory under /tmp) takes the files.
 set -eu
@@ -38,7 +38,7 @@ for n in "$@"; do
     /usr/bin/time -f "%e %M" -o time.txt gdal_contour -q -f DXF -fl $levels "c$n.tif" "g$n.dxf" 2>/dev/null || true
     read -r gs gm < time.txt
     rm -f "O$n.DXF" isol.tmp
-    /usr/bin/time -f "%e %M" -o time.txt "$bin/export_result" "C$n.KRP" "O$n.DXF" --units-per-mm 10 --density 7 > /dev/null
+    /usr/bin/time -f "%e %M" -o time.txt "$bin/vrkexport" --ascii --units-per-mm 10 --density 7 -o "O$n.DXF" "C$n.KRP" 2> /dev/null
     read -r os om < time.txt
     echo "$gs $gm" >> "gdal$n.txt"
     echo "$os $om" >> "ours$n.txt"

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "base/decimal_rounding.h"
 #include "base/number_text.h"
 
 namespace {
@@ -54,9 +55,50 @@ void BM_Real12(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
+// A table column of dumpset: 8 characters, 2 decimals.
+void BM_FixedTableColumn(benchmark::State& state) {
+  const auto values = drawing_values();
+  char out[8];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    vrk::format_fixed(values[i++ & 4095], 8, 2, out);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+// The two rounding paths alone, 2 decimals of a drawing value.
+void BM_RoundingFastPath(benchmark::State& state) {
+  const auto values = drawing_values();
+  char out[202];
+  int count = 0;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const float v = values[i++ & 4095];
+    benchmark::DoNotOptimize(vrk::rounding_paths::decimals_fast(v < 0 ? -v : v, 2, out, count));
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+void BM_RoundingExactPath(benchmark::State& state) {
+  const auto values = drawing_values();
+  char out[202];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const float v = values[i++ & 4095];
+    benchmark::DoNotOptimize(vrk::rounding_paths::decimals_exact(v < 0 ? -v : v, 2, out));
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
 BENCHMARK(BM_DxfRealDrawingValues);
 BENCHMARK(BM_DxfRealAnyBits);
 BENCHMARK(BM_Real12);
+BENCHMARK(BM_FixedTableColumn);
+BENCHMARK(BM_RoundingFastPath);
+BENCHMARK(BM_RoundingExactPath);
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 #include "contour/contour_labels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "base/number_text.h"
 
@@ -17,15 +19,18 @@ float distance(const LabelPlacer::Point& a, const LabelPlacer::Point& b) {
 
 
 // Window points 1..n, the stretch under the label a .. b-1 (from 1); with
-// no label every point goes on ISO1.
+// no label every point goes on ISO1.  When the placer only finds labels,
+// nothing is written; when the contour is to be cut around its labels,
+// every point goes on ISO1.
 Status write_window(LabelPlacer& p, DxfWriter& w, bool labelled, int a, int b) {
-  for (int k = 1; k <= p.count; ++k) {
-    const bool under = labelled && a <= k && k <= b - 1;
+  const bool marked = labelled && !p.choices.label_gaps;
+  for (int k = 1; k <= p.count && !p.finding_only; ++k) {
+    const bool under = marked && a <= k && k <= b - 1;
     const LabelPlacer::Point& at = p.window[static_cast<std::size_t>(k - 1)];
-    if (failed(put_contour_vertex(p.vertex_groups, w, under ? ContourVertexGroups::kIso3 : ContourVertexGroups::kIso1,
-                                  at.x, at.y)))
+    if (failed(put_contour_point(p, w, under ? ContourVertexGroups::kIso3 : ContourVertexGroups::kIso1, at.x, at.y)))
       return Status::failed;
   }
+  p.points_passed += static_cast<std::size_t>(p.count);
   p.count = 0;
   return Status::ok;
 }
@@ -50,7 +55,9 @@ Status search_and_write(LabelPlacer& p, DxfWriter& w) {
     }
     const float c = distance(at(a), at(b));
     if (c >= width && s / c <= 1.05f && p.label_count < kLabelsPerContour) {
-      p.labels[static_cast<std::size_t>(p.label_count++)] = {at(a).x, at(a).y, at(b).x, at(b).y};
+      p.labels[static_cast<std::size_t>(p.label_count++)] = {
+          at(a).x, at(a).y, at(b).x, at(b).y, p.points_passed + static_cast<std::size_t>(a - 1),
+          p.points_passed + static_cast<std::size_t>(b - 1)};
       return write_window(p, w, true, a, b);
     }
     // Shrink.
@@ -63,9 +70,8 @@ Status search_and_write(LabelPlacer& p, DxfWriter& w) {
   }
 }
 
-}  // namespace
-
-Status put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y) {
+// The constant groups encoded for the writer's target.
+Status vertex_groups_ready(ContourVertexGroups& g, const DxfWriter& w) {
   if (!g.ready || g.target.binary_dxf != w.target.binary_dxf ||
       g.target.windows_cyrillic != w.target.windows_cyrillic) {
     g.target = w.target;
@@ -74,13 +80,36 @@ Status put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float
               dxf_encode_int16(w.target, 62, 5, g.colour);
     if (!g.ready) return Status::failed;
   }
-  return DxfSequence(w)
-      .then(dxf_put_group_bytes, g.vertex)
-      .then(dxf_put_group_bytes, g.layer[layer])
-      .real(10, x)
-      .real(20, y)
-      .then(dxf_put_group_bytes, g.colour)
-      .result();
+  return Status::ok;
+}
+
+// Whether a label along a stretch of chord (dx, dy) would read upside
+// down: the stretch runs right to left, or straight down.  Straight up
+// reads from the bottom (90 degrees) and stays.
+bool runs_right_to_left(float dx, float dy) { return dx < 0 || (dx == 0 && dy < 0); }
+
+// A vertex, with 30 *z when z is given.
+Status put_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y, const float* z) {
+  if (failed(vertex_groups_ready(g, w))) return Status::failed;
+  DxfSequence s(w);
+  s.then(dxf_put_group_bytes, g.vertex).then(dxf_put_group_bytes, g.layer[layer]).real(10, x).real(20, y);
+  if (z != nullptr) s.real(30, *z);
+  return s.then(dxf_put_group_bytes, g.colour).result();
+}
+
+}  // namespace
+
+Status put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y) {
+  return put_vertex(g, w, layer, x, y, nullptr);
+}
+
+Status put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y, float z) {
+  return put_vertex(g, w, layer, x, y, &z);
+}
+
+Status put_contour_point(LabelPlacer& p, DxfWriter& w, int layer, float x, float y) {
+  if (p.choices.level_elevation) return put_contour_vertex(p.vertex_groups, w, layer, x, y, p.level);
+  return put_contour_vertex(p.vertex_groups, w, layer, x, y);
 }
 
 FixedText<13> contour_label_text(float level) {
@@ -120,6 +149,7 @@ void label_begin(LabelPlacer& p, int window_length, float label_width) {
   p.label_width = label_width;
   p.count = 0;
   p.label_count = 0;
+  p.points_passed = 0;
 }
 
 Status label_add_point(LabelPlacer& p, DxfWriter& w, float x, float y) {
@@ -137,23 +167,34 @@ Status label_write_texts(const LabelPlacer& p, DxfWriter& w, std::string_view te
   const float length = static_cast<float>(n);
   for (int k = 0; k < p.label_count; ++k) {
     const LabelPlacer::Label& l = p.labels[static_cast<std::size_t>(k)];
-    const float dx = l.x2 - l.x1, dy = l.y2 - l.y1;
+    float x1 = l.x1, y1 = l.y1, x2 = l.x2, y2 = l.y2;
+    const bool turned = p.choices.upright_labels && runs_right_to_left(x2 - x1, y2 - y1);
+    if (turned) {
+      // Laid along the stretch from its end to its start: the text reads
+      // left to right and still stands over the line.
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    const float dx = x2 - x1, dy = y2 - y1;
     const float chord = std::sqrt(dx * dx + dy * dy);
     const float turn = std::acos(dx / chord);
     // Stretches running right to left read upside down: the angle keeps
     // the direction of the contour.
     const float t = dy >= 0 ? turn : -turn;
     const float off = t - kPi / 8;
-    const float ax = l.x1 + 1.41f * std::cos(off), ay = l.y1 + 1.41f * std::sin(off);
+    const float ax = x1 + 1.41f * std::cos(off), ay = y1 + 1.41f * std::sin(off);
     const float bx = ax + (chord - 2.0f) * std::cos(t), by = ay + (chord - 2.0f) * std::sin(t);
     const float factor = chord / 1.5f / length;
-    const float rotation = t * 180 / kPi;
+    float rotation = t * 180 / kPi;
+    // A stretch straight up or down comes out a hundred-thousandth of a
+    // degree past the vertical; an upright label stays within (-90, 90].
+    if (p.choices.upright_labels) rotation = std::clamp(rotation, std::nextafter(-90.0f, 0.0f), 90.0f);
     if (failed(DxfSequence(w)
                    .text(0, "TEXT")
                    .text(8, "ISON")
                    .int16(62, 5)
                    .real(40, 1.8f)
-                   .int32(72, 4)
+                   .int32(72, p.choices.label_gaps ? 5 : 4)
                    .real(10, ax)
                    .real(20, ay)
                    .real(11, bx)

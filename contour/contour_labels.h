@@ -7,8 +7,13 @@
 // becomes one TEXT on ISON laid along its stretch.
 //
 //   label_begin -> label_add_point ... -> label_flush -> (SEQEND) -> label_write_texts
+//
+// For today's readers, which draw every vertex whatever its layer, the
+// placer can instead only find the labels (`finding_only`), so that the
+// contour is then written in pieces around them (contour_tracing.h).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -19,6 +24,16 @@ namespace vrk {
 
 inline constexpr int kLabelWindowMax = 250;
 inline constexpr int kLabelsPerContour = 250;
+
+// The drawing choices for today's readers that reach the contours, all off
+// unless the drawing settings ask for them: labels turned to read left to
+// right, a real gap in the contour under each label (the label then fits
+// between its two points), the level as the contour's elevation.
+struct ContourChoices {
+  bool upright_labels = false;
+  bool label_gaps = false;
+  bool level_elevation = false;
+};
 
 // The constant groups of a contour vertex (0 VERTEX, 8 on ISO1, ISO2 or
 // ISO3, 62 = 5) encoded once for the target of a drawing.
@@ -31,6 +46,8 @@ struct ContourVertexGroups {
 // One vertex: 0 VERTEX, 8 layer, 10 x, 20 y, 62 5; the groups are encoded
 // again when the writer's target is not the one they were made for.
 [[nodiscard]] Status put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y);
+// The same with 30 z after the 20 group: the vertex at the contour's level.
+[[nodiscard]] Status put_contour_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y, float z);
 
 struct LabelPlacer {
   struct Point {
@@ -38,6 +55,8 @@ struct LabelPlacer {
   };
   struct Label {
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    // The points of the contour (from 0) at the two ends of the stretch.
+    std::size_t first = 0, last = 0;
   };
   std::array<Point, kLabelWindowMax> window{};
   int count = 0;
@@ -45,8 +64,17 @@ struct LabelPlacer {
   float label_width = 0;  // W, mm
   std::array<Label, kLabelsPerContour> labels{};
   int label_count = 0;
+  std::size_t points_passed = 0;  // points of the contour that have left the window
+  ContourChoices choices;
+  float level = 0;            // the contour's, for its vertices' elevation
+  bool finding_only = false;  // labels found, no vertex written
   ContourVertexGroups vertex_groups;
 };
+
+// One vertex of the contour at the placer's level: on `layer`, with its
+// elevation when the choices ask for it.
+[[nodiscard]] Status put_contour_point(LabelPlacer& p, DxfWriter& w, int layer, float x, float y);
+
 
 // The text of a level: its 12-character number text without leading
 // blanks and trailing fraction zeros, with a 0 before a leading point
@@ -67,7 +95,11 @@ void label_begin(LabelPlacer& p, int window_length, float label_width);
 // The points left in the window, on ISO1 without a search.
 [[nodiscard]] Status label_flush(LabelPlacer& p, DxfWriter& w);
 // One TEXT per label found, in the order found; `text` up to its last
-// non-blank character.
+// non-blank character.  With upright labels one that would read upside
+// down is turned by 180 degrees: laid along its stretch from the end, its
+// two points swapped, its rotation within (-90, 90]; with label gaps the text
+// fits between its two points (72 = 5) instead of being centred on the
+// second one (72 = 4), so that it stands in the gap.
 [[nodiscard]] Status label_write_texts(const LabelPlacer& p, DxfWriter& w, std::string_view text);
 
 }  // namespace vrk

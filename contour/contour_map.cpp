@@ -165,9 +165,9 @@ namespace {
 
 // "isol.tmp" cannot be made in the current directory (write-protected,
 // full): say so, and where, instead of blaming the drawing.
-void point_file_box(Screen& screen, FileSystem& files) {
-  std::string where;
-  if (failed(files.current_directory(where))) where.clear();
+void point_file_box(Screen& screen, FileSystem& files, const std::string& scratch_directory) {
+  std::string where = scratch_directory;
+  if (where.empty() && failed(files.current_directory(where))) where.clear();
   where = utf8_to_cp866(where);
   // The end of a long path tells most.
   if (where.size() > 40) where = "..." + where.substr(where.size() - 37);
@@ -208,6 +208,7 @@ void ContourProgressWindow::level_begun(int number) {
   put_text_at(screen_, 14, 2, 11, 37, count_text(number).view());
   put_text_at(screen_, 14, 2, 12, 37, "      ");
   present(screen_);
+  if (also_ != nullptr) also_->steps_done(number - 1, levels_);
 }
 
 void ContourProgressWindow::contour_found(int count) {
@@ -272,14 +273,16 @@ Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
     nudge_nodes_off_levels(grid, levels);
 
     show_step(screen, 14, "  Level :        ", "Contour :        ");
-    ContourProgressWindow progress(screen);
+    ContourProgressWindow progress(screen, c.progress, levels.count);
     ContourOutput out{w, c.files, &progress};
+    if (!c.scratch_directory.empty()) out.point_file = c.scratch_directory + "/" + kContourPointFile;
+    out.choices = {settings.upright_labels, settings.label_gaps, settings.level_elevation};
     const ContourGrid cg{grid.ncols(), grid.nrows(), grid.x(), grid.y(), grid.values()};
     const Status traced = trace_contours(out, cg, marks, levels);
     grid.release();
     marks.release();
     if (failed(traced) && out.point_file_refused) {
-      point_file_box(screen, c.files);
+      point_file_box(screen, c.files, c.scratch_directory);
       return Status::failed;
     }
     if (failed(traced)) return after_write_error(screen);

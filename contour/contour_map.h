@@ -116,12 +116,16 @@ void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels);
 // level and every 256 contours.
 class ContourProgressWindow final : public TracingProgress {
  public:
-  explicit ContourProgressWindow(Screen& screen) : screen_(screen) {}
+  explicit ContourProgressWindow(Screen& screen, ExportProgress* also = nullptr, int levels = 0)
+      : screen_(screen), also_(also), levels_(levels) {}
   void level_begun(int number) override;
   void contour_found(int count) override;
 
  private:
   Screen& screen_;
+  // Told of each level begun too, with the count of the levels.
+  ExportProgress* also_;
+  int levels_;
 };
 
 // Draws the point result whose header has been read and whose records

@@ -12,12 +12,12 @@ ContourPointFile::~ContourPointFile() {
 }
 
 Status ContourPointFile::open() {
-  if (failed(files_.open(kContourPointFile, OpenMode::scratch, handle_))) {
+  if (failed(files_.open(name_, OpenMode::scratch, handle_))) {
     handle_ = FileHandle{};
     return Status::failed;
   }
   // A program ended by a signal while it traces leaves no "isol.tmp".
-  note_unfinished_file(1, kContourPointFile);
+  note_unfinished_file(1, name_.c_str());
   file_length_ = 0;
   rewind();
   return Status::ok;
@@ -33,7 +33,7 @@ void ContourPointFile::close_and_remove() {
   if (!handle_.is_open()) return;
   (void)files_.close(handle_);
   handle_ = FileHandle{};
-  (void)files_.remove(kContourPointFile);
+  (void)files_.remove(name_);
   note_unfinished_file(1, nullptr);
 }
 

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "base/file_system.h"
 #include "base/status.h"
@@ -22,7 +24,10 @@ inline constexpr char kContourPointFile[] = "isol.tmp";
 // it is finished the file ends right after its last point.
 class ContourPointFile {
  public:
-  explicit ContourPointFile(FileSystem& files) : files_(files) {}
+  // `name`: where the file is made, "isol.tmp" in the current directory
+  // unless the export keeps its scratch file elsewhere.
+  explicit ContourPointFile(FileSystem& files, std::string name = kContourPointFile)
+      : files_(files), name_(std::move(name)) {}
   ~ContourPointFile();
   ContourPointFile(const ContourPointFile&) = delete;
   ContourPointFile& operator=(const ContourPointFile&) = delete;
@@ -48,6 +53,7 @@ class ContourPointFile {
 
   static constexpr std::size_t kBufferPoints = 8192;
   FileSystem& files_;
+  std::string name_;
   FileHandle handle_;
   std::unique_ptr<std::uint8_t[]> buffer_ = std::make_unique<std::uint8_t[]>(kBufferPoints * 8);
   std::size_t used_ = 0;          // bytes in the buffer

@@ -12,7 +12,8 @@
 // How far the walk has come is told to whoever waits for it through
 // TracingProgress, so that the walk needs no screen.  Main contours are
 // written on ISO1, 0.17 mm wide, with labels (contour_labels.h);
-// additional ones on ISO2.
+// additional ones on ISO2.  ContourOutput::choices shape them for today's
+// readers.
 
 #include <cstddef>
 #include <cstdint>
@@ -59,9 +60,19 @@ struct ContourOutput {
   DxfWriter& dxf;
   FileSystem& files;
   TracingProgress* progress = nullptr;
+  // The file the points stream through.
+  std::string point_file = kContourPointFile;
   // Set when "isol.tmp" could not be created: the tracing then fails
   // before it writes anything, for a reason of its own.
   bool point_file_refused = false;
+  // The choices for today's readers (contour_labels.h).  With label gaps a
+  // main contour's points are read back twice: once to find its labels,
+  // once to write it in pieces that leave out the points between the two
+  // ends of each label's stretch (a closed contour with labels becomes open
+  // pieces, the one across its start joined); a piece of one point is not
+  // written.  With the level as elevation every contour POLYLINE has the
+  // base point (0, 0, level) and every VERTEX 30 = level.
+  ContourChoices choices{};
 };
 
 struct Crossing {

@@ -5,6 +5,7 @@
 // them, and deletes the output when the export fails.
 
 #include <cstdint>
+#include <string>
 
 #include "drawing/drawing_settings.h"
 #include "dxf/group_writer.h"
@@ -13,6 +14,19 @@
 namespace vrk {
 
 struct Screen;
+// The answers a front end gives instead of the forms (the batch program's
+// options); vrkacad gives none and the exports ask their forms.
+struct ExportAnswers;
+
+// Told how far a long export has come (the contour levels traced), for a
+// front end without the export's progress window.
+class ExportProgress {
+ public:
+  virtual void steps_done(int done, int total) = 0;
+
+ protected:
+  ~ExportProgress() = default;
+};
 
 // An export answers Status::ok when the drawing is complete and the output
 // file is kept, Status::failed when there is nothing to keep (the user
@@ -28,6 +42,11 @@ struct ExportContext {
   // The header already read; the result input positioned right after it.
   const ResultHeader& header;
   FileHandle result;
+  // The answers to the forms, or null: the export asks its form.
+  const ExportAnswers* answers = nullptr;
+  // Where the export keeps its scratch file; empty: the current directory.
+  std::string scratch_directory{};
+  ExportProgress* progress = nullptr;
 };
 
 using ExportFunction = Status (*)(ExportContext& context);

@@ -57,7 +57,9 @@ struct FormPlace {
 constexpr FormPlace kMapPlace{false, 12, 20, 22};
 constexpr FormPlace kSectionPlace{true, 14, 23, 24};
 
-FixedText<60> default_title(const ResultHeader& h, bool section, std::int32_t choice) {
+}  // namespace
+
+FixedText<60> default_map_title(const ResultHeader& h, bool section, std::int32_t choice) {
   std::string t(trim_right(h.area_name.view()));
   if (section) {
     t += is_variance(choice) ? ". Cross-section of variance of " : ". Cross-section of ";
@@ -70,6 +72,58 @@ FixedText<60> default_title(const ResultHeader& h, bool section, std::int32_t ch
   return FixedText<60>(t);  // a title past 60 characters loses its end, "." first
 }
 
+FixedText<10> azimuth_text(float v) {
+  std::array<char, 10> text{};
+  FixedText<10> out;
+  if (format_edit(v, "(f10.3)", text.data(), text.size()) == text.size()) out.assign(std::string_view(text.data(), 10));
+  return out;
+}
+
+std::string scale_inscription(std::string_view prefix, std::string_view numerator, std::string_view denominator) {
+  std::string t(prefix);
+  t += without_blanks_around(numerator);
+  t += " : ";
+  t += without_blanks_around(denominator);
+  return t;
+}
+
+std::string_view vertical_scale_prefix() { return kVerticalScaleWord; }
+
+SizeWarnings map_size_warnings(const ResultHeader& h, const DrawingSettings& d) {
+  const bool section = h.drawing_kind == kCrossSection;
+  const float width = static_cast<float>(h.ncols) * h.col_step / d.units_per_mm;
+  const float height = static_cast<float>(h.nrows) * h.row_step / (section ? d.vert_units_per_mm : d.units_per_mm);
+  SizeWarnings w;
+  if (width > 1000) w.add("Drawing more than 100 cm. wide !");
+  if (width < 100) w.add("Drawing less than 10 cm. wide !");
+  if (height > 1000) w.add("Drawing more than 100 cm. high !");
+  if (height < 100) w.add("Drawing less than 10 cm. high !");
+  return w;
+}
+
+void map_form_defaults(const ResultHeader& h, std::int32_t choice, DrawingSettings& d, MapFormAnswer& answer) {
+  const bool section = h.drawing_kind == kCrossSection;
+  answer.variable_choice = choice;
+  answer.title = default_map_title(h, section, choice);
+  answer.subtitle = default_map_subtitle(h, section, d.full_coordinates);
+  if (answer.contour_density != 0) answer.contour_density = 3;
+  d.units_per_mm = 1;
+  d.scale_text.assign(scale_inscription("  Scale ", "1", "1000"));
+  if (section) {
+    d.arrow_text_3 = azimuth_text(h.azimuth - 180);
+    d.arrow_text_4 = azimuth_text(h.azimuth);
+    d.arrow_text_2 = h.vertical_axis_name;
+    d.arrow_text_1 = FixedText<10>();
+    d.vert_units_per_mm = 1;
+    d.vert_scale_text.assign(scale_inscription(kVerticalScaleWord, "1", "1000"));
+  } else {
+    d.arrow_text_1 = h.vertical_axis_name;
+    d.arrow_text_2 = FixedText<10>();
+  }
+}
+
+namespace {
+
 // The variable line, the title and the sub-title of a choice; what the
 // user typed in the two fields is discarded.  The cursor and the field
 // colours come back as they were, so typing goes on where it stood.
@@ -80,7 +134,7 @@ void show_choice(Screen& s, const ResultHeader& h, const FormPlace& place, std::
   line += variable_name(h, choice);
   if (is_variance(choice)) line += "-variance";
   put_text_at(s, kNoteFore, kNoteBack, 8, 30, FixedText<kVariableLineWidth>(line).view());
-  field(s, place.title_row, 19, default_title(h, place.section, choice));
+  field(s, place.title_row, 19, default_map_title(h, place.section, choice));
   field(s, place.title_row + 1, 19, default_map_subtitle(h, place.section, full_coordinates));
   set_cursor(s, at.row, at.col);
   set_colors(s, kFieldFore, kFieldBack);
@@ -140,17 +194,12 @@ CheckResult read_density(Screen& s, const FormPlace& place, MapFormAnswer& answe
   return {};
 }
 
-// The four size warnings; Enter on each accepts the size, Esc goes back.
-CheckResult check_size(Screen& s, float width, float height) {
-  if (width > 1000 && confirm_box(s, "Drawing more than 100 cm. wide !") != 0) return {Step::back};
-  if (width < 100 && confirm_box(s, "Drawing less than 10 cm. wide !") != 0) return {Step::back};
-  if (height > 1000 && confirm_box(s, "Drawing more than 100 cm. high !") != 0) return {Step::back};
-  if (height < 100 && confirm_box(s, "Drawing less than 10 cm. high !") != 0) return {Step::back};
+// The size warnings; Enter on each accepts the size, Esc goes back.
+CheckResult check_size(Screen& s, const ResultHeader& h, const DrawingSettings& d) {
+  const SizeWarnings warnings = map_size_warnings(h, d);
+  for (int i = 0; i < warnings.count; ++i)
+    if (confirm_box(s, warnings.texts[static_cast<std::size_t>(i)]) != 0) return {Step::back};
   return {};
-}
-
-float drawing_length(std::int16_t count, float step, float units_per_mm) {
-  return static_cast<float>(count) * step / units_per_mm;
 }
 
 CheckResult check_map(Screen& s, const ResultHeader& h, DrawingSettings& d, MapFormAnswer& answer) {
@@ -162,8 +211,7 @@ CheckResult check_map(Screen& s, const ResultHeader& h, DrawingSettings& d, MapF
   if (CheckResult r = read_scale(s, 10, "  Scale ", d.scale_text); r.step != Step::passed) return r;
   FixedText<12> text;
   if (CheckResult r = read_number(s, {9, 49, false}, d.units_per_mm, text); r.step != Step::passed) return r;
-  return check_size(s, drawing_length(h.ncols, h.col_step, d.units_per_mm),
-                    drawing_length(h.nrows, h.row_step, d.units_per_mm));
+  return check_size(s, h, d);
 }
 
 CheckResult check_section(Screen& s, const ResultHeader& h, DrawingSettings& d, MapFormAnswer& answer) {
@@ -179,8 +227,7 @@ CheckResult check_section(Screen& s, const ResultHeader& h, DrawingSettings& d, 
   if (CheckResult r = read_number(s, {9, 49, false}, d.units_per_mm, text); r.step != Step::passed) return r;
   if (CheckResult r = read_scale(s, 12, kVerticalScaleWord, d.vert_scale_text); r.step != Step::passed) return r;
   if (CheckResult r = read_number(s, {11, 49, false}, d.vert_units_per_mm, text); r.step != Step::passed) return r;
-  return check_size(s, drawing_length(h.ncols, h.col_step, d.units_per_mm),
-                    drawing_length(h.nrows, h.row_step, d.vert_units_per_mm));
+  return check_size(s, h, d);
 }
 
 // The two scale fields of a row: numerator at 34, ":" at 47, denominator
@@ -216,13 +263,6 @@ void draw_map_form(Screen& s, const ResultHeader& h, bool density) {
   put_text_at(s, kNoteFore, kNoteBack, kMapPlace.hint_row, 29, "F5 - change variable");
 }
 
-FixedText<10> f10_3(float v) {
-  std::array<char, 10> text{};
-  FixedText<10> out;
-  if (format_edit(v, "(f10.3)", text.data(), text.size()) == text.size()) out.assign(std::string_view(text.data(), 10));
-  return out;
-}
-
 void draw_section_form(Screen& s, const ResultHeader& h, bool density) {
   set_colors(s, kLabelFore, kLabelBack);
   draw_window(s, 6, 2, 22, 79, "Exporting cross-section");
@@ -245,8 +285,8 @@ void draw_section_form(Screen& s, const ResultHeader& h, bool density) {
   const char arrow[] = {kLine, kLine, kLine, kLine, kCross, kLine, kLine, kLine, kLine, '>'};
   label(s, 19, 54, std::string_view(arrow, sizeof arrow));
   label(s, 20, 54, std::string_view("    \xB3     ", 10));
-  field(s, 19, 42, f10_3(h.azimuth - 180));
-  field(s, 19, 66, f10_3(h.azimuth));
+  field(s, 19, 42, azimuth_text(h.azimuth - 180));
+  field(s, 19, 66, azimuth_text(h.azimuth));
   field(s, 21, 54, FixedText<10>());
   if (density) draw_density(s, kSectionPlace);
   put_text_at(s, kNoteFore, kNoteBack, kSectionPlace.hint_row, 29, "F5 - change variable");

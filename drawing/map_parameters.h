@@ -6,7 +6,10 @@
 // from the result file header already read.  They fill the drawing
 // settings of the export and say which quantity is to be drawn.
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "drawing/drawing_settings.h"
 #include "base/fixed_text.h"
@@ -32,11 +35,37 @@ struct MapFormAnswer {
   std::int32_t contour_density = 0;
 };
 
+// What Enter on the untouched form answers for the quantity `choice`:
+// the default title and sub-title, scales of 1 unit per mm inscribed
+// "1 : 1000", the default arrow texts (the settings' fields the form
+// fills); the density 3 when it is asked (answer.contour_density nonzero).
+void map_form_defaults(const ResultHeader& header, std::int32_t choice, DrawingSettings& settings,
+                       MapFormAnswer& answer);
+
+// The form's default title of a map or a cross-section.
+FixedText<60> default_map_title(const ResultHeader& h, bool section, std::int32_t choice);
 // The sub-title the form offers: on the cross-section form (`section`)
 // "Starting point : " and the three coordinates of the start, on the map
 // form of a level "Level : " and the level, blank for other maps.  With
 // full_coordinates a number of 100000 or more shows every integer digit.
 FixedText<60> default_map_subtitle(const ResultHeader& header, bool section, bool full_coordinates = false);
+// An azimuth as the arrow fields show it (f10.3).
+FixedText<10> azimuth_text(float v);
+// "<prefix><numerator> : <denominator>", the numbers without blanks
+// around; the forms keep its first 30 characters.
+std::string scale_inscription(std::string_view prefix, std::string_view numerator, std::string_view denominator);
+// The prefix of a cross-section's vertical scale inscription.
+std::string_view vertical_scale_prefix();
+
+// The size warnings the forms ask, in their order.
+struct SizeWarnings {
+  std::array<std::string_view, 4> texts{};
+  int count = 0;
+  void add(std::string_view t) { texts[static_cast<std::size_t>(count++)] = t; }
+};
+// Of a map (or cross-section, with the vertical scale) of the header drawn
+// with the settings' scales.
+SizeWarnings map_size_warnings(const ResultHeader& header, const DrawingSettings& settings);
 
 // The map form.  Fills arrow_text_1 (head of the directing arrow),
 // arrow_text_2 (its tail), units_per_mm and scale_text of `settings`.

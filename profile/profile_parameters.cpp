@@ -51,11 +51,6 @@ std::string_view variable_name(const ResultHeader& h, std::int32_t choice) {
 
 bool is_variance(std::int32_t choice) { return choice == 2 || choice == 4; }
 
-FixedText<10> fixed_10_3(float v) {
-  char out[10];
-  const std::size_t n = format_edit(v, "(f10.3)", out, sizeof out);
-  return FixedText<10>(std::string_view(out, n));
-}
 
 // The variable line, the default title and sub-title of the choice.
 void show_choice(Screen& s, const ResultHeader& h, std::int32_t choice) {
@@ -64,15 +59,9 @@ void show_choice(Screen& s, const ResultHeader& h, std::int32_t choice) {
   if (is_variance(choice)) line += "-variance";
   line.resize(kVariableWidth, ' ');
   put_text_at(s, kNoteFore, kNoteBack, kVariableRow, kVariableCol, line);
-
-  std::string title(h.area_name.trimmed());
-  title += is_variance(choice) ? ". Profile of variance of " : ". Profile of ";
-  title += variable_name(h, choice);
-  // The full stop only when the field still has room for it.
-  if (title.size() < 60) title += '.';
-  put_field(s, kTitleField, title);
-
-  put_field(s, kSubtitleField, default_profile_subtitle(h, false).view());
+  const ProfileParameters defaults = profile_form_defaults(h, choice);
+  put_field(s, kTitleField, defaults.title.view());
+  put_field(s, kSubtitleField, defaults.subtitle.view());
 }
 
 void draw_form(Screen& s, const ResultHeader& h) {
@@ -95,13 +84,9 @@ void draw_form(Screen& s, const ResultHeader& h) {
   put_field(s, kNumeratorField, "1");
   put_field(s, kDenominatorField, "1000");
   put_field(s, kVertUnitsField, "1");
-  if (h.drawing_kind == kProfileAlongAzimuth || h.drawing_kind == kProfileAtLevel) {
-    put_field(s, kTailField, fixed_10_3(h.azimuth - 180).view());
-    put_field(s, kHeadField, fixed_10_3(h.azimuth).view());
-  } else {
-    put_field(s, kTailField, "");
-    put_field(s, kHeadField, h.horizontal_axis_name.view());
-  }
+  const ProfileParameters defaults = profile_form_defaults(h, first_variable_choice(h));
+  put_field(s, kTailField, defaults.arrow_text_1.view());
+  put_field(s, kHeadField, defaults.arrow_text_2.view());
 }
 
 // What the Enter sequence ended with.
@@ -134,7 +119,7 @@ CheckResult run_checks(Screen& s, const ResultHeader& h, ProfileParameters& p) {
 
   const FixedText<12> numerator = read_field<12>(s, kNumeratorField);
   if (!scale_number(numerator)) return field_error(s, 12, 35);
-  std::string scale = " Scale ";
+  std::string scale(kProfileScalePrefix);
   scale += without_blanks_around(numerator.view());
   const FixedText<12> denominator = read_field<12>(s, kDenominatorField);
   if (!scale_number(denominator)) return field_error(s, 12, 50);
@@ -145,14 +130,9 @@ CheckResult run_checks(Screen& s, const ResultHeader& h, ProfileParameters& p) {
   if (!units_per_mm(read_field<12>(s, kUnitsField), p.units_per_mm)) return field_error(s, 10, 50);
   if (!units_per_mm(read_field<12>(s, kVertUnitsField), p.vert_units_per_mm)) return field_error(s, 14, 50);
 
-  const ClassBreaks& set = h.class_sets[static_cast<std::size_t>(p.variable_choice - 1)];
-  const float height = std::fabs(set.bounds[1] - set.bounds[0]) / p.vert_units_per_mm;
-  auto warn = [&s](std::string_view q) { return confirm_box(s, q) != 0; };
-  if (height > 500 && warn("Drawing more than 50 cm. high !")) return {CheckResult::back_to_form};
-  if (height < 50 && warn("Drawing less than 5 cm. high !")) return {CheckResult::back_to_form};
-  const float width = static_cast<float>(h.ncols) * h.col_step / p.units_per_mm;
-  if (width > 1000 && warn("Drawing more than 100 cm. wide !")) return {CheckResult::back_to_form};
-  if (width < 100 && warn("Drawing less than 10 cm. wide !")) return {CheckResult::back_to_form};
+  const SizeWarnings warnings = profile_size_warnings(h, p);
+  for (int i = 0; i < warnings.count; ++i)
+    if (confirm_box(s, warnings.texts[static_cast<std::size_t>(i)]) != 0) return {CheckResult::back_to_form};
   return {CheckResult::accepted};
 }
 
@@ -170,6 +150,41 @@ FixedText<60> default_profile_subtitle(const ResultHeader& h, bool full_coordina
       subtitle += " , " + number(h.origin_z);
   }
   return FixedText<60>(subtitle);
+}
+
+ProfileParameters profile_form_defaults(const ResultHeader& h, std::int32_t choice, bool full_coordinates) {
+  ProfileParameters p;
+  p.variable_choice = choice;
+  std::string title(h.area_name.trimmed());
+  title += is_variance(choice) ? ". Profile of variance of " : ". Profile of ";
+  title += variable_name(h, choice);
+  // The full stop only when the field still has room for it.
+  if (title.size() < 60) title += '.';
+  p.title = FixedText<60>(title);
+
+  p.subtitle = default_profile_subtitle(h, full_coordinates);
+  p.units_per_mm = 1;
+  p.vert_units_per_mm = 1;
+  p.scale_text = FixedText<30>(scale_inscription(kProfileScalePrefix, "1", "1000"));
+  if (h.drawing_kind == kProfileAlongAzimuth || h.drawing_kind == kProfileAtLevel) {
+    p.arrow_text_1 = azimuth_text(h.azimuth - 180);
+    p.arrow_text_2 = azimuth_text(h.azimuth);
+  } else {
+    p.arrow_text_2 = h.horizontal_axis_name;
+  }
+  return p;
+}
+
+SizeWarnings profile_size_warnings(const ResultHeader& h, const ProfileParameters& p) {
+  SizeWarnings w;
+  const ClassBreaks& set = h.class_sets[static_cast<std::size_t>(p.variable_choice - 1)];
+  const float height = std::fabs(set.bounds[1] - set.bounds[0]) / p.vert_units_per_mm;
+  if (height > 500) w.add("Drawing more than 50 cm. high !");
+  if (height < 50) w.add("Drawing less than 5 cm. high !");
+  const float width = static_cast<float>(h.ncols) * h.col_step / p.units_per_mm;
+  if (width > 1000) w.add("Drawing more than 100 cm. wide !");
+  if (width < 100) w.add("Drawing less than 10 cm. wide !");
+  return w;
 }
 
 ProfileParameters ask_profile_parameters(Screen& s, const ResultHeader& h) {

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 
+#include <string_view>
+
 #include "base/fixed_text.h"
+#include "drawing/map_parameters.h"
 #include "screen/screen.h"
 #include "results/result_header.h"
 
@@ -33,6 +36,16 @@ struct ProfileParameters {
 // of 100000 or more shows every integer digit; the form itself, in vrkacad,
 // never asks for that.
 FixedText<60> default_profile_subtitle(const ResultHeader& header, bool full_coordinates);
+
+// The beginning of the scale inscription.
+inline constexpr std::string_view kProfileScalePrefix = " Scale ";
+
+// What Enter on the untouched form answers for the quantity `choice`
+// (the sub-title with full_coordinates as default_profile_subtitle).
+ProfileParameters profile_form_defaults(const ResultHeader& header, std::int32_t choice,
+                                        bool full_coordinates = false);
+// The size warnings of the answers, in the order the form asks them.
+SizeWarnings profile_size_warnings(const ResultHeader& header, const ProfileParameters& parameters);
 
 // The full-screen form, from its defaults every time; returns when Esc was
 // pressed (also to close an "Error" pop-up) or when every check of Enter

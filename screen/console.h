@@ -83,6 +83,11 @@ class Console {
   virtual void present(const CellArray& cells, int cursor_row, int cursor_col, std::uint16_t cursor_shape) = 0;
   // Waits for one key.
   virtual Key read_key() = 0;
+  // The same where Esc ends the program: a lone Esc is the key at once,
+  // without the wait for the rest of a function key's sequence (a terminal
+  // sends the bytes of one key together).  A console without that wait
+  // reads as read_key.
+  virtual Key read_key_esc_at_once() { return read_key(); }
   // Discards keys typed ahead.
   virtual void flush_keyboard() = 0;
   // Gives sound signal n (1 to 4); the toolkit asks only when sound is on.

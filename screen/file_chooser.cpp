@@ -156,7 +156,8 @@ int choose_from_list(Screen& s, std::span<const FileName> names, int count, Dire
     list.draw_marks();
     if (count > 0) put_text_at(s, 0, 6, list.bar + kFirstRow - 1, kNameColumn, list.name(list.sel).view());
     set_colors(s, 0, 7);
-    Key k = get_key(s);
+    // Esc here ends the list, and in the shell the program: no escape wait.
+    Key k = get_key(s, LoneEsc::at_once);
     if (count > 0) list.write_name(list.sel, list.bar + kFirstRow - 1);
 
     if (k.character == 13) {

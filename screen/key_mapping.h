@@ -82,6 +82,8 @@ class KeyDecoder {
   // True while the bytes so far may be the start of an escape sequence
   // (then the reader waits a moment for more before it calls finish).
   bool waiting_for_sequence() const { return !sequence_.empty(); }
+  // True while the bytes so far are a lone Esc.
+  bool holds_lone_esc() const { return sequence_.size() == 1; }
   // The oldest decoded key not yet taken; false when there is none.
   bool next(Key& key);
   // Forgets the keys not yet taken and whatever was begun.
@@ -108,6 +110,20 @@ class KeyDecoder {
   char32_t smallest_ = 0;       // the least code point its length may carry
   std::deque<Key> keys_;
 };
+
+// How long the rest of an escape sequence may take to come before a lone
+// Esc is taken as the key.
+inline constexpr int kEscapeWaitMs = 25;
+
+// How long the reader of the terminal waits for its next byte, in
+// milliseconds: without end (-1) when no key is begun, kEscapeWaitMs while a
+// sequence may go on; where Esc ends the program (lone_esc_at_once) a lone
+// Esc waits for nothing (0): only bytes the terminal has already sent make
+// it a function key's sequence.
+inline int next_byte_wait_ms(const KeyDecoder& keys, bool lone_esc_at_once) {
+  if (!keys.waiting_for_sequence()) return -1;
+  return lone_esc_at_once && keys.holds_lone_esc() ? 0 : kEscapeWaitMs;
+}
 
 // A terminal has only its bell: the four sound signals become 1 to 4
 // bells, the longest signal (1, four falling tones) the most, then the ten

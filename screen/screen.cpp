@@ -65,6 +65,7 @@ void message_box(Screen& s, std::string_view line1, std::string_view line2, bool
   if (warning) put_text(s, 7, 33, "    WARNING :");
   put_box_line(s, 9, line1);
   put_box_line(s, 10, line2);
+  if (s.on_message != nullptr) s.on_message(s.message_context, line1, line2, warning);
   sound_signal(s, signal);
   flush_keyboard(s);
   (void)get_key(s);

@@ -19,6 +19,9 @@ struct Screen;
 
 // Shows the help window on the current topic (the help viewer installs it).
 using HelpHook = void (*)(Screen& screen, void* context);
+// Told the two lines of every message box as it is shown (a front end
+// without a screen reports them); `warning` for a warning box.
+using MessageHook = void (*)(void* context, std::string_view line1, std::string_view line2, bool warning);
 
 struct Screen {
   explicit Screen(Console& c) : console(c) {}
@@ -42,6 +45,8 @@ struct Screen {
   // Called by get_key on F1; nothing happens while it is empty.
   HelpHook on_help = nullptr;
   void* help_context = nullptr;
+  MessageHook on_message = nullptr;
+  void* message_context = nullptr;
 
   Cell& at(int r, int c) { return cells[static_cast<std::size_t>((r - 1) * kScreenColumns + (c - 1))]; }
   const Cell& at(int r, int c) const { return cells[static_cast<std::size_t>((r - 1) * kScreenColumns + (c - 1))]; }

@@ -47,10 +47,6 @@ const KeyCapability kKeyCapabilities[] = {
     {"kc3", TerminalKey::page_down},
 };
 
-// How long the rest of an escape sequence may take to come before a lone
-// Esc is taken as the key.
-constexpr int kEscapeWaitMs = 25;
-
 // The colour pairs a terminal needs for the 8-colour look: as many as the
 // colour combinations of the busiest screen (the title screen with the
 // file list and a message box over it).
@@ -266,7 +262,11 @@ void TerminalConsole::present(const CellArray& cells, int cursor_row, int cursor
   s.draw();
 }
 
-Key TerminalConsole::read_key() {
+Key TerminalConsole::read_key() { return read_key_waiting(false); }
+
+Key TerminalConsole::read_key_esc_at_once() { return read_key_waiting(true); }
+
+Key TerminalConsole::read_key_waiting(bool lone_esc_at_once) {
   if (!ok()) return kKeyEsc;
   State& s = *state_;
   for (;;) {
@@ -277,9 +277,11 @@ Key TerminalConsole::read_key() {
       continue;
     }
     // A lone Esc is a key of its own: wait only briefly for the rest of a
-    // function key's sequence.
-    const bool waiting = s.keys.waiting_for_sequence();
-    wtimeout(stdscr, waiting ? kEscapeWaitMs : -1);
+    // function key's sequence, and not at all where Esc ends the program
+    // (also on a terminal too small, where it is one of the keys that end).
+    const int wait_ms = next_byte_wait_ms(s.keys, lone_esc_at_once || s.too_small());
+    const bool waiting = wait_ms >= 0;
+    wtimeout(stdscr, wait_ms);
     errno = 0;
     int ch = wgetch(stdscr);
     if (ch == ERR) {

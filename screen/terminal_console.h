@@ -35,11 +35,13 @@ class TerminalConsole : public Console {
 
   void present(const CellArray& cells, int cursor_row, int cursor_col, std::uint16_t cursor_shape) override;
   Key read_key() override;
+  Key read_key_esc_at_once() override;
   void flush_keyboard() override;
   void sound(int n) override;
 
  private:
   struct State;
+  Key read_key_waiting(bool lone_esc_at_once);
   std::unique_ptr<State> state_;
 };
 

@@ -1,159 +1,23 @@
 #include "shell/export_loop.h"
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 
-#include "dxf/byte_sink.h"
 #include "base/critical_error.h"
 #include "screen/help_viewer.h"
 #include "shell/configuration.h"
 
 namespace vrk {
 
-ExportFunction find_export(std::span<const ExportRow> table, ResultForm form, DrawingKind kind) {
-  if (!is_profile_kind(kind) && !is_map_kind(kind)) return nullptr;
-  for (const ExportRow& row : table) {
-    if (row.form == form && row.profile == is_profile_kind(kind)) return row.run;
-  }
-  return nullptr;
-}
-
-namespace {
-
-// The directory part of a path, "" for a name in the current directory.
-std::string directory_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-// The drawing is written under a unique name beside the file it is to
-// become and takes that file's name in one rename only when it is
-// complete: a cancel, a failure or a signal never leaves half a drawing
-// under the output's name, and never removes an earlier file of that name.
-struct DrawingFile {
-  std::string target;     // the file the drawing becomes (a link followed)
-  std::string directory;  // where both names stand
-  std::string temporary;
-  FileHandle handle;
-};
-
-// A drawing that is not kept: its temporary file goes.
-void discard(FileSystem& files, DrawingFile& d) {
-  if (d.handle.is_open()) (void)files.close(d.handle);
-  d.handle = FileHandle{};
-  (void)files.remove(d.temporary);
-  forget_unfinished_files();
-}
-
-// The complete drawing on the disk under its name: flushed to the disk
-// before the rename, the rename itself after it, so that a power loss
-// leaves the earlier file or the new drawing, never an empty name.  An
-// earlier file keeps who may read and write it.
-[[nodiscard]] Status keep(FileSystem& files, DrawingFile& d) {
-  Status s = files.sync(d.handle);
-  if (failed(files.close(d.handle))) s = Status::failed;
-  d.handle = FileHandle{};
-  if (failed(s)) return Status::failed;
-  if (files.exists(d.target)) (void)files.copy_mode(d.target, d.temporary);
-  if (failed(files.replace(d.temporary, d.target))) return Status::failed;
-  forget_unfinished_files();
-  (void)files.sync_directory(d.directory);
-  return Status::ok;
-}
-
-// A result whose geometry or class bounds are not numbers cannot be drawn.
-bool header_is_sound(const ResultHeader& h) {
-  for (float v : {h.col_step, h.row_step, h.azimuth, h.data_band, h.origin_x, h.origin_y, h.origin_z, h.grid_width,
-                  h.grid_height})
-    if (!std::isfinite(v)) return false;
-  for (const ClassBreaks& set : h.class_sets) {
-    const int n = std::clamp<int>(set.count, 0, static_cast<int>(set.bounds.size()));
-    for (int i = 0; i < n; ++i)
-      if (!std::isfinite(set.bounds[static_cast<std::size_t>(i)])) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 void dispatch_export(ExportShell& shell, const ExportChoice& choice) {
   Screen& s = shell.screen;
-  FileSystem& files = shell.files;
-  const std::string output(file_name_on_disk(choice.output_path.trimmed()));
-
-  FileHandle result;
-  if (failed(files.open(file_name_on_disk(choice.result_name.trimmed()), OpenMode::read, result))) {
-    io_error_box(s);
-    return;
-  }
-  DrawingFile drawing;
-  if (failed(files.resolve(output, drawing.target))) {
-    // A link that leads nowhere: no file is made where it points.
-    (void)files.close(result);
-    error_box(s, "The output is a link", "to a file that does not exist");
-    return;
-  }
-  // An earlier file of that name must be one a drawing can take the place
-  // of: a directory, a FIFO or a device is refused before anything is
-  // written, as it was when the output was opened in place.
-  if (files.exists(drawing.target)) {
-    FileHandle earlier;
-    if (failed(files.open(drawing.target, OpenMode::read, earlier))) {
-      (void)files.close(result);
-      io_error_box(s);
-      return;
-    }
-    (void)files.close(earlier);
-  }
-  drawing.directory = directory_of(drawing.target);
-  if (failed(files.create_unique(drawing.directory, drawing.temporary, drawing.handle))) {
-    (void)files.close(result);
-    io_error_box(s);
-    return;
-  }
-  note_unfinished_file(0, drawing.temporary.c_str());
-
-  ResultHeader header;
-  if (failed(read_result_header(files, result, choice.result_form, header))) {
-    discard(files, drawing);
-    (void)files.close(result);
-    io_error_box(s);
-    return;
-  }
-  const ExportFunction run = find_export(shell.exports, choice.result_form, header.drawing_kind);
-  if (run == nullptr || !header_is_sound(header)) {
-    discard(files, drawing);
-    (void)files.close(result);
-    if (run == nullptr) {
-      error_box(s, "Drawing kind " + std::to_string(header.drawing_kind), "cannot be drawn");
-    } else {
-      damaged_result_box(s);
-    }
-    return;
-  }
-
-  Status outcome = Status::failed;
-  bool written = false;
-  {
-    FileSink sink(files, drawing.handle);
-    DxfWriter writer{sink, shell.target};
-    ExportContext context{s, files, writer, shell.settings, header, result};
-    outcome = run(context);
-    // What the sink still holds reaches the file only now; a refusal here
-    // is a failed write of the drawing all the same.
-    written = !failed(outcome) && !failed(sink.flush());
-  }
-  (void)files.close(result);
-  if (written && !failed(keep(files, drawing))) {
-    // The help page of the finished drawing comes only now, when the file
-    // is complete under its name.
-    if (s.on_help != nullptr) s.on_help(s, s.help_context);
-    return;
-  }
-  discard(files, drawing);
-  if (!failed(outcome)) write_error_box(s);
+  ExportPlace place{s, shell.files, shell.target, shell.settings, shell.exports};
+  ExportRequest request;
+  request.result_path = file_name_on_disk(choice.result_name.trimmed());
+  request.output_path = file_name_on_disk(choice.output_path.trimmed());
+  request.result_form = choice.result_form;
+  // The help page of the finished drawing comes only now, when the file is
+  // complete under its name.
+  if (export_file(place, request) && s.on_help != nullptr) s.on_help(s, s.help_context);
 }
 
 void run_export_loop(Screen& s, FileSystem& files, std::string_view program_directory,

@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 # A tree of the real folders, each with one file that uses the layer below.
 make_tree() {
   rm -rf "$work/tree"
-  for f in base screen dxf modeldata results drawing blockmap contour profile shell dumpset upconv; do
+  for f in base screen dxf modeldata results drawing blockmap contour profile shell batch dumpset upconv; do
     mkdir -p "$work/tree/$f"
     : > "$work/tree/$f/CMakeLists.txt"
   done
@@ -18,6 +18,7 @@ make_tree() {
   echo '#include "results/result_header.h"' > "$work/tree/drawing/map_sheet.h"
   echo '#include "drawing/map_sheet.h"' > "$work/tree/contour/contour_map.cpp"
   echo '#include "contour/contour_map.h"' > "$work/tree/shell/export_table.cpp"
+  echo '#include "drawing/export_file.h"' > "$work/tree/batch/batch_run.cpp"
   echo '#include "modeldata/model_data.h"' > "$work/tree/dumpset/dumpset.cpp"
 }
 
@@ -42,6 +43,10 @@ expect fail "base/status.h includes screen/" "base reaching up"
 make_tree
 echo '#include "contour/contour_levels.h"' > "$work/tree/blockmap/block_map.cpp"
 expect fail "blockmap/block_map.cpp includes contour/" "a folder beside its own"
+
+make_tree
+echo '#include "shell/export_loop.h"' > "$work/tree/batch/batch_run.cpp"
+expect fail "batch/batch_run.cpp includes shell/" "the two front ends beside each other"
 
 make_tree
 echo '  #  include "shell/export_loop.h"' > "$work/tree/drawing/export.h"

@@ -302,6 +302,8 @@ TEST(FixedPoint, WritesTheColumnsOfATable) {
       {0.3f, 8, 0, "      0."},   {1234567.0f, 8, 0, "1234567."}, {12345678.0f, 8, 0, "********"},
       {0.999f, 8, 6, " .999000"}, {2.5f, 4, 0, "  3."},          {1.0e-30f, 15, 13, " .0000000000000"},
       {INFINITY, 5, 1, "*****"},
+      // Zero of either sign never reaches the rounding: no minus sign.
+      {-0.0f, 8, 2, "     .00"},  {-0.0f, 8, 0, "      0."},
   };
   for (const auto& c : cases) EXPECT_EQ(fixed(c.value, c.width, c.decimals), c.text) << c.value;
 }

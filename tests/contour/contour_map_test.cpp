@@ -187,6 +187,7 @@ struct Job {
   MapFormAnswer answer{1, FixedText<60>("Test area. Map of V."), FixedText<60>(), 3};
   float units_per_mm = 1, vert_units_per_mm = 1;
   bool binary = false;
+  bool upright_labels = false, label_gaps = false, level_elevation = false;
 };
 
 Drawing draw(Job job) {
@@ -219,6 +220,9 @@ Drawing draw(Job job) {
   settings.vert_units_per_mm = job.vert_units_per_mm;
   settings.scale_text.assign("  Scale 1 : 1000");
   settings.arrow_text_1.assign("North");
+  settings.upright_labels = job.upright_labels;
+  settings.label_gaps = job.label_gaps;
+  settings.level_elevation = job.level_elevation;
   ExportContext c{screen, files, w, settings, job.header, result};
   d.outcome = draw_contour_map(c, job.answer);
   EXPECT_EQ(files.close(result), Status::ok);
@@ -384,6 +388,45 @@ TEST(ContourMap, WalkerLakePointKrigingMap) {
   EXPECT_GT(count(d.entities, "INSERT", "FAC"), 10u);
   const EzdxfReport r = ezdxf_read(d.bytes);
   EXPECT_TRUE(r.ok) << r.output;
+}
+
+// The three choices for today's readers together on the sample, read by
+// ezdxf and GDAL/OGR; the plain drawing shows what they change.
+TEST(ContourMap, WalkerLakeMapForTodaysReaders) {
+  Job job;
+  job.result_path = sample_file("WALKER.KRP");
+  job.model_path = sample_file("WALKER.MDL");
+  job.units_per_mm = 2;
+  const ContourReading plain = read_contours(draw(job).bytes);
+  EXPECT_TRUE(plain.ok) << plain.output;
+  EXPECT_GT(plain.upside_down, 0) << plain.output;
+  EXPECT_GT(plain.across_boxes, 0) << plain.output;
+  EXPECT_EQ(plain.elevated, 0) << plain.output;
+  EXPECT_EQ(plain.ogr_lines_z, 0) << plain.output;
+
+  for (bool binary : {false, true}) {
+    job.binary = binary;
+    job.upright_labels = job.label_gaps = job.level_elevation = true;
+    const Drawing d = draw(job);
+    ASSERT_EQ(d.outcome, Status::ok);
+    const ContourReading r = read_contours(d.bytes);
+    EXPECT_TRUE(r.ok) << r.output;
+    EXPECT_EQ(r.labels, plain.labels) << r.output;
+    EXPECT_EQ(r.upside_down, 0) << r.output;
+    EXPECT_EQ(r.in_boxes, 0) << r.output;
+    EXPECT_EQ(r.across_boxes, 0) << r.output;
+    // Every contour but the two legend samples carries its level, and OGR
+    // reads it as the Z of the line, also through a GeoPackage (OGR reads
+    // the ASCII drawing only).
+    EXPECT_GT(r.contours, plain.contours) << r.output;  // cut around the labels
+    EXPECT_EQ(r.elevated, r.contours - 2) << r.output;
+    EXPECT_EQ(r.off_level, 0) << r.output;
+    if (binary) continue;
+    EXPECT_EQ(r.ogr_lines, r.contours) << r.output;
+    EXPECT_EQ(r.ogr_lines_z, r.elevated) << r.output;
+    EXPECT_EQ(r.gpkg_lines_z, r.elevated) << r.output;
+    EXPECT_EQ(r.ogr_off_level + r.gpkg_off_level, 0) << r.output;
+  }
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 // read back vertex by vertex.
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/number_text.h"
 #include "tests/support/dxf_groups.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/shell_command.h"
 
 namespace vrk::test {
 
@@ -64,6 +68,45 @@ inline std::vector<Polyline> polylines(const std::vector<DxfEntity>& entities) {
     out.push_back(std::move(p));
   }
   return out;
+}
+
+// The contours of a drawing as ezdxf and GDAL/OGR read them
+// (tests/support/contour_check.py tells what each count means).
+struct ContourReading {
+  bool ok = false;
+  int labels = 0, upside_down = 0, in_boxes = 0, across_boxes = 0;
+  int contours = 0, elevated = 0, off_level = 0;
+  int ogr_lines = 0, ogr_lines_z = 0, ogr_off_level = 0, gpkg_lines_z = 0, gpkg_off_level = 0;
+  std::string output;
+};
+
+// `levels` empty: the levels are the contours' own elevations.
+inline ContourReading read_contours(const std::vector<std::uint8_t>& bytes, const std::vector<float>& levels = {}) {
+  ScratchDir dir;
+  dir.write("drawing.dxf", bytes);
+  const char* source = std::getenv("VRK_SOURCE_DIR");
+  std::string command = "/usr/bin/python3 " +
+                        shell_quoted(std::string(source != nullptr ? source : ".") + "/tests/support/contour_check.py") +
+                        " " + shell_quoted(dir.file("drawing.dxf"));
+  for (float v : levels) command += " " + std::to_string(v);
+  ContourReading r;
+  const bool exited_well = run_shell_command(command, r.output);
+  const std::size_t start = r.output.rfind("{\"ok\"");
+  const std::string_view json =
+      start == std::string::npos ? std::string_view{} : std::string_view(r.output).substr(start);
+  r.ok = exited_well && json.find("\"ok\": true") != std::string_view::npos;
+  // The number after "key": in the report.
+  auto number = [&](std::string_view key) {
+    const std::string pattern = "\"" + std::string(key) + "\": ";
+    const std::size_t p = json.find(pattern);
+    return p == std::string_view::npos ? 0 : std::atoi(std::string(json.substr(p + pattern.size(), 12)).c_str());
+  };
+  int* fields[] = {&r.labels, &r.upside_down, &r.in_boxes, &r.across_boxes, &r.contours, &r.elevated,
+                   &r.off_level, &r.ogr_lines, &r.ogr_lines_z, &r.ogr_off_level, &r.gpkg_lines_z, &r.gpkg_off_level};
+  const char* keys[] = {"labels",   "upside_down", "in_boxes",    "across_boxes",  "contours",     "elevated",
+                        "off_level", "ogr_lines",  "ogr_lines_z", "ogr_off_level", "gpkg_lines_z", "gpkg_off_level"};
+  for (std::size_t k = 0; k < std::size(fields); ++k) *fields[k] = number(keys[k]);
+  return r;
 }
 
 }  // namespace vrk::test

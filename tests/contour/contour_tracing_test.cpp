@@ -138,8 +138,17 @@ struct Traced {
   std::size_t writes_after_refusal = 0;
   int point_file_writes = 0;
   std::size_t open_handles = 0;
-  std::vector<std::uint8_t> bytes;  // the groups as written
+  std::vector<std::uint8_t> bytes;    // the groups as written
+  std::vector<std::uint8_t> drawing;  // the entities alone in a drawing, for the readers
 };
+
+// Groups of bare entities, read as the items of a section.
+std::vector<DxfEntity> bare_entities(const std::vector<DxfGroup>& groups) {
+  std::vector<DxfGroup> wrapped{text(0, "SECTION"), text(2, "ENTITIES")};
+  wrapped.insert(wrapped.end(), groups.begin(), groups.end());
+  wrapped.push_back(text(0, "ENDSEC"));
+  return dxf_section(wrapped, "ENTITIES");
+}
 
 struct TraceJob {
   std::vector<ContourLevel> levels;
@@ -147,6 +156,8 @@ struct TraceJob {
   FileOp fail_op = FileOp::list;  // nothing refused
   int fail_call = 0;
   TracingProgress* progress = nullptr;  // the progress window when null
+  ContourChoices choices{};
+  bool binary = true;
   MarkClearing clearing = MarkClearing::new_tag;
 };
 
@@ -164,10 +175,11 @@ Traced trace(TestGrid& g, const TraceJob& job) {
   Screen screen(console);
   MemorySink sink;
   sink.fail_after(job.dxf_fail_after);
-  OutputTarget target{true, false};
+  OutputTarget target{job.binary, false};
   DxfWriter w{sink, target};
   ContourProgressWindow progress(screen);
   ContourOutput out{w, files, job.progress != nullptr ? job.progress : &progress};
+  out.choices = job.choices;
   EdgeMarks marks;
   EXPECT_EQ(marks.allocate(g.ncols, g.nrows, job.clearing), Status::ok);
   ContourLevelList levels;
@@ -185,16 +197,18 @@ Traced trace(TestGrid& g, const TraceJob& job) {
   t.bytes = sink.bytes();
   std::vector<std::uint8_t> bytes = sink.bytes();
   static const std::string_view sentinel{"AutoCAD Binary DXF\r\n\x1a\0", 22};
-  bytes.insert(bytes.begin(), sentinel.begin(), sentinel.end());
+  if (job.binary) bytes.insert(bytes.begin(), sentinel.begin(), sentinel.end());
   const DxfDecoded d = decode_dxf(bytes);
+  if (!job.binary) {
+    const std::string_view head = "0\nSECTION\n2\nENTITIES\n", tail = "0\nENDSEC\n0\nEOF\n";
+    t.drawing.assign(head.begin(), head.end());
+    t.drawing.insert(t.drawing.end(), bytes.begin(), bytes.end());
+    t.drawing.insert(t.drawing.end(), tail.begin(), tail.end());
+  }
   if (!failed(t.result)) {
     EXPECT_TRUE(d.ok) << d.error;
   }
-  // The groups are bare entities: read them as the items of a section.
-  std::vector<DxfGroup> wrapped{text(0, "SECTION"), text(2, "ENTITIES")};
-  wrapped.insert(wrapped.end(), d.groups.begin(), d.groups.end());
-  wrapped.push_back(text(0, "ENDSEC"));
-  t.entities = dxf_section(wrapped, "ENTITIES");
+  t.entities = bare_entities(d.groups);
   if (!failed(t.result)) t.lines = polylines(t.entities);
   return t;
 }
@@ -425,6 +439,228 @@ TEST(TraceContours, ShortMainContourGetsNoLabel) {
   ASSERT_EQ(t.lines.size(), 1u);
   for (const Vertex& v : t.lines[0].vertices) EXPECT_EQ(v.layer, "ISO1");
   EXPECT_EQ(count(t.entities, "TEXT"), 0u);
+}
+
+// ---- Choices for today's readers ---------------------------------------------
+
+TEST(UprightLabels, EveryLabelReadsLeftToRightAndStillStandsOverItsLine) {
+  // Stretches of chord 10 from (100, 100).  A turned label is laid from the
+  // stretch's end: its first point 1.41 mm from there, 22.5 degrees to the
+  // right of the way it reads.  Straight up stays at 90; straight down
+  // turns to 90.
+  struct Case {
+    float dx, dy;
+    bool turned;
+    double rotation;
+  };
+  const Case cases[] = {{10, 0, false, 0},     {0, 10, false, 90},       {-10, 0, true, 0},
+                        {0, -10, true, 90},    {-6, 8, true, -53.1301},  {-6, -8, true, 53.1301},
+                        {6, -8, false, -53.1301}, {6, 8, false, 53.1301}};
+  for (bool gaps : {false, true}) {
+    LabelPlacer p;
+    p.choices.upright_labels = true;
+    p.choices.label_gaps = gaps;
+    for (const Case& c : cases) p.labels[static_cast<std::size_t>(p.label_count++)] = {100, 100, 100 + c.dx, 100 + c.dy};
+    const std::vector<DxfEntity> texts =
+        bare_entities(draw_groups([&](DxfWriter& w) { return label_write_texts(p, w, "50 "); }));
+    ASSERT_EQ(texts.size(), std::size(cases));
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      const Case& c = cases[k];
+      const DxfEntity& e = texts[k];
+      const double r = e.real(50);
+      EXPECT_TRUE(r > -90 && r <= 90) << k << " " << r;
+      EXPECT_NEAR(r, c.rotation, 1e-3) << k;
+      const double from_x = c.turned ? 100 + c.dx : 100, from_y = c.turned ? 100 + c.dy : 100;
+      const double a = c.rotation * M_PI / 180 - M_PI / 8;
+      EXPECT_NEAR(e.real(10), from_x + 1.41 * std::cos(a), 1e-4) << k;
+      EXPECT_NEAR(e.real(20), from_y + 1.41 * std::sin(a), 1e-4) << k;
+      // The second point 8 mm (chord less 2) on, the way the label reads.
+      EXPECT_NEAR(std::hypot(e.real(11) - e.real(10), e.real(21) - e.real(20)), 8, 1e-4) << k;
+      EXPECT_NEAR(std::atan2(e.real(21) - e.real(20), e.real(11) - e.real(10)) * 180 / M_PI, c.rotation, 1e-3) << k;
+      EXPECT_EQ(e.integer(72), gaps ? 5 : 4) << k;
+    }
+  }
+  // Without the choice the stretch to the left keeps its way: upside down.
+  LabelPlacer plain;
+  plain.labels[static_cast<std::size_t>(plain.label_count++)] = {100, 100, 90, 100};
+  const std::vector<DxfEntity> texts =
+      bare_entities(draw_groups([&](DxfWriter& w) { return label_write_texts(plain, w, "50"); }));
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NEAR(texts[0].real(50), 180, 1e-3);
+  EXPECT_EQ(texts[0].integer(72), 4);
+}
+
+// The pieces a contour with gaps should come out as, from the same contour
+// drawn plainly: each run of ISO3 vertices p .. q is a label's stretch from
+// p to q + 1, the vertices between are left out, a piece of one vertex is
+// dropped and a closed contour goes on across its start.
+std::vector<std::vector<std::pair<double, double>>> pieces_around_labels(const Polyline& plain) {
+  const std::size_t n = plain.vertices.size();
+  std::vector<std::pair<std::size_t, std::size_t>> stretches;
+  for (std::size_t k = 0; k < n; ++k)
+    if (plain.vertices[k].layer == "ISO3" && (k == 0 || plain.vertices[k - 1].layer != "ISO3")) {
+      std::size_t q = k;
+      while (q + 1 < n && plain.vertices[q + 1].layer == "ISO3") ++q;
+      stretches.emplace_back(k, q + 1);
+    }
+  auto span = [&](std::size_t from, std::size_t to, std::vector<std::pair<double, double>>& out) {
+    for (std::size_t k = from; k <= to; ++k) out.emplace_back(plain.vertices[k].x, plain.vertices[k].y);
+  };
+  std::vector<std::vector<std::pair<double, double>>> out;
+  const std::size_t k = stretches.size();
+  for (std::size_t j = plain.closed ? 1 : 0; j <= (plain.closed ? k - 1 : k); ++j) {
+    std::vector<std::pair<double, double>> piece;
+    span(j == 0 ? 0 : stretches[j - 1].second, j == k ? n - 1 : stretches[j].first, piece);
+    if (piece.size() > 1) out.push_back(piece);
+  }
+  if (plain.closed) {
+    std::vector<std::pair<double, double>> across;
+    span(stretches[k - 1].second, n - 1, across);
+    span(1, stretches[0].first, across);
+    if (across.size() > 1) out.push_back(across);
+  }
+  return out;
+}
+
+TEST(LabelGaps, ContoursAreCutAroundTheirLabelsOpenOrClosed) {
+  // The straight line x = 50 in 20 mm cells (labels on the first stretch
+  // of every window of 17 points), and a circle of radius 150 about
+  // (200, 200) in the same cells.
+  TestGrid line(6, 12, 20);
+  line.fill([](float x, float) { return x; });
+  TestGrid cone(21, 21, 20);
+  cone.fill([](float x, float y) { return std::hypot(x - 200, y - 200); });
+  // A flat ellipse, 200 by 20 mm, about (120, 20.5) in 1 mm cells: its
+  // contour starts at the tight left end, where no label fits, so that the
+  // piece after the last label goes on across the start.
+  TestGrid flat(241, 41);
+  flat.fill([](float x, float y) { return std::hypot((x - 120) / 10, y - 20.5f); });
+  struct Case {
+    TestGrid* grid;
+    float level;
+    bool closed;
+  };
+  for (const Case& c : {Case{&line, 50, false}, Case{&cone, 150, true}, Case{&flat, 10, true}}) {
+    const Traced plain = trace(*c.grid, {{main_level(c.level)}});
+    TraceJob job{{main_level(c.level)}};
+    job.choices.label_gaps = true;
+    const Traced cut = trace(*c.grid, job);
+    ASSERT_EQ(plain.result, Status::ok);
+    ASSERT_EQ(cut.result, Status::ok);
+    ASSERT_EQ(plain.lines.size(), 1u);
+    ASSERT_EQ(plain.lines[0].closed, c.closed);
+    const std::size_t labels = count(plain.entities, "TEXT");
+    if (c.grid == &flat) {
+      EXPECT_EQ(plain.lines[0].vertices[0].layer, "ISO1");
+    }
+    ASSERT_GE(labels, 1u) << c.level;
+    const std::vector<std::vector<std::pair<double, double>>> expected = pieces_around_labels(plain.lines[0]);
+    ASSERT_EQ(cut.lines.size(), expected.size()) << c.level;
+    for (std::size_t k = 0; k < cut.lines.size(); ++k) {
+      const Polyline& p = cut.lines[k];
+      EXPECT_EQ(p.layer, "ISO1");
+      EXPECT_FLOAT_EQ(static_cast<float>(p.width), 0.17f);
+      EXPECT_FALSE(p.closed);
+      std::vector<std::pair<double, double>> at;
+      for (const Vertex& v : p.vertices) {
+        EXPECT_EQ(v.layer, "ISO1");
+        at.emplace_back(v.x, v.y);
+      }
+      EXPECT_EQ(at, expected[k]) << c.level << " piece " << k;
+    }
+    // The same labels after the last piece, fitted between their points.
+    const std::vector<DxfEntity> texts = select(cut.entities, "TEXT");
+    ASSERT_EQ(texts.size(), labels);
+    EXPECT_EQ(cut.entities[cut.entities.size() - labels - 1].type, "SEQEND");
+    const std::vector<DxfEntity> plain_texts = select(plain.entities, "TEXT");
+    for (std::size_t k = 0; k < labels; ++k) {
+      EXPECT_EQ(texts[k].integer(72), 5);
+      EXPECT_EQ(texts[k].real(10), plain_texts[k].real(10));
+      EXPECT_EQ(texts[k].real(50), plain_texts[k].real(50));
+    }
+  }
+}
+
+TEST(LabelGaps, LongContourIsReadBackFromTheFileOnceToFindLabelsAndOnceToCut) {
+  TestGrid g(4, 4000, 0.5f);  // more points than the buffer holds
+  g.fill([](float x, float) { return x; });
+  const Traced plain = trace(g, {{main_level(0.75f)}});
+  TraceJob job{{main_level(0.75f)}};
+  job.choices.label_gaps = true;
+  const Traced cut = trace(g, job);
+  ASSERT_EQ(cut.result, Status::ok);
+  ASSERT_GT(plain.lines[0].vertices.size(), 8192u);
+  const std::vector<std::vector<std::pair<double, double>>> expected = pieces_around_labels(plain.lines[0]);
+  ASSERT_GT(expected.size(), 10u);
+  ASSERT_EQ(cut.lines.size(), expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    std::vector<std::pair<double, double>> at;
+    for (const Vertex& v : cut.lines[k].vertices) at.emplace_back(v.x, v.y);
+    EXPECT_EQ(at, expected[k]) << k;
+  }
+  // Each reading takes two reads: a failure in any of them stops the drawing.
+  for (int call : {2, 3, 4}) {
+    job.fail_op = FileOp::read;
+    job.fail_call = call;
+    const Traced t = trace(g, job);
+    EXPECT_EQ(t.result, Status::failed) << call;
+    EXPECT_FALSE(t.point_file_kept) << call;
+    EXPECT_EQ(t.open_handles, 0u) << call;
+  }
+}
+
+TEST(LabelGaps, ContourWithoutLabelsStaysWhole) {
+  TestGrid g(21, 21);  // 1 mm cells: windows of 250 points, no label fits
+  g.fill([](float x, float y) { return std::hypot(x - 10, y - 10); });
+  TraceJob job{{main_level(4.5f)}};
+  job.choices.label_gaps = true;
+  const Traced plain = trace(g, {{main_level(4.5f)}});
+  const Traced cut = trace(g, job);
+  ASSERT_EQ(cut.result, Status::ok);
+  ASSERT_EQ(cut.lines.size(), 1u);
+  EXPECT_TRUE(cut.lines[0].closed);
+  ASSERT_EQ(cut.lines[0].vertices.size(), plain.lines[0].vertices.size());
+  EXPECT_EQ(count(cut.entities, "TEXT"), 0u);
+}
+
+TEST(LevelElevation, EveryContourAndVertexCarriesItsLevel) {
+  TestGrid g(8, 6);
+  g.fill([](float x, float) { return x; });
+  TraceJob job{{additional(3.25f), main_level(5.5f)}};
+  job.choices.level_elevation = true;
+  const Traced t = trace(g, job);
+  ASSERT_EQ(t.result, Status::ok);
+  const std::vector<DxfEntity> heads = select(t.entities, "POLYLINE");
+  ASSERT_EQ(heads.size(), 2u);
+  // The base point (0, 0, level) after the layer.
+  EXPECT_EQ(heads[0].groups, (std::vector<DxfGroup>{integer(66, 1), integer(62, 5), text(8, "ISO2"), real(10, 0),
+                                                     real(20, 0), real(30, 3.25f)}));
+  EXPECT_EQ(heads[1].groups, (std::vector<DxfGroup>{integer(66, 1), integer(62, 5), text(8, "ISO1"), real(10, 0),
+                                                     real(20, 0), real(30, 5.5f), real(40, 0.17f), real(41, 0.17f)}));
+  std::size_t vertices = 0;
+  for (std::size_t l = 0; l < 2; ++l)
+    for (const Vertex& v : t.lines[l].vertices) EXPECT_EQ(v.x, l == 0 ? 3.25 : 5.5);
+  for (const DxfEntity& e : select(t.entities, "VERTEX")) {
+    EXPECT_EQ(e.codes(), (std::vector<int>{8, 10, 20, 30, 62}));
+    EXPECT_EQ(e.real(30), e.real(10));  // x is the level on this plane
+    ++vertices;
+  }
+  EXPECT_EQ(vertices, t.lines[0].vertices.size() + t.lines[1].vertices.size());
+
+  // GDAL/OGR reads each line with its level as Z, also into a GeoPackage;
+  // without the choice, lines without Z.
+  job.binary = false;
+  const ContourReading r = read_contours(trace(g, job).drawing, {3.25f, 5.5f});
+  EXPECT_TRUE(r.ok) << r.output;
+  EXPECT_EQ(r.elevated, 2) << r.output;
+  EXPECT_EQ(r.ogr_lines_z, 2) << r.output;
+  EXPECT_EQ(r.gpkg_lines_z, 2) << r.output;
+  EXPECT_EQ(r.off_level + r.ogr_off_level + r.gpkg_off_level, 0) << r.output;
+  job.choices.level_elevation = false;
+  const ContourReading none = read_contours(trace(g, job).drawing, {3.25f, 5.5f});
+  EXPECT_TRUE(none.ok) << none.output;
+  EXPECT_EQ(none.ogr_lines, 2) << none.output;
+  EXPECT_EQ(none.ogr_lines_z, 0) << none.output;
 }
 
 TEST(TraceContours, LongContourStreamsThroughTheFileInLargePieces) {

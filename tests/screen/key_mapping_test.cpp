@@ -272,6 +272,28 @@ TEST(KeyDecoder, WaitsOnlyWhileASequenceMayGoOn) {
   EXPECT_FALSE(d.next(k));
 }
 
+TEST(KeyDecoder, WhereEscEndsTheProgramALoneEscAsksForNoMoreInput) {
+  // Each step: the bytes fed so far, and the wait for the next byte where
+  // Esc waits for a sequence's rest and where Esc ends the program.
+  struct Step {
+    std::string_view bytes;
+    int wait, wait_where_esc_ends;
+  } steps[] = {
+      {"", -1, -1},                         // nothing begun: wait for a key
+      {"\x1B", kEscapeWaitMs, 0},           // a lone Esc: decided at once
+      {"[", kEscapeWaitMs, kEscapeWaitMs},  // a sequence already sent goes on
+      {"A", -1, -1},                        // and ends as its key
+      {"\xD1", -1, -1},                     // half a UTF-8 character
+      {"\x80\x1B", kEscapeWaitMs, 0},       // the character ends; a lone Esc again
+  };
+  KeyDecoder d;
+  for (const Step& step : steps) {
+    for (char c : step.bytes) d.feed(static_cast<std::uint8_t>(c));
+    EXPECT_EQ(next_byte_wait_ms(d, false), step.wait) << step.bytes.size();
+    EXPECT_EQ(next_byte_wait_ms(d, true), step.wait_where_esc_ends) << step.bytes.size();
+  }
+}
+
 TEST(ColorMapping, RedAndBlueSwap) {
   const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
   for (int c = 0; c < 16; ++c) EXPECT_EQ(terminal_color(c), expected[c]) << c;

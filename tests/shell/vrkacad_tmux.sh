@@ -12,6 +12,9 @@
 #                the terminal restored, and growing the window goes on where
 #                the program was;
 #   refused      TERM=dumb is refused at once with a message and status 1.
+#   quit         in the file list function keys are still read whole (F2,
+#                the arrows), and Esc ends the program promptly (well
+#                within a second: a check that it does not wait on).
 # Usage: vrkacad_tmux.sh <vrkacad program> <samples directory> [case ...]
 # (all cases when none is named).
 set -u
@@ -221,6 +224,27 @@ case_too_small() {
   tm kill-server
 }
 
+case_quit() {
+  start 80 25 xterm-256color
+  wait_for "WALKERB.KRG"
+  tm send-keys F2
+  wait_for "Change current drive/path to :"
+  tm send-keys Escape
+  wait_gone "Change current drive/path to :"
+  wait_for "WALKERB.KRG"
+  tm send-keys Down Up End Home
+  sleep 0.3
+  [ -s "$work/status" ] && fail "a cursor key in the file list ended the program"
+  tm capture-pane -p | grep -F -q "WALKERB.KRG" || fail "the file list went"
+  started=$(date +%s%N)
+  tm send-keys Escape
+  status=$(exit_status)
+  took=$(( ($(date +%s%N) - started) / 1000000 ))
+  [ "$status" = 0 ] || fail "Esc in the file list: exit status $status"
+  [ "$took" -lt 1000 ] || fail "Esc in the file list: the program took $took ms to end"
+  tm kill-server
+}
+
 case_refused() {
   start 80 25 dumb keep
   [ "$(exit_status)" = 1 ] || fail "TERM=dumb: exit status not 1"
@@ -233,7 +257,7 @@ cp "$samples/WALKERB.KRG" "$samples/WALKER.MDL" "$work/"
 echo "set -g remain-on-exit on" > "$work/keep.conf"
 cd "$work" || exit 1
 [ $# -gt 0 ] || set -- export "colours xterm-256color" "colours xterm" "colours screen" "colours linux" \
-  "colours vt100" "colours xterm-mono" too_small refused
+  "colours vt100" "colours xterm-mono" too_small refused quit
 for c in "$@"; do
   echo "--- $c"
   # shellcheck disable=SC2086

@@ -1,0 +1,22 @@
+// vrkexport [options] RESULT...: the exports of vrkacad from the command
+// line, many at once.
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "batch/options.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  const vrk::ParsedOptions parsed = vrk::parse_batch_options(args);
+  if (parsed.ok && parsed.options.help) {
+    std::fputs(vrk::batch_usage().data(), stdout);
+    return 0;
+  }
+  if (!parsed.ok) {
+    std::fprintf(stderr, "vrkexport: %s (vrkexport --help tells the options)\n", parsed.error.c_str());
+    return 1;
+  }
+  return vrk::run_batch(parsed.options);
+}

@@ -1,0 +1,45 @@
+#!/bin/sh
+# batch_bench.sh BIN_DIR [COUNT] [N]
+#
+# A batch of COUNT contour map exports (default 32) of N x N point results
+# (default 500; the field of contour_bench, 10 classes at density 7: 63
+# levels), ASCII DXF, by one vrkexport call at -j 1 and at -j of the
+# processors, REPS times each (default 3).  Prints each run's wall time
+# and the medians.  BIN_DIR holds vrkexport and contour_inputs (a build
+# with -DVRK_BENCH=ON); WORK (default a fresh directory under /tmp) takes
+# the files.
+set -eu
+bin=$(cd "${1:?usage: batch_bench.sh BIN_DIR [COUNT] [N]}" && pwd)
+count=${2:-32}
+n=${3:-500}
+reps=${REPS:-3}
+jobs=$(nproc)
+work=${WORK:-$(mktemp -d /tmp/batch_bench.XXXXXX)}
+mkdir -p "$work"
+cd "$work"
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+"$bin/contour_inputs" . "$n"
+i=1
+while [ "$i" -le "$count" ]; do
+  cp "C$n.KRP" "R$i.KRP"
+  i=$((i + 1))
+done
+for j in 1 "$jobs"; do
+  : > "time$j.txt"
+  r=1
+  while [ "$r" -le "$reps" ]; do
+    rm -rf "out$j"
+    mkdir "out$j"
+    /usr/bin/time -f "%e" -o time.txt "$bin/vrkexport" --ascii --units-per-mm 10 --density 7 -j "$j" \
+      --outdir "out$j" R*.KRP 2> /dev/null
+    cat time.txt >> "time$j.txt"
+    printf '%s results of %s x %s, -j %s, run %s: %s s\n' "$count" "$n" "$n" "$j" "$r" "$(cat time.txt)"
+    r=$((r + 1))
+  done
+done
+one=$(median < time1.txt)
+all=$(median < "time$jobs.txt")
+printf 'medians: -j 1 %s s, -j %s %s s, speed-up %s; %s bytes of DXF per batch\n' "$one" "$jobs" "$all" \
+  "$(awk -v a="$one" -v b="$all" 'BEGIN { printf "%.1f", a / b }')" "$(cat out1/*.DXF | wc -c)"

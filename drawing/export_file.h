@@ -1,0 +1,63 @@
+#pragma once
+// One export from a result file to a drawing file, shared by both front
+// ends: opens the result (read-only), creates the drawing under a unique
+// name beside the output (a symbolic link as the output leads to its
+// target), reads the header, runs the export of its form and kind and
+// closes both; the complete drawing takes the output's name in one rename.
+
+#include <span>
+#include <string>
+
+#include "drawing/drawing_settings.h"
+#include "drawing/export.h"
+#include "dxf/group_writer.h"
+#include "base/file_system.h"
+#include "results/result_header.h"
+
+namespace vrk {
+
+struct Screen;
+
+// One row of an export table: the export of one result form and one
+// group of drawing kinds.
+struct ExportRow {
+  ResultForm form;
+  bool profile;  // drawing kinds 0, 2, 5, 6; else 1, 3, 4
+  ExportFunction run;
+};
+
+// The export of a drawing kind of a form; nullptr for a kind outside 0..6.
+ExportFunction find_export(std::span<const ExportRow> table, ResultForm form, DrawingKind kind);
+
+// A result whose geometry or class bounds are not numbers cannot be drawn.
+bool header_is_sound(const ResultHeader& h);
+
+// What one export is handed: both names as the disk knows them, and what
+// reaches the export's context beside the files.
+struct ExportRequest {
+  std::string result_path;
+  std::string output_path;
+  ResultForm result_form = ResultForm::block_result;
+  const ExportAnswers* answers = nullptr;
+  std::string scratch_directory;
+  ExportProgress* progress = nullptr;
+};
+
+// The run's records an export uses.
+struct ExportPlace {
+  Screen& screen;
+  FileSystem& files;
+  const OutputTarget& target;
+  DrawingSettings& settings;
+  std::span<const ExportRow> exports;
+};
+
+// The export of one request.  Nothing is written under the output's name,
+// and an earlier file of that name stays as it was, when the header cannot
+// be read, the result's kind cannot be drawn or its header holds a value
+// that is not a number (each with its message box), when the export returns
+// 1, and when the drawing's last bytes cannot be written, the file cannot
+// be closed or renamed ("Write error !").  True when the drawing was kept.
+bool export_file(ExportPlace& place, const ExportRequest& request);
+
+}  // namespace vrk

@@ -1,0 +1,213 @@
+// The command line of vrkexport read into its record, the answers of the
+// options to the forms of a result, and the names of the drawings.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/answers.h"
+#include "batch/batch_run.h"
+#include "batch/options.h"
+#include "tests/support/result_file_writer.h"
+
+namespace vrk::test {
+namespace {
+
+ParsedOptions parse(const std::vector<std::string>& words) {
+  std::vector<std::string_view> args(words.begin(), words.end());
+  return parse_batch_options(args);
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(BatchOptions, RefusedCommandLinesNameTheOption) {
+  const struct Case {
+    std::vector<std::string> args;
+    std::string error;  // empty: accepted
+  } cases[] = {
+      {{}, "no result file named"},
+      {{"A.KRG"}, ""},
+      {{"--codepage", "1252", "A.KRG"}, "--codepage: 866 or 1251, not \"1252\""},
+      {{"--codepage", "1251", "A.KRG"}, ""},
+      {{"--title"}, "--title: a value is missing"},
+      {{"--title", repeat("x", 60), "A.KRG"}, ""},
+      {{"--title", repeat("x", 61), "A.KRG"}, "--title: at most 60 characters, not 61"},
+      // Characters of code page 866 count one each, not their UTF-8 bytes.
+      {{"--subtitle", repeat("Ж", 60), "A.KRG"}, ""},
+      {{"--subtitle", repeat("Ж", 61), "A.KRG"}, "--subtitle: at most 60 characters, not 61"},
+      {{"--arrow", repeat("я", 11), "A.KRG"}, "--arrow: at most 10 characters, not 11"},
+      {{"--arrow2", "5 €", "A.KRG"}, "--arrow2: the character \"€\" (U+20AC) is not in code page 866"},
+      {{"--arrow3", "a\tb", "A.KRG"}, "--arrow3: the character \"\t\" (U+0009) is not in code page 866"},
+      {{"--arrow4", "\xFF", "A.KRG"}, "--arrow4: the text is not UTF-8"},
+      {{"--units-per-mm", "0.5", "A.KRG"}, ""},
+      {{"--units-per-mm", "0", "A.KRG"}, "--units-per-mm: a number above 0 of at most 12 characters, not \"0\""},
+      {{"--units-per-mm", "1x", "A.KRG"}, "--units-per-mm: a number above 0 of at most 12 characters, not \"1x\""},
+      {{"--vert-units-per-mm", "1234567890123", "A.KRG"},
+       "--vert-units-per-mm: a number above 0 of at most 12 characters, not \"1234567890123\""},
+      {{"--scale", "1:25000", "A.KRG"}, ""},
+      {{"--scale", "1.5:1000", "A.KRG"},
+       "--scale: N:D, two whole numbers above 0 of at most 12 digits, not \"1.5:1000\""},
+      {{"--vert-scale", "1000", "A.KRG"},
+       "--vert-scale: N:D, two whole numbers above 0 of at most 12 digits, not \"1000\""},
+      {{"--scale", "1:0", "A.KRG"}, "--scale: N:D, two whole numbers above 0 of at most 12 digits, not \"1:0\""},
+      {{"--density", "7", "A.KRG"}, ""},
+      {{"--density", "8", "A.KRG"}, "--density: a whole number from 1 to 7, not \"8\""},
+      {{"--density", "2.0", "A.KRG"}, "--density: a whole number from 1 to 7, not \"2.0\""},
+      {{"--variable", "4", "A.KRG"}, "--variable: a whole number from 1 to 3, not \"4\""},
+      {{"-j", "0", "A.KRG"}, "-j: a whole number from 1 to 1024, not \"0\""},
+      {{"-o", "x.dxf", "A.KRG", "B.KRG"}, "-o names the drawing of one result, not of 2"},
+      {{"-o", "x", "--outdir", "d", "A.KRG"}, "-o and --outdir together: -o names the whole path"},
+      {{"--frobnicate", "A.KRG"}, "unknown option --frobnicate"},
+      {{"--", "-odd.KRG"}, ""},
+      {{"--help"}, ""},
+  };
+  for (const Case& c : cases) {
+    const ParsedOptions p = parse(c.args);
+    std::string what;
+    for (const std::string& a : c.args) what += a + " ";
+    EXPECT_EQ(p.ok, c.error.empty()) << what;
+    EXPECT_EQ(p.error, c.error) << what;
+  }
+}
+
+TEST(BatchOptions, AnswersReachTheRecordInCodePage866) {
+  ParsedOptions p = parse({"--ascii", "--codepage", "1251", "--title", "Карта", "--scale", "1:25000", "--variable",
+                           "2", "--variance", "-j", "3", "--", "-odd.KRG", "B.KRP"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_FALSE(p.options.binary);
+  EXPECT_TRUE(p.options.windows_cyrillic);
+  EXPECT_EQ(p.options.title, std::optional<std::string>("\x8A\xA0\xE0\xE2\xA0"));
+  EXPECT_EQ(p.options.scale_numerator, std::optional<std::string>("1"));
+  EXPECT_EQ(p.options.scale_denominator, std::optional<std::string>("25000"));
+  EXPECT_EQ(p.options.variable, 2);
+  EXPECT_TRUE(p.options.variance);
+  EXPECT_EQ(p.options.jobs, 3);
+  EXPECT_EQ(p.options.results, (std::vector<std::string>{"-odd.KRG", "B.KRP"}));
+
+  // The screens' defaults; --modern sets every choice for today's readers.
+  p = parse({"A.KRG"});
+  EXPECT_TRUE(p.options.binary);
+  EXPECT_FALSE(p.options.windows_cyrillic);
+  EXPECT_FALSE(p.options.declare_code_page || p.options.upright_labels || p.options.label_gaps ||
+               p.options.full_coordinates || p.options.level_elevation);
+  p = parse({"--modern", "A.KRG"});
+  EXPECT_TRUE(p.options.declare_code_page && p.options.upright_labels && p.options.label_gaps &&
+              p.options.full_coordinates && p.options.level_elevation);
+}
+
+TEST(BatchAnswers, QuantityIsOneTheHeaderOffers) {
+  // The sample has the first and the second variable: the form starts at
+  // the second.
+  const ResultHeader h = sample_result_header(ResultForm::block_result);
+  EXPECT_EQ(offered_quantities(h), (std::vector<std::string>{"--variable 2", "--variable 2 --variance", "--variable 1",
+                                                             "--variable 1 --variance"}));
+  const struct Case {
+    std::vector<std::string> args;
+    std::int32_t choice;  // 0: refused
+  } cases[] = {
+      {{"A"}, 3},
+      {{"--variance", "A"}, 4},
+      {{"--variable", "1", "A"}, 1},
+      {{"--variable", "1", "--variance", "A"}, 2},
+      {{"--variable", "3", "A"}, 0},
+  };
+  for (const Case& c : cases) {
+    PreparedExport out;
+    std::string error;
+    const bool ok = prepare_export(parse(c.args).options, h, out, error);
+    EXPECT_EQ(ok, c.choice != 0) << c.args.size();
+    if (ok) {
+      EXPECT_EQ(out.answers.map.variable_choice, c.choice);
+    }
+  }
+  PreparedExport out;
+  std::string error;
+  EXPECT_FALSE(prepare_export(parse({"--variable", "3", "A"}).options, h, out, error));
+  EXPECT_EQ(error,
+            "the result has no --variable 3; it has --variable 2, --variable 2 --variance, --variable 1, "
+            "--variable 1 --variance");
+}
+
+TEST(BatchAnswers, MapAnswersAndSizeWarnings) {
+  ResultHeader h = sample_result_header(ResultForm::point_result);
+  PreparedExport out;
+  std::string error;
+  // 10 x 8 cells of 10 units at 1 unit per mm: 100 mm wide, 80 mm high.
+  ASSERT_TRUE(prepare_export(parse({"A"}).options, h, out, error)) << error;
+  EXPECT_EQ(out.warnings, (std::vector<std::string>{"Drawing less than 10 cm. high !"}));
+  EXPECT_EQ(out.answers.map.title.trimmed(), "Test area. Map of U.");
+  EXPECT_EQ(out.answers.map.contour_density, 3);
+  EXPECT_EQ(out.settings.scale_text.trimmed(), "  Scale 1 : 1000");
+  EXPECT_EQ(out.settings.arrow_text_1.trimmed(), "North");
+
+  out = PreparedExport{};
+  ASSERT_TRUE(prepare_export(parse({"--units-per-mm", "0.1", "--density", "5", "--scale", "1:100", "--arrow", "N",
+                                    "--arrow2", "S", "--title", "T", "A"})
+                                 .options,
+                             h, out, error));
+  // 1000 mm wide is not more than 100 cm; 800 mm high not less than 10 cm.
+  EXPECT_TRUE(out.warnings.empty());
+  EXPECT_EQ(out.answers.map.contour_density, 5);
+  EXPECT_EQ(out.answers.map.title.view(), "T" + std::string(59, ' '));
+  EXPECT_EQ(out.settings.scale_text.view(), "  Scale 1 : 100" + std::string(15, ' '));
+  EXPECT_EQ(out.settings.arrow_text_1.trimmed(), "N");
+  EXPECT_EQ(out.settings.arrow_text_2.trimmed(), "S");
+
+  // "  Scale " with two numbers of 12 digits is 35 characters.
+  EXPECT_FALSE(prepare_export(parse({"--scale", "123456789012:123456789012", "A"}).options, h, out, error));
+  EXPECT_EQ(error, "--scale: the inscription \"123456789012 : 123456789012\" does not fit its 22 characters");
+}
+
+TEST(BatchAnswers, OutputChoicesReachTheTargetAndTheSettings) {
+  const ResultHeader h = sample_result_header(ResultForm::point_result);
+  PreparedExport out;
+  std::string error;
+  ASSERT_TRUE(prepare_export(parse({"A"}).options, h, out, error));
+  EXPECT_TRUE(out.target.binary_dxf);
+  EXPECT_FALSE(out.target.windows_cyrillic || out.target.declare_code_page);
+  EXPECT_FALSE(out.settings.full_coordinates || out.settings.upright_labels || out.settings.label_gaps ||
+               out.settings.level_elevation);
+  const struct Case {
+    const char* option;
+    bool OutputTarget::*target;
+    bool DrawingSettings::*setting;
+  } cases[] = {
+      {"--declare-codepage", &OutputTarget::declare_code_page, nullptr},
+      {"--full-coordinates", nullptr, &DrawingSettings::full_coordinates},
+      {"--upright-labels", nullptr, &DrawingSettings::upright_labels},
+      {"--label-gaps", nullptr, &DrawingSettings::label_gaps},
+      {"--level-elevation", nullptr, &DrawingSettings::level_elevation},
+  };
+  for (const Case& c : cases) {
+    for (const char* how : {c.option, "--modern"}) {
+      out = PreparedExport{};
+      ASSERT_TRUE(prepare_export(parse({"--ascii", "--codepage", "1251", how, "A"}).options, h, out, error));
+      EXPECT_FALSE(out.target.binary_dxf);
+      EXPECT_TRUE(out.target.windows_cyrillic);
+      EXPECT_TRUE(c.target ? out.target.*c.target : out.settings.*c.setting) << c.option << " by " << how;
+    }
+  }
+}
+
+TEST(BatchNames, DrawingNamesAndTheSameDrawingTwice) {
+  const struct Case {
+    const char *result, *outdir, *drawing;
+  } cases[] = {
+      {"MAP.KRG", "", "MAP.DXF"},
+      {"in/deep/map.krp", "", "map.DXF"},
+      {"a.b.KRG", "out", "out/a.b.DXF"},
+      {"NOEXT", "", "NOEXT.DXF"},
+      {".hidden", "", ".hidden.DXF"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(default_drawing_path(c.result, c.outdir), c.drawing) << c.result;
+  EXPECT_EQ(same_drawing_as({"MAP.DXF", "./MAP.DXF", "x/../MAP.DXF", "OTHER.DXF", "map.DXF"}),
+            (std::vector<int>{-1, 0, 0, -1, -1}));
+}
+
+}  // namespace
+}  // namespace vrk::test

@@ -1,0 +1,360 @@
+// vrkexport as a user runs it: batches with results that cannot be drawn,
+// several exports at once, the names of the drawings, --info, and the
+// same bytes as vrkacad writes with the same answers.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "screen/scripted_console.h"
+#include "shell/export_loop.h"
+#include "tests/support/ezdxf_reader.h"
+#include "tests/support/model_file_writer.h"
+#include "tests/support/ogr_reader.h"
+#include "tests/support/program_run.h"
+#include "tests/support/result_file_writer.h"
+#include "tests/support/scratch_dir.h"
+
+namespace vrk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool has_line(const std::string& text, const std::string& line) {
+  const std::vector<std::string> lines = lines_of(text);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The report line of a drawing written, its size that of the file.
+void expect_written(const ScratchDir& dir, const std::string& err, const std::string& result, const std::string& kind,
+                    const std::string& drawing) {
+  const std::uintmax_t size = fs::file_size(dir.path() / drawing);
+  const std::regex line(std::regex_replace(result + ": " + kind + " -> " + drawing + ", " + std::to_string(size),
+                                           std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                        R"( bytes, [0-9]+\.[0-9]{3} s)");
+  int found = 0;
+  for (const std::string& l : lines_of(err)) found += std::regex_match(l, line) ? 1 : 0;
+  EXPECT_EQ(found, 1) << result << "\n" << err;
+}
+
+ProgramRun vrkexport(const fs::path& dir, const std::vector<std::string>& args) {
+  return run_program(dir, program_path("vrkexport"), args);
+}
+
+// Results of every drawing kind: a 10 x 8 grid of the sample header (a
+// profile: one row of 10 stations), values rising to the right, the model
+// data file beside them.
+void write_result(const ScratchDir& dir, const std::string& name, ResultForm form, DrawingKind kind,
+                  const std::string& subdir = "") {
+  ResultHeader h = sample_result_header(form);
+  h.drawing_kind = kind;
+  std::vector<ResultRecord> records;
+  if (is_profile_kind(kind)) {
+    h.nrows = 1;
+    std::vector<float> values;
+    for (int i = 0; i < h.ncols; ++i) values.push_back(1200.0f + 700.0f * static_cast<float>(i));
+    records = profile_records(values, 4);
+  } else {
+    for (int row = 1; row <= h.nrows; ++row)
+      for (int col = 1; col <= h.ncols; ++col)
+        records.push_back(
+            record_at(col, row, 150.0f + 90.0f * static_cast<float>(col) + 20.0f * static_cast<float>(row)));
+  }
+  if (!subdir.empty()) fs::create_directories(dir.path() / subdir);
+  const std::string where = subdir.empty() ? name : subdir + "/" + name;
+  write_result_file(dir.file(where), h, records);
+  dir.write(subdir.empty() ? "TEST.MDL" : subdir + "/TEST.MDL", model_file_bytes(simple_model(2, 2, 5)));
+}
+
+TEST(Vrkexport, BatchWithAMissingAndADamagedResultWritesTheOthers) {
+  ScratchDir dir;
+  write_result(dir, "A.KRG", ResultForm::block_result, kMapOfVariable);
+  write_result(dir, "B.KRP", ResultForm::point_result, kMapOfVariable);
+  ResultHeader damaged = sample_result_header(ResultForm::block_result);
+  damaged.class_sets[2].bounds[3] = std::numeric_limits<float>::quiet_NaN();
+  write_result_file(dir.file("C.KRG"), damaged, {record_at(1, 1, 5)});
+  const ProgramRun r = vrkexport(dir.path(), {"A.KRG", "B.KRP", "C.KRG", "D.KRG"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  expect_written(dir, r.err, "A.KRG", "block map of a variable", "A.DXF");
+  expect_written(dir, r.err, "B.KRP", "point map of a variable", "B.DXF");
+  EXPECT_TRUE(has_line(r.err, "C.KRG: not written: Damaged result file ! A value is not a number")) << r.err;
+  EXPECT_TRUE(has_line(r.err, "D.KRG: not written: cannot be opened: No such file or directory")) << r.err;
+  // 80 mm high at the default scale: the form's warning, the drawing
+  // written all the same.
+  EXPECT_TRUE(has_line(r.err, "A.KRG: warning: Drawing less than 10 cm. high !")) << r.err;
+  EXPECT_TRUE(has_line(r.err, "B.KRP: warning: Drawing less than 10 cm. high !")) << r.err;
+  EXPECT_EQ(lines_of(r.err).size(), 6u) << r.err;
+  // Nothing else: no drawing of the failed ones, no temporary file, no
+  // contour point file.
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"A.DXF", "A.KRG", "B.DXF", "B.KRP", "C.KRG", "TEST.MDL"}));
+}
+
+TEST(Vrkexport, SeveralContourMapsAtOnceAsOneAfterTheOther) {
+  ScratchDir dir;
+  std::vector<std::string> names;
+  for (int i = 0; i < 6; ++i) {
+    names.push_back("P" + std::to_string(i) + ".KRP");
+    write_result(dir, names.back(), ResultForm::point_result, i % 2 == 0 ? kMapOfVariable : kCrossSection);
+  }
+  fs::create_directory(dir.path() / "one");
+  fs::create_directory(dir.path() / "six");
+  std::vector<std::string> one = {"-j", "1", "--outdir", "one"}, six = {"-j", "6", "--outdir", "six"};
+  one.insert(one.end(), names.begin(), names.end());
+  six.insert(six.end(), names.begin(), names.end());
+  const ProgramRun a = vrkexport(dir.path(), one);
+  const ProgramRun b = vrkexport(dir.path(), six);
+  EXPECT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(b.status, 0) << b.err;
+  for (int i = 0; i < 6; ++i) {
+    const std::string drawing = "P" + std::to_string(i) + ".DXF";
+    ASSERT_TRUE(dir.exists("six/" + drawing)) << b.err;
+    EXPECT_EQ(dir.read("one/" + drawing), dir.read("six/" + drawing)) << drawing;
+    expect_written(dir, b.err, names[static_cast<std::size_t>(i)],
+                   i % 2 == 0 ? "point map of a variable" : "point cross-section", "six/" + drawing);
+  }
+  // The contour point files were the exports' own, and are gone.
+  EXPECT_FALSE(dir.exists("isol.tmp"));
+  EXPECT_EQ(dir.names().size(), 6u + 1u + 2u);
+}
+
+TEST(Vrkexport, TwoResultsOfOneDrawingAreRefusedBeforeAnythingIsWritten) {
+  ScratchDir dir;
+  write_result(dir, "MAP.KRG", ResultForm::block_result, kMapOfVariable);
+  write_result(dir, "MAP.KRP", ResultForm::point_result, kMapOfVariable);
+  write_result(dir, "OTHER.KRG", ResultForm::block_result, kMapOfVariable);
+  dir.write("MAP.DXF", {'o', 'l', 'd'});
+  const ProgramRun r = vrkexport(dir.path(), {"MAP.KRG", "OTHER.KRG", "MAP.KRP"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(has_line(r.err, "MAP.KRG: not written: the drawing MAP.DXF is also that of MAP.KRP")) << r.err;
+  EXPECT_TRUE(has_line(r.err, "MAP.KRP: not written: the drawing MAP.DXF is also that of MAP.KRG")) << r.err;
+  expect_written(dir, r.err, "OTHER.KRG", "block map of a variable", "OTHER.DXF");
+  EXPECT_EQ(dir.read("MAP.DXF"), (std::vector<unsigned char>{'o', 'l', 'd'}));
+}
+
+TEST(Vrkexport, ADrawingNeverTakesThePlaceOfAResult) {
+  ScratchDir dir;
+  write_result(dir, "MAP.KRG", ResultForm::block_result, kMapOfVariable);
+  const std::vector<unsigned char> result = dir.read("MAP.KRG");
+  const ProgramRun r = vrkexport(dir.path(), {"-o", "./MAP.KRG", "MAP.KRG"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "MAP.KRG: not written: the drawing ./MAP.KRG would take the place of the result MAP.KRG\n");
+  EXPECT_EQ(dir.read("MAP.KRG"), result);
+}
+
+// The model data file the header names is looked for beside the result;
+// missing, the drawing is made without its points, with the warning.
+TEST(Vrkexport, AMissingModelDataFileIsAWarning) {
+  ScratchDir dir;
+  write_result(dir, "MAP.KRG", ResultForm::block_result, kMapOfVariable, "in");
+  fs::remove(dir.path() / "in" / "TEST.MDL");
+  const ProgramRun r = vrkexport(dir.path(), {"--units-per-mm", "0.5", "in/MAP.KRG"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has_line(r.err, "in/MAP.KRG: warning: File not found : TEST.MDL")) << r.err;
+  expect_written(dir, r.err, "in/MAP.KRG", "block map of a variable", "MAP.DXF");
+  EXPECT_EQ(lines_of(r.err).size(), 2u) << r.err;
+}
+
+TEST(Vrkexport, DrawingNamesOfAnyLengthAndPlace) {
+  ScratchDir dir;
+  // A result deep in a directory of long names, its model data file beside
+  // it (no warning of a missing one).
+  const std::string deep = "a directory of a rather long name/and one more below it";
+  write_result(dir, "A RESULT OF A LONG NAME.KRG", ResultForm::block_result, kMapOfVariable, deep);
+  const std::string result = deep + "/A RESULT OF A LONG NAME.KRG";
+  fs::create_directory(dir.path() / "drawings");
+
+  ProgramRun r = vrkexport(dir.path(), {"--units-per-mm", "0.5", result});
+  EXPECT_EQ(r.status, 0) << r.err;
+  expect_written(dir, r.err, result, "block map of a variable", "A RESULT OF A LONG NAME.DXF");
+  EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+
+  r = vrkexport(dir.path(), {"--units-per-mm", "0.5", "--outdir", "drawings", result});
+  EXPECT_EQ(r.status, 0) << r.err;
+  expect_written(dir, r.err, result, "block map of a variable", "drawings/A RESULT OF A LONG NAME.DXF");
+
+  // -o: exactly the path given, no extension added.
+  const std::string output = "drawings/the drawing of the result, named at length.drawing";
+  r = vrkexport(dir.path(), {"--units-per-mm", "0.5", "-o", output, result});
+  EXPECT_EQ(r.status, 0) << r.err;
+  expect_written(dir, r.err, result, "block map of a variable", output);
+  EXPECT_EQ(dir.read(output), dir.read("A RESULT OF A LONG NAME.DXF"));
+}
+
+// From the command line to the readers: with --modern the header names the
+// code page, so that both readers decode the Cyrillic title unasked.
+TEST(Vrkexport, AModernDrawingOfTheCommandLineReadsInEzdxfAndOgr) {
+  ScratchDir dir;
+  write_result(dir, "MAP.KRP", ResultForm::point_result, kMapOfVariable);
+  const ProgramRun r = vrkexport(dir.path(), {"--modern", "--ascii", "--codepage", "1251", "--title", "Карта", "MAP.KRP"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<unsigned char> file = dir.read("MAP.DXF");
+  const std::vector<std::uint8_t> bytes(file.begin(), file.end());
+  const EzdxfReport e = ezdxf_read_texts(bytes);
+  ASSERT_TRUE(e.ok) << e.output;
+  EXPECT_EQ(e.recover_fixes, 0) << e.output;
+  bool title = false;
+  for (const EzdxfReport::Text& t : e.texts) title = title || (t.layer == "BOR" && t.text == "Карта");
+  EXPECT_TRUE(title) << e.output;
+  const OgrReport o = ogr_read(bytes);
+  ASSERT_TRUE(o.ok) << o.output;
+  EXPECT_TRUE(o.has_text("BOR", "Карта")) << o.output;
+}
+
+// Ended by a signal while it draws (Ctrl-C reaches the whole group), the
+// exports leave nothing: no drawing, no temporary file, no scratch
+// directory with its contour point file.
+TEST(Vrkexport, EndedByASignalItLeavesNoFile) {
+  ScratchDir dir;
+  fs::create_directory(dir.path() / "tmp");
+  ResultHeader h = sample_result_header(ResultForm::point_result);
+  h.ncols = h.nrows = 600;
+  h.grid_width = h.grid_height = 6000;
+  std::vector<ResultRecord> records;
+  for (int row = 1; row <= h.nrows; ++row)
+    for (int col = 1; col <= h.ncols; ++col)
+      records.push_back(record_at(col, row, 500.0f + 450.0f * std::sin(col * 0.05f) * std::cos(row * 0.07f)));
+  write_result_file(dir.file("BIG.KRP"), h, records);
+  const std::string program = program_path("vrkexport");
+  const std::string scratch = (dir.path() / "tmp").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    setenv("TMPDIR", scratch.c_str(), 1);
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
+    execl(program.c_str(), program.c_str(), "--ascii", "--density", "7", "BIG.KRP", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Once the export's scratch directory stands, it is tracing.
+  bool tracing = false;
+  for (int i = 0; i < 2000 && !tracing; ++i) {
+    tracing = !fs::is_empty(dir.path() / "tmp");
+    if (!tracing) usleep(5000);
+  }
+  ASSERT_TRUE(tracing);
+  kill(-pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  // The children end with the program; wait for the last of them.
+  for (int i = 0; i < 400 && kill(-pid, 0) == 0; ++i) usleep(5000);
+  EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"BIG.KRP", "tmp"}));
+}
+
+TEST(Vrkexport, InfoTellsWhatTheHeaderHolds) {
+  ScratchDir dir;
+  write_result(dir, "S.KRP", ResultForm::point_result, kCrossSection);
+  const ProgramRun r = vrkexport(dir.path(), {"--info", "S.KRP"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "file: S.KRP\n"
+            "form: point\n"
+            "kind: 4 point cross-section\n"
+            "area: Test area\n"
+            "grid: 10 x 8\n"
+            "cell: 10 x 10 m.\n"
+            "origin: 0 0 0\n"
+            "azimuth: 0\n"
+            "variables: V (ppm), U (ppm)\n"
+            "quantities: --variable 2, --variable 2 --variance, --variable 1, --variable 1 --variance\n"
+            "classes: 10 10 10 10 0\n"
+            "model data file: TEST.MDL\n");
+}
+
+// Types a form's fields in their order (the cursor starts in the first;
+// Tab goes to the start of the next field; a field typed in full leaves
+// the cursor at the start of the next one).
+struct FormTyping {
+  ScriptedConsole& console;
+  int at = 0;
+  void field(int n, std::string text, std::size_t width) {
+    if (at == 0) {
+      console.push(kKeyHome);
+      at = 1;
+    }
+    for (; at < n; ++at) console.push(kKeyTab);
+    text.resize(width, ' ');
+    console.push_text(text);
+    at = n + 1;
+  }
+};
+
+// vrkacad's export of a result with the answers: F5 once (the variance of
+// the second variable), 0.5 units per mm, a Cyrillic title; Enter at every
+// warning.
+void vrkacad_export(const ScratchDir& dir, const std::string& result, const std::string& drawing, ResultForm form,
+                    DrawingKind kind, bool binary) {
+  ScriptedConsole console;
+  Screen screen(console);
+  screen.sound_on = false;
+  const int title_field = is_profile_kind(kind) ? 5 : kind == kCrossSection ? 7 : 4;
+  console.push(function_key(5));
+  FormTyping typing{console};
+  typing.field(1, "0.5", 12);
+  typing.field(title_field, "\x8A\xA0\xE0\xE2\xA0", 60);  // "Карта"
+  for (int i = 0; i < 8; ++i) console.push(kKeyEnter);
+  PosixFileSystem files;
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir.path());
+  ExportShell shell{screen, files, OutputTarget{binary, false}, DrawingSettings{}};
+  ExportChoice choice;
+  choice.result_name.assign(result);
+  choice.output_path.assign(drawing);
+  choice.result_form = form;
+  dispatch_export(shell, choice);
+  fs::current_path(previous);
+}
+
+TEST(Vrkexport, TheSameBytesAsVrkacadForEveryDrawingKind) {
+  ScratchDir dir;
+  fs::create_directory(dir.path() / "batch");
+  std::vector<std::string> results;
+  for (ResultForm form : {ResultForm::block_result, ResultForm::point_result})
+    for (DrawingKind kind = 0; kind <= 6; ++kind) {
+      results.push_back(std::string(form == ResultForm::block_result ? "B" : "P") + std::to_string(kind) +
+                        (form == ResultForm::block_result ? ".KRG" : ".KRP"));
+      write_result(dir, results.back(), form, kind);
+    }
+  for (bool binary : {false, true}) {
+    std::vector<std::string> args = {binary ? "--binary" : "--ascii", "--variable", "2", "--variance",
+                                     "--units-per-mm", "0.5", "--title", "Карта", "--outdir", "batch"};
+    args.insert(args.end(), results.begin(), results.end());
+    const ProgramRun r = vrkexport(dir.path(), args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const std::string& result : results) {
+      const std::string drawing = result.substr(0, 2) + ".DXF";
+      const ResultForm form = result.back() == 'G' ? ResultForm::block_result : ResultForm::point_result;
+      vrkacad_export(dir, result, drawing, form, static_cast<DrawingKind>(result[1] - '0'), binary);
+      ASSERT_TRUE(dir.exists(drawing)) << result;
+      ASSERT_TRUE(dir.exists("batch/" + drawing)) << result << r.err;
+      const std::vector<unsigned char> bytes = dir.read(drawing);
+      EXPECT_EQ(bytes == dir.read("batch/" + drawing), true) << result << (binary ? " binary" : " ASCII");
+      // The answers reached the drawing: the title in code page 866.
+      const std::string text(bytes.begin(), bytes.end());
+      EXPECT_NE(text.find("\x8A\xA0\xE0\xE2\xA0"), std::string::npos) << result;
+      EXPECT_EQ(text.rfind("AutoCAD Binary DXF", 0) == 0, binary) << result;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vrk::test
