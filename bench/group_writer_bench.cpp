@@ -1,6 +1,8 @@
 // Groups per second and bytes per second of the DXF group writer: ASCII
 // reals (the bulk of every drawing), ASCII texts and binary groups, into
-// memory and into a file through the buffered file sink.
+// memory and into a file through the buffered file sink: once behind a
+// sink that hands every group over as one write call and once straight
+// into the file sink's buffer, as the exports write.
 
 #include <benchmark/benchmark.h>
 
@@ -11,15 +13,11 @@
 namespace vrk {
 namespace {
 
-// Counts what passes on to the file sink.
-class CountingFileSink final : public ByteSink {
+// Passes every group on to the file sink as one write call.
+class ForwardingSink final : public ByteSink {
  public:
-  explicit CountingFileSink(FileSink& inner) : inner_(inner) {}
-  Status write(const void* bytes, std::size_t n) override {
-    total += n;
-    return inner_.write(bytes, n);
-  }
-  std::size_t total = 0;
+  explicit ForwardingSink(FileSink& inner) : inner_(inner) {}
+  Status write(const void* bytes, std::size_t n) override { return inner_.write(bytes, n); }
 
  private:
   FileSink& inner_;
@@ -62,8 +60,12 @@ void BM_GroupsIntoMemory(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
-template <Kind kind>
-void BM_GroupsIntoFile(benchmark::State& state) {
+// Into a scratch file through the file sink: behind the counting sink
+// (every group one write call), or straight into the file sink, as the
+// exports write, the groups encoded in the sink's own buffer.  The bytes
+// are the file's length at every restart.
+template <Kind kind, bool straight>
+void groups_into_file(benchmark::State& state) {
   PosixFileSystem files;
   std::string name;
   FileHandle handle;
@@ -73,25 +75,40 @@ void BM_GroupsIntoFile(benchmark::State& state) {
   }
   std::int64_t i = 0;
   std::uint64_t bytes = 0;
+  const auto restart = [&](FileSink& file) {
+    std::uint64_t size = 0;
+    if (failed(file.flush()) || failed(files.length(handle, size)) || failed(files.seek(handle, 0)) ||
+        failed(files.truncate(handle))) {
+      state.SkipWithError("flush failed");
+    }
+    bytes += size;
+  };
   {
     FileSink file(files, handle);
-    CountingFileSink sink(file);
+    ForwardingSink counting(file);
+    ByteSink& sink = straight ? static_cast<ByteSink&>(file) : counting;
     OutputTarget target{is_binary(kind), true};
     DxfWriter w{sink, target};
     for (auto _ : state) {
       if (failed(put_one(w, kind, i++))) state.SkipWithError("write failed");
-      // Keeps the scratch file small: start it again every 64 MB.
-      if ((i & 0x1FFFFF) == 0) {
-        if (failed(file.flush()) || failed(files.seek(handle, 0))) state.SkipWithError("flush failed");
-      }
+      // Keeps the scratch file small: start it again every 2 M groups.
+      if ((i & 0x1FFFFF) == 0) restart(file);
     }
-    if (failed(file.flush())) state.SkipWithError("flush failed");
-    bytes = sink.total;
+    restart(file);
   }
   (void)files.close(handle);
   (void)files.remove(name);
   state.SetItemsProcessed(i);
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+template <Kind kind>
+void BM_GroupsIntoFile(benchmark::State& state) {
+  groups_into_file<kind, false>(state);
+}
+template <Kind kind>
+void BM_GroupsIntoFileSink(benchmark::State& state) {
+  groups_into_file<kind, true>(state);
 }
 
 BENCHMARK_TEMPLATE(BM_GroupsIntoMemory, Kind::ascii_real);
@@ -102,6 +119,8 @@ BENCHMARK_TEMPLATE(BM_GroupsIntoFile, Kind::ascii_real);
 BENCHMARK_TEMPLATE(BM_GroupsIntoFile, Kind::ascii_text);
 BENCHMARK_TEMPLATE(BM_GroupsIntoFile, Kind::binary_real);
 BENCHMARK_TEMPLATE(BM_GroupsIntoFile, Kind::binary_text);
+BENCHMARK_TEMPLATE(BM_GroupsIntoFileSink, Kind::ascii_real);
+BENCHMARK_TEMPLATE(BM_GroupsIntoFileSink, Kind::ascii_text);
 
 }  // namespace
 }  // namespace vrk

@@ -68,17 +68,29 @@ void put_right(char* p, std::size_t width, std::int32_t v) {
   while (q > p) *--q = ' ';
 }
 
+// The code lines of the codes 0 .. 999 (every code of the drawings): three
+// columns and CR LF, as the low five bytes of a little-endian word.
+struct CodeLines {
+  std::uint64_t word[1000];
+  constexpr CodeLines() : word() {
+    for (int c = 0; c < 1000; ++c) {
+      const std::uint64_t hundreds = c >= 100 ? '0' + c / 100 : ' ';
+      const std::uint64_t tens = c >= 10 ? '0' + c / 10 % 10 : ' ';
+      const std::uint64_t ones = '0' + c % 10;
+      word[c] = hundreds | tens << 8 | ones << 16 | std::uint64_t{'\r'} << 24 | std::uint64_t{'\n'} << 32;
+    }
+  }
+};
+constexpr CodeLines kCodeLines;
+
 // The code line: at least 3 columns (every code of the drawings fits them),
-// then CR LF.  Returns its length.
+// then CR LF.  Returns its length.  p has room for kCodeLineMax bytes: the
+// codes of the drawings take one 8-byte store, the bytes after the line
+// being overwritten by the value that follows.
 std::size_t put_code_line(char* p, int code) {
   auto c = static_cast<std::int16_t>(code);
   if (c >= 0 && c <= 999) {
-    // Every code of the drawings: three columns without a loop.
-    p[0] = c >= 100 ? static_cast<char>('0' + c / 100) : ' ';
-    p[1] = c >= 10 ? static_cast<char>('0' + c / 10 % 10) : ' ';
-    p[2] = static_cast<char>('0' + c % 10);
-    p[3] = '\r';
-    p[4] = '\n';
+    put_le64(reinterpret_cast<std::uint8_t*>(p), kCodeLines.word[c]);
     return 5;
   }
   std::size_t width = decimal_width(c);

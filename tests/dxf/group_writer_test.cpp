@@ -40,6 +40,27 @@ TEST_P(GroupBytes, AreExactAndWrittenInOnePiece) {
   EXPECT_EQ(sink.writes(), 1u);
 }
 
+// A sink whose buffer has room for every group of the table and whose
+// write() refuses: the groups must be encoded in the buffer itself.
+class RoomOnlySink final : public ByteSink {
+ public:
+  RoomOnlySink() { set_free(buffer_, sizeof buffer_); }
+  Status write(const void*, std::size_t) override { return Status::failed; }
+  Bytes bytes() const { return Bytes(reinterpret_cast<const char*>(buffer_), free_bytes() - buffer_); }
+
+ private:
+  std::uint8_t buffer_[256] = {};
+};
+
+TEST_P(GroupBytes, AreTheSameEncodedInTheSinksOwnBuffer) {
+  const GroupCase& c = GetParam();
+  RoomOnlySink sink;
+  OutputTarget target{c.binary, false};
+  DxfWriter w{sink, target};
+  ASSERT_EQ(c.put(w), Status::ok);
+  EXPECT_EQ(sink.bytes(), c.expected);
+}
+
 using namespace std::string_literals;
 
 GroupCase ascii(const char* what, std::function<Status(DxfWriter&)> put, Bytes expected) {
@@ -71,6 +92,21 @@ INSTANTIATE_TEST_SUITE_P(
         ascii("10 real 0", [](DxfWriter& w) { return dxf_put_real(w, 10, 0.0f); }, " 10\r\n    .000000    \r\n"),
         ascii("real -0.05 in exponent form", [](DxfWriter& w) { return dxf_put_real(w, 20, -0.05f); },
               " 20\r\n   -.500000E-01\r\n"),
+        // A tie rounds away from zero; negative zero has no sign.
+        ascii("real tie 123456.5", [](DxfWriter& w) { return dxf_put_real(w, 10, 123456.5f); },
+              " 10\r\n    123457.    \r\n"),
+        ascii("real -0", [](DxfWriter& w) { return dxf_put_real(w, 20, -0.0f); }, " 20\r\n    .000000    \r\n"),
+        ascii("real 1e6 in exponent form", [](DxfWriter& w) { return dxf_put_real(w, 30, 1.0e6f); },
+              " 30\r\n    .100000E+07\r\n"),
+        // The code line at the edges of its three columns and past them.
+        ascii("code 9", [](DxfWriter& w) { return dxf_put_string(w, 9, "$ACADVER"); }, "  9\r\n$ACADVER\r\n"),
+        ascii("code 99", [](DxfWriter& w) { return dxf_put_int16(w, 99, 1); }, " 99\r\n     1\r\n"),
+        ascii("code 100", [](DxfWriter& w) { return dxf_put_string(w, 100, "AcDbLine"); }, "100\r\nAcDbLine\r\n"),
+        ascii("code 999", [](DxfWriter& w) { return dxf_put_string(w, 999, "X"); }, "999\r\nX\r\n"),
+        ascii("code 1010 takes four columns", [](DxfWriter& w) { return dxf_put_real(w, 1010, 1.0f); },
+              "1010\r\n    1.00000    \r\n"),
+        ascii("code -1 keeps three columns", [](DxfWriter& w) { return dxf_put_string(w, -1, "X"); },
+              " -1\r\nX\r\n"),
         ascii("empty text", [](DxfWriter& w) { return dxf_put_string(w, 1, ""); }, "  1\r\n\r\n"),
         ascii("text keeps its blanks", [](DxfWriter& w) { return dxf_put_string(w, 1, " A B "); },
               "  1\r\n A B \r\n")));
