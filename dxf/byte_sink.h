@@ -48,10 +48,11 @@ class ByteSink {
 // failed drawing.  The first failure is kept: every later write and flush
 // fails at once and nothing more reaches the file.  The sink never writes
 // on its own (not even when it goes away), because by then the caller may
-// have closed the handle.
+// have closed the handle.  The buffer of 256 KB keeps the write calls few
+// and still stays in the processor's cache while the groups fill it.
 class FileSink final : public ByteSink {
  public:
-  FileSink(FileSystem& files, FileHandle handle, std::size_t buffer_size = 1 << 16);
+  FileSink(FileSystem& files, FileHandle handle, std::size_t buffer_size = 1 << 18);
   Status write(const void* bytes, std::size_t n) override;
   [[nodiscard]] Status flush();
   bool failed() const { return failed_; }
