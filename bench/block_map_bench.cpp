@@ -7,7 +7,9 @@
 // The drawing goes into a sink that only counts (what the writer costs
 // without any copy of the bytes), into the memory sink (the whole drawing
 // kept) and into a real file through the buffered file sink.  The reading
-// and classification of the records is measured on its own.
+// and classification of the records is measured on its own.  The drawing
+// into a file is also made on 1, 2, 4 and 8 threads (real time, and the
+// processor time of all of them).
 //
 // Peak memory, two ways.  The heap: this program counts every byte of
 // operator new that is live; heap_peak_MB is the highest count during the
@@ -24,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -45,10 +48,11 @@
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
 
-// Live bytes of operator new, and their highest count since the last reset.
+// Live bytes of operator new, and their highest count since the last reset;
+// atomic, as the drawing's threads allocate their memory blocks too.
 namespace heap {
-std::size_t live = 0;
-std::size_t peak = 0;
+std::atomic<std::size_t> live{0};
+std::atomic<std::size_t> peak{0};
 constexpr std::size_t kHeader = alignof(std::max_align_t);
 
 // Kept out of line: inlined into the replaced operators the compiler would
@@ -57,14 +61,16 @@ constexpr std::size_t kHeader = alignof(std::max_align_t);
   auto* base = static_cast<unsigned char*>(std::malloc(n + kHeader));
   if (base == nullptr) return nullptr;
   *reinterpret_cast<std::size_t*>(base) = n;
-  live += n;
-  if (live > peak) peak = live;
+  const std::size_t now = live.fetch_add(n) + n;
+  std::size_t seen = peak.load();
+  while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+  }
   return base + kHeader;
 }
 [[gnu::noinline]] void give(void* p) {
   if (p == nullptr) return;
   auto* base = static_cast<unsigned char*>(p) - kHeader;
-  live -= *reinterpret_cast<std::size_t*>(base);
+  live.fetch_sub(*reinterpret_cast<std::size_t*>(base));
   std::free(base);
 }
 }  // namespace heap
@@ -181,7 +187,7 @@ class PeakMeter {
         resettable_(reset_peak()),
         rss_before_kb_(resettable_ ? status_kb("VmRSS") : status_kb("VmHWM")),
         heap_before_(heap::live) {
-    heap::peak = heap::live;
+    heap::peak.store(heap::live.load());
   }
   // Peaks above the start, MB.
   double rss_peak_mb() const { return static_cast<double>(status_kb("VmHWM") - rss_before_kb_) / 1024.0; }
@@ -222,7 +228,7 @@ enum class Into { counter, memory, file };
 
 // One drawing of the side x side result into `sink`.  Status::failed on
 // any failure.
-Status draw_once(FileSystem& files, int side, ByteSink& sink, bool binary) {
+Status draw_once(FileSystem& files, int side, ByteSink& sink, bool binary, int threads = 1) {
   FileHandle result;
   if (failed(files.open(Inputs::result_name(side), OpenMode::read, result))) return Status::failed;
   if (failed(files.seek(result, kResultHeaderSize))) {
@@ -237,6 +243,7 @@ Status draw_once(FileSystem& files, int side, ByteSink& sink, bool binary) {
   settings.units_per_mm = 10;
   settings.scale_text.assign("  Scale 1 : 10000");
   settings.arrow_text_1.assign("North");
+  settings.threads = threads;
   const ResultHeader header = big_header(side);
   const MapFormAnswer choice{1, FixedText<60>("Big area. Map of V."), FixedText<60>()};
   ExportContext c{screen, files, w, settings, header, result};
@@ -252,6 +259,20 @@ void report(benchmark::State& state, int side, std::uint64_t bytes_per_drawing, 
   state.counters["heap_peak_MB"] = meter.heap_peak_mb();
   state.counters["heap_beyond_grid_MB"] = meter.heap_peak_mb() - grid_mb;
   state.counters["rss_peak_MB"] = meter.rss_peak_mb();
+}
+
+// One drawing into the file BIG.DXF through the buffered file sink.
+Status draw_into_file(FileSystem& files, int side, bool binary, int threads, std::uint64_t& bytes) {
+  FileHandle out;
+  Status drawn = files.open("BIG.DXF", OpenMode::create, out);
+  if (failed(drawn)) return drawn;
+  FileSink file(files, out);
+  Tally sink(file);
+  drawn = draw_once(files, side, sink, binary, threads);
+  if (!failed(drawn)) drawn = file.flush();
+  bytes = sink.total;
+  if (failed(files.close(out))) drawn = Status::failed;
+  return drawn;
 }
 
 template <Into into, bool binary>
@@ -276,16 +297,7 @@ void BM_BlockMap(benchmark::State& state) {
       drawn = draw_once(files, side, memory, binary);
       bytes = memory.bytes().size();
     } else {
-      FileHandle out;
-      drawn = files.open("BIG.DXF", OpenMode::create, out);
-      if (!failed(drawn)) {
-        FileSink file(files, out);
-        Tally sink(file);
-        drawn = draw_once(files, side, sink, binary);
-        if (!failed(drawn)) drawn = file.flush();
-        bytes = sink.total;
-        if (failed(files.close(out))) drawn = Status::failed;
-      }
+      drawn = draw_into_file(files, side, binary, 1, bytes);
     }
     if (failed(drawn)) {
       state.SkipWithError("drawing failed");
@@ -294,6 +306,29 @@ void BM_BlockMap(benchmark::State& state) {
   }
   report(state, side, bytes, meter);
   if constexpr (into == Into::file) (void)files.remove("BIG.DXF");
+}
+
+// The drawing into a file made on range(1) threads: the cells' pieces on
+// all of them, the rest on the calling thread.
+template <bool binary>
+void BM_BlockMapOnThreads(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  if (!Inputs::get().ready(side)) {
+    state.SkipWithError("no result file");
+    return;
+  }
+  PosixFileSystem files;
+  std::uint64_t bytes = 0;
+  const PeakMeter meter;
+  for (auto _ : state) {
+    if (failed(draw_into_file(files, side, binary, threads, bytes))) {
+      state.SkipWithError("drawing failed");
+      return;
+    }
+  }
+  report(state, side, bytes, meter);
+  (void)files.remove("BIG.DXF");
 }
 
 // The reading of the records with the classification, as the drawing does
@@ -328,12 +363,24 @@ void BM_ReadAndClassify(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * side * side);
 }
 
-BENCHMARK(BM_ReadAndClassify)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndClassify)->Arg(500)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_BlockMap, Into::counter, false)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_BlockMap, Into::memory, false)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_BlockMap, Into::file, false)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_BlockMap, Into::counter, true)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_BlockMap, Into::file, true)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_BlockMapOnThreads, false)
+    ->ArgsProduct({{1000, 3000}, {1, 2, 4, 8}})
+    ->ArgNames({"side", "threads"})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_BlockMapOnThreads, true)
+    ->ArgsProduct({{1000}, {1, 4}})
+    ->ArgNames({"side", "threads"})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // --write-result=DIR [--side=N]: the inputs of a whole export, for timing
 // the program.
