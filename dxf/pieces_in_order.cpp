@@ -24,6 +24,7 @@ constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
 struct Block {
   std::unique_ptr<std::uint8_t[]> bytes;
   std::size_t size = 0;
+  std::size_t capacity = 0;
 };
 
 // What the threads share, under `lock`.
@@ -36,6 +37,11 @@ struct Pieces {
     Status status = Status::ok;
   };
   std::unique_ptr<Piece[]> piece;
+  // Blocks written and kept for the next pieces: memory taken afresh for
+  // every block costs a page fault a page, and given back across threads it
+  // is trimmed and taken again.  At most `spare_limit` are kept.
+  std::vector<Block> spare;
+  std::size_t spare_limit = 0;
   int count = 0;
   int next = 0;     // the next piece a worker takes
   int written = 0;  // pieces wholly written
@@ -70,22 +76,31 @@ class PieceSink final : public ByteSink {
  private:
   Status next_block(std::size_t wanted) {
     hand_over();
+    const std::size_t size = std::min(kLargestBlock, std::max(next_size_, wanted));
+    next_size_ = std::min(kLargestBlock, next_size_ * 2);
     {
       std::lock_guard<std::mutex> hold(shared_.lock);
       if (shared_.stop) return Status::failed;
+      std::vector<Block>& spare = shared_.spare;
+      for (std::size_t k = spare.size(); k-- > 0;) {
+        if (spare[k].capacity < size) continue;
+        block_ = std::move(spare[k]);
+        spare.erase(spare.begin() + static_cast<std::ptrdiff_t>(k));
+        break;
+      }
     }
-    std::size_t size = std::min(kLargestBlock, std::max(next_size_, wanted));
-    next_size_ = std::min(kLargestBlock, next_size_ * 2);
-    block_.bytes = try_allocate<std::uint8_t>(size);
-    if (block_.bytes == nullptr) return Status::failed;
-    capacity_ = size;
-    set_free(block_.bytes.get(), size);
+    if (block_.bytes == nullptr) {
+      block_.bytes = try_allocate<std::uint8_t>(size);
+      if (block_.bytes == nullptr) return Status::failed;
+      block_.capacity = size;
+    }
+    set_free(block_.bytes.get(), block_.capacity);
     return Status::ok;
   }
 
   void hand_over() {
     if (block_.bytes == nullptr) return;
-    block_.size = capacity_ - room();
+    block_.size = block_.capacity - room();
     set_free(nullptr, 0);
     std::lock_guard<std::mutex> hold(shared_.lock);
     if (block_.size > 0) shared_.piece[static_cast<std::size_t>(piece_)].full.push_back(std::move(block_));
@@ -96,7 +111,6 @@ class PieceSink final : public ByteSink {
   Pieces& shared_;
   int piece_;
   Block block_;
-  std::size_t capacity_ = 0;
   std::size_t next_size_ = kFirstBlock;
 };
 
@@ -154,6 +168,11 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
       for (const Block& b : blocks) {
         if (failed(w.sink.write(b.bytes.get(), b.size))) return Status::failed;
       }
+      {
+        std::lock_guard<std::mutex> hold(s.lock);
+        for (Block& b : blocks)
+          if (s.spare.size() < s.spare_limit) s.spare.push_back(std::move(b));
+      }
       if (done) {
         // The piece's last blocks were handed over before it was marked
         // done, so the swap above took them all.
@@ -187,6 +206,8 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
   s.piece = std::make_unique<Pieces::Piece[]>(static_cast<std::size_t>(work.pieces));
   s.count = work.pieces;
   s.ahead = work.ahead > 0 ? work.ahead : workers;
+  // About the blocks of the pieces in flight.
+  s.spare_limit = 4 * static_cast<std::size_t>(workers + s.ahead);
   s.make = &make;
   s.target = &w.target;
   std::vector<WorkerStart> starts(static_cast<std::size_t>(workers));
