@@ -30,7 +30,12 @@ struct Block {
 // What the threads share, under `lock`.
 struct Pieces {
   std::mutex lock;
-  std::condition_variable changed;
+  // The writer is woken only for the piece it writes and the workers only
+  // when one more piece may be taken (or on a failure): a wake of every
+  // thread at every block keeps the writer's core in the scheduler.
+  std::condition_variable writer_wakes;
+  std::condition_variable worker_wakes;
+  bool writer_waiting = false;
   struct Piece {
     std::deque<Block> full;  // made and not yet written
     bool done = false;
@@ -105,7 +110,7 @@ class PieceSink final : public ByteSink {
     std::lock_guard<std::mutex> hold(shared_.lock);
     if (block_.size > 0) shared_.piece[static_cast<std::size_t>(piece_)].full.push_back(std::move(block_));
     block_ = Block{};
-    shared_.changed.notify_all();
+    if (shared_.writer_waiting && piece_ == shared_.written) shared_.writer_wakes.notify_one();
   }
 
   Pieces& shared_;
@@ -124,8 +129,7 @@ void make_pieces(Pieces& s, int worker) {
     int p;
     {
       std::unique_lock<std::mutex> hold(s.lock);
-      s.changed.wait(hold, [&] { return s.stop || s.next >= s.count ||
-                                        s.next <= s.written + s.ahead; });
+      s.worker_wakes.wait(hold, [&] { return s.stop || s.next >= s.count || s.next <= s.written + s.ahead; });
       if (s.stop || s.next >= s.count) return;
       p = s.next++;
     }
@@ -137,8 +141,13 @@ void make_pieces(Pieces& s, int worker) {
     Pieces::Piece& piece = s.piece[static_cast<std::size_t>(p)];
     piece.done = true;
     piece.status = made;
-    if (failed(made)) s.stop = true;
-    s.changed.notify_all();
+    if (failed(made)) {
+      s.stop = true;
+      s.worker_wakes.notify_all();
+      s.writer_wakes.notify_all();
+    } else if (s.writer_waiting && p == s.written) {
+      s.writer_wakes.notify_one();
+    }
   }
 }
 
@@ -159,7 +168,9 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
       Status made;
       {
         std::unique_lock<std::mutex> hold(s.lock);
-        s.changed.wait(hold, [&] { return !piece.full.empty() || piece.done || s.stop; });
+        s.writer_waiting = true;
+        s.writer_wakes.wait(hold, [&] { return !piece.full.empty() || piece.done || s.stop; });
+        s.writer_waiting = false;
         blocks.swap(piece.full);
         done = piece.done;
         made = piece.status;
@@ -182,7 +193,8 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
     }
     std::lock_guard<std::mutex> hold(s.lock);
     s.written = p + 1;
-    s.changed.notify_all();
+    // One more piece may be taken.
+    s.worker_wakes.notify_one();
   }
   return Status::ok;
 }
@@ -225,7 +237,7 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
   {
     std::lock_guard<std::mutex> hold(s.lock);
     if (failed(written)) s.stop = true;
-    s.changed.notify_all();
+    s.worker_wakes.notify_all();
   }
   for (pthread_t t : threads) pthread_join(t, nullptr);
   return written;
