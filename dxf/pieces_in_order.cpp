@@ -86,12 +86,15 @@ class PieceSink final : public ByteSink {
     {
       std::lock_guard<std::mutex> hold(shared_.lock);
       if (shared_.stop) return Status::failed;
+      // The smallest that is large enough, so that the large ones stay
+      // for the pieces that need them.
       std::vector<Block>& spare = shared_.spare;
-      for (std::size_t k = spare.size(); k-- > 0;) {
-        if (spare[k].capacity < size) continue;
-        block_ = std::move(spare[k]);
-        spare.erase(spare.begin() + static_cast<std::ptrdiff_t>(k));
-        break;
+      std::size_t best = spare.size();
+      for (std::size_t k = 0; k < spare.size(); ++k)
+        if (spare[k].capacity >= size && (best == spare.size() || spare[k].capacity < spare[best].capacity)) best = k;
+      if (best < spare.size()) {
+        block_ = std::move(spare[best]);
+        spare.erase(spare.begin() + static_cast<std::ptrdiff_t>(best));
       }
     }
     if (block_.bytes == nullptr) {
@@ -218,8 +221,8 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
   s.piece = std::make_unique<Pieces::Piece[]>(static_cast<std::size_t>(work.pieces));
   s.count = work.pieces;
   s.ahead = work.ahead > 0 ? work.ahead : workers;
-  // About the blocks of the pieces in flight.
-  s.spare_limit = 4 * static_cast<std::size_t>(workers + s.ahead);
+  // About a block for each piece in flight.
+  s.spare_limit = static_cast<std::size_t>(workers + s.ahead);
   s.make = &make;
   s.target = &w.target;
   std::vector<WorkerStart> starts(static_cast<std::size_t>(workers));
