@@ -27,9 +27,10 @@ std::int16_t classify_value(float v, const ClassBreaks& set);
 // answer (the settings hold the scales, scale texts and arrow texts), on
 // the open and empty output.  Shows the progress window, the warning of a
 // missing model data file, and at the end help topic 9 with the completion
-// signal.  0: the drawing is complete.  1: a write failed ("Write error !"
-// / "Maybe, disk full" has been shown) or the class grid could not be had;
-// the output is to be deleted.
+// signal.  The cells are drawn on the settings' count of threads, with
+// the same bytes for any count.  0: the drawing is complete.  1: a write
+// failed ("Write error !" / "Maybe, disk full" has been shown) or the class
+// grid could not be had; the output is to be deleted.
 [[nodiscard]] Status draw_block_map(ExportContext& c, const MapFormAnswer& answer);
 
 // The whole export: the map form (or, for drawing_kind 4, the
