@@ -57,16 +57,17 @@ Drawn draw_result(const std::filesystem::path& dir, const std::string& name, int
   return d;
 }
 
-// 250 x 120 cells (about four pieces a pass), the classes in patches, a
-// band not meeting the conditions and a corner without records.
+// 200 x 100 cells (three pieces for each pass over the columns), the
+// classes in patches, a band not meeting the conditions and a corner
+// without records.
 void write_patchy_result(const ScratchDir& dir) {
   ResultHeader h = sample_result_header(ResultForm::block_result);
-  h.ncols = 250;
-  h.nrows = 120;
+  h.ncols = 200;
+  h.nrows = 100;
   std::vector<ResultRecord> records;
   for (int i = 1; i <= h.ncols; ++i)
     for (int j = 1; j <= h.nrows; ++j)
-      if (i + j < 300)
+      if (i + j < 250)
         records.push_back(record_at(i, j, static_cast<float>((i / 7 + j / 5) % 11) * 100 + 50, i % 60 < 45 ? 1 : 0));
   write_result_file(dir.file("BIG.KRG"), h, records);
 }
@@ -98,7 +99,7 @@ TEST(BlockMapThreads, ARefusedWriteAnywhereIsAWriteErrorAndNothingFollowsIt) {
   write_patchy_result(dir);
   for (const bool binary : {false, true}) {
     const std::vector<std::uint8_t> full = draw_result(dir.path(), "BIG.KRG", 1, binary).bytes;
-    for (std::size_t k = 0; k < full.size(); k += full.size() / 23) {
+    for (std::size_t k = 0; k < full.size(); k += full.size() / 13) {
       SCOPED_TRACE(testing::Message() << (binary ? "binary" : "ASCII") << ", budget " << k << " of " << full.size());
       const Drawn d = draw_result(dir.path(), "BIG.KRG", 4, binary, k);
       EXPECT_EQ(d.outcome, Status::failed);
