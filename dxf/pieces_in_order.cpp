@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -37,7 +36,9 @@ struct Pieces {
   std::condition_variable worker_wakes;
   bool writer_waiting = false;
   struct Piece {
-    std::deque<Block> full;  // made and not yet written
+    // Made and not yet written.  (A vector, which holds no memory while
+    // empty: a drawing may have thousands of pieces not yet begun.)
+    std::vector<Block> full;
     bool done = false;
     Status status = Status::ok;
   };
@@ -166,7 +167,7 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
     if (begun) begun(p);
     Pieces::Piece& piece = s.piece[static_cast<std::size_t>(p)];
     for (;;) {
-      std::deque<Block> blocks;
+      std::vector<Block> blocks;
       bool done;
       Status made;
       {

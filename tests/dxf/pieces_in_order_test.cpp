@@ -1,6 +1,7 @@
 #include "dxf/pieces_in_order.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -128,6 +129,32 @@ TEST(PiecesInOrder, ARefusedWriteStopsTheWorkersAndNothingMoreIsWritten) {
     EXPECT_LE(sink.bytes().size(), budget);
     EXPECT_EQ(sink.writes_after_refusal(), 0u);
   }
+}
+
+// The heap in use, the small blocks and the large ones.
+std::size_t heap_in_use() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// A drawing of a great many pieces holds memory for the pieces in flight,
+// and for the others no more than their bookkeeping (a few dozen bytes).
+TEST(PiecesInOrder, PiecesNotYetBegunHoldNoMemoryOfTheirOwn) {
+  constexpr int kPieces = 20000;
+  OutputTarget target;
+  MemorySink sink;
+  DxfWriter w{sink, target};
+  const std::size_t before = heap_in_use();
+  std::atomic<std::size_t> midway{0};
+  EXPECT_EQ(write_pieces_in_order(w, PieceWork{kPieces, 4, 0},
+                                  [&](DxfWriter& pw, int p, int) {
+                                    if (p == kPieces / 2) midway = heap_in_use();
+                                    return dxf_put_string(pw, 999, "p");
+                                  }),
+            Status::ok);
+  // The sink holds 6 bytes a piece by then; the blocks of the pieces in
+  // flight take a few of 64 KB.
+  EXPECT_LT(midway.load() - before, std::size_t{64} * kPieces + (std::size_t{4} << 20));
 }
 
 TEST(PiecesInOrder, NoPiecesWriteNothing) {
