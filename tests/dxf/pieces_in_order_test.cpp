@@ -154,7 +154,9 @@ TEST(PiecesInOrder, PiecesNotYetBegunHoldNoMemoryOfTheirOwn) {
             Status::ok);
   // The sink holds 6 bytes a piece by then; the blocks of the pieces in
   // flight take a few of 64 KB.
-  EXPECT_LT(midway.load() - before, std::size_t{64} * kPieces + (std::size_t{4} << 20));
+  // (Under a sanitizer's own heap the count may not move at all.)
+  const std::size_t grown = midway.load() > before ? midway.load() - before : 0;
+  EXPECT_LT(grown, std::size_t{64} * kPieces + (std::size_t{4} << 20));
 }
 
 TEST(PiecesInOrder, NoPiecesWriteNothing) {
