@@ -1,6 +1,7 @@
 #include "base/number_text.h"
 
 #include "base/decimal_rounding.h"
+#include "base/little_endian.h"
 
 #include <bit>
 #include <cfloat>
@@ -122,7 +123,7 @@ void general_text(float v, int nsig, int width, char* out) {
 // Powers of ten as doubles, 10^k for k = -46 .. 51: the bounds of a float's
 // decimal exponent and the scale that brings it to six integer digits.
 // Each entry lies within a few ulps of the true power, far inside the margin
-// that the fast path leaves around a tie.
+// that the double path leaves around a tie.
 struct PowersOfTen {
   static constexpr int kLow = -46, kHigh = 51;
   double value[kHigh - kLow + 1];
@@ -135,20 +136,12 @@ struct PowersOfTen {
 };
 constexpr PowersOfTen kPow10;
 
-// Six digits of d into p.
-inline void put_six(std::uint32_t d, char* p) {
-  const std::uint32_t hi = d / 10000, mid = d / 100 % 100, lo = d % 100;
-  std::memcpy(p, kDigitPairs + 2 * hi, 2);
-  std::memcpy(p + 2, kDigitPairs + 2 * mid, 2);
-  std::memcpy(p + 4, kDigitPairs + 2 * lo, 2);
-}
-
 // The six significant digits of a (> 0, a float's value) and the exponent e
 // of 0.dddddd times 10^e, from one double product.  The product is within
 // 3e-10 of the exact scaled value, so only a fraction within 1e-6 of one half
 // leaves the decision to the exact path (returns false).  A wrong exponent
 // guess at a power of ten is harmless: both sides round to 100000.
-inline bool dxf_digits_fast(double a, std::uint32_t& digits, int& e) {
+inline bool dxf_digits_by_double(double a, std::uint32_t& digits, int& e) {
   const int binary_exponent = static_cast<int>((std::bit_cast<std::uint64_t>(a) >> 52) & 0x7FF) - 1023;
   int e0 = ((binary_exponent * 1233) >> 12) + 1;  // floor(log10 2^x) + 1
   if (a >= kPow10(e0)) ++e0;
@@ -165,6 +158,134 @@ inline bool dxf_digits_fast(double a, std::uint32_t& digits, int& e) {
   digits = d;
   e = e0;
   return true;
+}
+
+// The binades of the exact integer path: biased exponent fields 108 .. 146,
+// the floats from 2^-19 to just below 2^20 (every coordinate of a drawing
+// in millimetres).  A float there is m / 2^t with t = 150 - field and m its
+// 24-bit significand; the binade's lowest value has k digits before the
+// point (k <= 0: -k zeros after it), so the value times 10^(6-k) lies in
+// [100000, 2000000) and m times 10^(6-k) stays below 2^61.
+constexpr int kExactFirst = 108, kExactLast = 146;
+struct ExactBinades {
+  std::uint64_t scale[kExactLast - kExactFirst + 1];  // 10^(6-k)
+  std::int8_t digits_before[kExactLast - kExactFirst + 1];  // k
+  constexpr ExactBinades() : scale(), digits_before() {
+    for (int field = kExactFirst; field <= kExactLast; ++field) {
+      const int x = field - 127;  // the binade starts at 2^x
+      // The decimal digits of 2^|x|; 2^n is never a power of ten for n > 0,
+      // so below 1 the count of zeros after the point is one less.
+      std::uint64_t p = std::uint64_t{1} << (x < 0 ? -x : x);
+      int n = 0;
+      for (; p != 0; p /= 10) ++n;
+      const int k = x >= 0 ? n : 1 - n;
+      std::uint64_t s = 1;
+      for (int j = 0; j < 6 - k; ++j) s *= 10;
+      scale[field - kExactFirst] = s;
+      digits_before[field - kExactFirst] = static_cast<std::int8_t>(k);
+    }
+  }
+};
+constexpr ExactBinades kExactBinades;
+
+// The two ASCII digits of 0 .. 99 as a little-endian 16-bit word.
+struct DigitPairWords {
+  std::uint16_t word[100];
+  constexpr DigitPairWords() : word() {
+    for (int i = 0; i < 100; ++i) word[i] = static_cast<std::uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
+  }
+};
+constexpr DigitPairWords kPairWords;
+
+// d (< 10^6) as six ASCII digits in the low six bytes of a little-endian
+// word, the leading digit first.  d times 429497 (2^32 / 10^4 rounded up)
+// holds d / 10^4 above bit 32 and the rest as a 32-bit fraction, too large
+// by less than 10^-4 of a unit of its last pair: each multiplication by 100
+// lifts the next pair above bit 32, so the three pairs take two short
+// products in a row and no division.
+inline std::uint64_t six_digit_word(std::uint32_t d) {
+  constexpr std::uint64_t kLow32 = 0xFFFFFFFFu;
+  const std::uint64_t y0 = std::uint64_t{d} * 429497u;
+  const std::uint64_t y1 = (y0 & kLow32) * 100;
+  const std::uint64_t y2 = (y1 & kLow32) * 100;
+  return std::uint64_t{kPairWords.word[y0 >> 32]} | std::uint64_t{kPairWords.word[y1 >> 32]} << 16 |
+         std::uint64_t{kPairWords.word[y2 >> 32]} << 32;
+}
+
+// The 15 characters and CR as two little-endian words: bytes 0 .. 7 and
+// 8 .. 15 of the value line.
+struct DxfRealWords {
+  std::uint64_t first, second;
+};
+
+// Eight characters as a little-endian word.
+constexpr std::uint64_t word_of(const char (&text)[9]) {
+  std::uint64_t w = 0;
+  for (int i = 7; i >= 0; --i) w = w << 8 | static_cast<unsigned char>(text[i]);
+  return w;
+}
+constexpr std::uint64_t kBlanks4 = word_of("    \0\0\0\0");
+constexpr std::uint64_t kCarriageReturn = word_of("\0\0\0\0\0\0\0\r");
+constexpr DxfRealWords kZeroLine = {word_of("    .000"), word_of("000    \r")};
+constexpr DxfRealWords kNoNumberLine = {word_of("********"), word_of("*******\r")};
+
+// One 8-byte store of a little-endian word.
+inline void store_word(char* p, std::uint64_t w) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &w, 8);
+  } else {
+    put_le64(reinterpret_cast<std::uint8_t*>(p), w);
+  }
+}
+
+// Inlined into both callers: the words stay in registers up to the stores.
+[[gnu::always_inline]] inline DxfRealWords dxf_real_words(float v) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+  const std::uint32_t magnitude_bits = bits & 0x7FFFFFFFu;
+  const std::uint32_t field = magnitude_bits >> 23;
+  // '-' is ' ' + 13.
+  const std::uint64_t sign = 0x20u + (bits >> 31) * 0x0Du;
+  std::uint32_t digits = 0;
+  int e = 0;
+  if (field - kExactFirst <= static_cast<std::uint32_t>(kExactLast - kExactFirst)) {
+    // Exact: round(m 10^j / 2^t) in integers, a tie going up; the carry to
+    // a seventh digit takes the next exponent, round(m 10^j / (10 2^t)).
+    const std::uint64_t m = (magnitude_bits & 0x7FFFFFu) | 0x800000u;
+    const int t = 150 - static_cast<int>(field);
+    const std::uint64_t n = m * kExactBinades.scale[field - kExactFirst];
+    const std::uint64_t low = (n + (std::uint64_t{1} << (t - 1))) >> t;
+    const std::uint64_t high = ((n + (std::uint64_t{5} << t)) >> t) / 10;
+    const bool carry = low >= 1000000;
+    digits = static_cast<std::uint32_t>(carry ? high : low);
+    e = kExactBinades.digits_before[field - kExactFirst] + (carry ? 1 : 0);
+  } else {
+    if (magnitude_bits >= 0x7F800000u) return kNoNumberLine;
+    if (magnitude_bits == 0) return kZeroLine;  // of either sign
+    const float a = std::bit_cast<float>(magnitude_bits);
+    if (!dxf_digits_by_double(static_cast<double>(a), digits, e)) {
+      char d[6];
+      round_significant(a, 6, d, e);
+      digits = 0;
+      for (char c : d) digits = digits * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+  }
+  const std::uint64_t word = six_digit_word(digits);
+  if (static_cast<unsigned>(e) <= 6) {
+    // Seven characters in columns 5 .. 11: the digits with the point after
+    // the first e of them, by masks.
+    const unsigned at = 8 * static_cast<unsigned>(e);
+    const std::uint64_t before = (std::uint64_t{1} << at) - 1;
+    const std::uint64_t fixed = (word & before) | std::uint64_t{'.'} << at | ((word << 8) & (~std::uint64_t{0} << (at + 8)));
+    return {kBlanks4 >> 8 | sign << 24 | fixed << 32, fixed >> 32 | kBlanks4 << 24 | kCarriageReturn};
+  }
+  // Eleven characters in columns 5 .. 15: .dddddd, E, the exponent's sign
+  // and two digits.
+  const unsigned magnitude = static_cast<unsigned>(e < 0 ? -e : e);
+  const std::uint64_t exponent = static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[2 * magnitude])) |
+                                 static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[2 * magnitude + 1])) << 8;
+  const std::uint64_t exponent_sign = e < 0 ? '-' : '+';
+  return {kBlanks4 >> 8 | sign << 24 | std::uint64_t{'.'} << 32 | (word & 0xFFFFFFu) << 40,
+          (word >> 24 & 0xFFFFFFu) | std::uint64_t{'E'} << 24 | exponent_sign << 32 | exponent << 40 | kCarriageReturn};
 }
 
 // ---- The 12-character field ------------------------------------------------
@@ -282,45 +403,17 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 void format_dxf_real(float v, char out[15]) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
-  const std::uint32_t magnitude_bits = bits & 0x7FFFFFFFu;
-  if (magnitude_bits >= 0x7F800000u) {
-    std::memset(out, '*', 15);
-    return;
-  }
-  std::memcpy(out, "               ", 15);
-  if (magnitude_bits == 0) {
-    std::memcpy(out + 4, ".000000", 7);
-    return;
-  }
-  const bool negative = (bits >> 31) != 0;
-  const float a = std::bit_cast<float>(magnitude_bits);
-  std::uint32_t digits = 0;
-  int e = 0;
-  char d[6];
-  if (dxf_digits_fast(static_cast<double>(a), digits, e)) {
-    put_six(digits, d);
-  } else {
-    round_significant(a, 6, d, e);
-  }
-  if (e >= 0 && e <= 6) {
-    // Seven characters end in column 11: the digits with the point after e.
-    char* p = out + 4;
-    if (negative) p[-1] = '-';
-    // A fixed count of characters, without a call for a copy of e of them.
-    for (int k = 0; k < 7; ++k) p[k] = k < e ? d[k] : k == e ? '.' : d[k - 1];
-    return;
-  }
-  // Eleven characters end in column 15.
-  char* p = out + 4;
-  if (negative) out[3] = '-';
-  p[0] = '.';
-  std::memcpy(p + 1, d, 6);
-  p[7] = 'E';
-  p[8] = e < 0 ? '-' : '+';
-  const int m = e < 0 ? -e : e;
-  p[9] = static_cast<char>('0' + m / 10);
-  p[10] = static_cast<char>('0' + m % 10);
+  const DxfRealWords w = dxf_real_words(v);
+  // Bytes 0 .. 7, then 7 .. 14 overlapping: no 16th byte.
+  store_word(out, w.first);
+  store_word(out + 7, w.first >> 56 | w.second << 8);
+}
+
+void format_dxf_real_line(float v, char out[17]) {
+  const DxfRealWords w = dxf_real_words(v);
+  store_word(out, w.first);
+  store_word(out + 8, w.second);
+  out[16] = '\n';
 }
 
 void format_fixed(float v, std::size_t width, int decimals, char* out) {

@@ -190,10 +190,8 @@ Status dxf_put_real(DxfWriter& w, int code, float value) {
   }
   return put_group<kCodeLineMax + 17>(w, [&](std::uint8_t* out) {
     char* buf = reinterpret_cast<char*>(out);
-    std::size_t n = put_code_line(buf, code);
-    format_dxf_real(value, buf + n);
-    buf[n + 15] = '\r';
-    buf[n + 16] = '\n';
+    const std::size_t n = put_code_line(buf, code);
+    format_dxf_real_line(value, buf + n);
     return n + 17;
   });
 }
