@@ -160,17 +160,28 @@ inline bool dxf_digits_by_double(double a, std::uint32_t& digits, int& e) {
   return true;
 }
 
-// The binades of the exact integer path: biased exponent fields 108 .. 146,
-// the floats from 2^-19 to just below 2^20 (every coordinate of a drawing
-// in millimetres).  A float there is m / 2^t with t = 150 - field and m its
-// 24-bit significand; the binade's lowest value has k digits before the
-// point (k <= 0: -k zeros after it), so the value times 10^(6-k) lies in
-// [100000, 2000000) and m times 10^(6-k) stays below 2^61.
+// The exact integer path takes the floats from 2^-19 up to the last one
+// below 999999.5 (every coordinate of a drawing in millimetres): biased
+// exponent fields 108 .. 146.  A float there is m / 2^t with t = 150 - field
+// and m its 24-bit significand; the binade's lowest value has k digits
+// before the point (k <= 0: -k zeros after it), so the value times
+// 10^(6-k) lies in [100000, 2000000) and m times 10^(6-k) stays below 2^61.
+// From the significand `carry` on, the rounded value has a seventh digit
+// and takes one power of ten less (k < 6 there, 999999.5 being the end).
 constexpr int kExactFirst = 108, kExactLast = 146;
+constexpr std::uint32_t kExactLowBits = 0x36000000u;  // 2^-19
+constexpr std::uint32_t kExactEndBits = 0x497423F8u;  // 999999.5
+static_assert(std::bit_cast<std::uint32_t>(0x1p-19f) == kExactLowBits &&
+              std::bit_cast<std::uint32_t>(999999.5f) == kExactEndBits);
+struct ExactBinade {
+  std::uint64_t scale;        // 10^(6-k)
+  std::uint64_t carry_scale;  // 10^(5-k)
+  std::uint32_t carry;        // 2^24 in a binade without a carry
+  std::int32_t digits_before; // k
+};
 struct ExactBinades {
-  std::uint64_t scale[kExactLast - kExactFirst + 1];  // 10^(6-k)
-  std::int8_t digits_before[kExactLast - kExactFirst + 1];  // k
-  constexpr ExactBinades() : scale(), digits_before() {
+  ExactBinade binade[kExactLast - kExactFirst + 1];
+  constexpr ExactBinades() : binade() {
     for (int field = kExactFirst; field <= kExactLast; ++field) {
       const int x = field - 127;  // the binade starts at 2^x
       // The decimal digits of 2^|x|; 2^n is never a power of ten for n > 0,
@@ -179,10 +190,17 @@ struct ExactBinades {
       int n = 0;
       for (; p != 0; p /= 10) ++n;
       const int k = x >= 0 ? n : 1 - n;
-      std::uint64_t s = 1;
-      for (int j = 0; j < 6 - k; ++j) s *= 10;
-      scale[field - kExactFirst] = s;
-      digits_before[field - kExactFirst] = static_cast<std::int8_t>(k);
+      std::uint64_t scale = 1;
+      for (int j = 0; j < 6 - k; ++j) scale *= 10;
+      // The least m with m 10^(6-k) + 2^(t-1) >= 10^6 2^t.
+      const int t = 150 - field;
+      const std::uint64_t need = (std::uint64_t{1000000} << t) - (std::uint64_t{1} << (t - 1));
+      const std::uint64_t carry = (need + scale - 1) / scale;
+      ExactBinade& b = binade[field - kExactFirst];
+      b.scale = scale;
+      b.carry_scale = scale / 10;
+      b.carry = static_cast<std::uint32_t>(carry < (1u << 24) ? carry : (1u << 24));
+      b.digits_before = k;
     }
   }
 };
@@ -247,17 +265,15 @@ inline void store_word(char* p, std::uint64_t w) {
   const std::uint64_t sign = 0x20u + (bits >> 31) * 0x0Du;
   std::uint32_t digits = 0;
   int e = 0;
-  if (field - kExactFirst <= static_cast<std::uint32_t>(kExactLast - kExactFirst)) {
-    // Exact: round(m 10^j / 2^t) in integers, a tie going up; the carry to
-    // a seventh digit takes the next exponent, round(m 10^j / (10 2^t)).
+  if (magnitude_bits - kExactLowBits < kExactEndBits - kExactLowBits) {
+    // Exact: round(m 10^j / 2^t) in integers, a tie going up.
+    const ExactBinade& b = kExactBinades.binade[field - kExactFirst];
     const std::uint64_t m = (magnitude_bits & 0x7FFFFFu) | 0x800000u;
     const int t = 150 - static_cast<int>(field);
-    const std::uint64_t n = m * kExactBinades.scale[field - kExactFirst];
-    const std::uint64_t low = (n + (std::uint64_t{1} << (t - 1))) >> t;
-    const std::uint64_t high = ((n + (std::uint64_t{5} << t)) >> t) / 10;
-    const bool carry = low >= 1000000;
-    digits = static_cast<std::uint32_t>(carry ? high : low);
-    e = kExactBinades.digits_before[field - kExactFirst] + (carry ? 1 : 0);
+    const bool carry = m >= b.carry;
+    const std::uint64_t n = m * (carry ? b.carry_scale : b.scale);
+    digits = static_cast<std::uint32_t>((n + (std::uint64_t{1} << (t - 1))) >> t);
+    e = b.digits_before + (carry ? 1 : 0);
   } else {
     if (magnitude_bits >= 0x7F800000u) return kNoNumberLine;
     if (magnitude_bits == 0) return kZeroLine;  // of either sign

@@ -1,6 +1,7 @@
 #include "dxf/group_writer.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -87,10 +88,14 @@ constexpr CodeLines kCodeLines;
 // then CR LF.  Returns its length.  p has room for kCodeLineMax bytes: the
 // codes of the drawings take one 8-byte store, the bytes after the line
 // being overwritten by the value that follows.
-std::size_t put_code_line(char* p, int code) {
+inline std::size_t put_code_line(char* p, int code) {
   auto c = static_cast<std::int16_t>(code);
-  if (c >= 0 && c <= 999) {
-    put_le64(reinterpret_cast<std::uint8_t*>(p), kCodeLines.word[c]);
+  if (c >= 0 && c <= 999) [[likely]] {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(p, &kCodeLines.word[c], 8);  // one store, not eight
+    } else {
+      put_le64(reinterpret_cast<std::uint8_t*>(p), kCodeLines.word[c]);
+    }
     return 5;
   }
   std::size_t width = decimal_width(c);
