@@ -12,6 +12,7 @@
 
 #include <bit>
 
+#include "base/dxf_real_text.h"
 #include "base/number_text.h"
 #include "tests/support/dxf_real_reference.h"
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/dxf_real_text.h"
 #include "base/little_endian.h"
 #include "base/number_text.h"
 

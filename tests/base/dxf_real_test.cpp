@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/dxf_real_text.h"
 #include "base/number_text.h"
 #include "tests/support/dxf_real_reference.h"
 
