@@ -35,14 +35,16 @@ void nudge_values_scalar(float* z, std::size_t n, const LevelValueSet& levels) {
 }
 
 // Eight values at a time: their patterns, their first places and what the
-// table holds there (one gather).  A place holding the pattern answers
-// "on a level", an empty one "off every level"; only where a place holds
-// another level's pattern does the look go on, value by value.  The raised
-// values come from the same single multiplication as in the baseline build.
+// table holds there (one gather; the places are those of holds()).  A place holding the pattern answers
+// "on a level", an empty one "off every level"; where a place holds another
+// level's pattern the look goes on at the next place, for those values only,
+// as holds() does.  The raised values come from the same single
+// multiplication as in the baseline build.
 __attribute__((target("avx2"))) void nudge_values_avx2(float* z, std::size_t n, const LevelValueSet& levels) {
   const __m256 missing = _mm256_set1_ps(kMissingValue), zero = _mm256_setzero_ps(), nudge = _mm256_set1_ps(kNudge);
   const __m256i spread = _mm256_set1_epi32(static_cast<int>(LevelValueSet::kSpread));
   const __m256i empty = _mm256_set1_epi32(static_cast<int>(LevelValueSet::kEmpty));
+  const __m256i one = _mm256_set1_epi32(1), last = _mm256_set1_epi32(static_cast<int>(LevelValueSet::kSlots - 1));
   const int* table = reinterpret_cast<const int*>(levels.slot_);
   std::size_t k = 0;
   for (; k + 8 <= n; k += 8) {
@@ -50,13 +52,17 @@ __attribute__((target("avx2"))) void nudge_values_avx2(float* z, std::size_t n, 
     // -0 and 0 are one pattern, as in pattern().
     const __m256i key = _mm256_andnot_si256(_mm256_castps_si256(_mm256_cmp_ps(v, zero, _CMP_EQ_OQ)),
                                             _mm256_castps_si256(v));
-    const __m256i at = _mm256_srli_epi32(_mm256_mullo_epi32(key, spread), 24);
-    const __m256i held = _mm256_i32gather_epi32(table, at, 4);
-    const __m256i on = _mm256_cmpeq_epi32(held, key);
-    const __m256i answered = _mm256_or_si256(on, _mm256_cmpeq_epi32(held, empty));
-    if (_mm256_movemask_epi8(answered) != -1) {
-      for (std::size_t t = k; t < k + 8; ++t) nudge_one(z[t], levels);
-      continue;
+    __m256i at = _mm256_srli_epi32(_mm256_mullo_epi32(key, spread), 32 - LevelValueSet::kSlotBits);
+    __m256i held = _mm256_i32gather_epi32(table, at, 4);
+    __m256i on = _mm256_cmpeq_epi32(held, key);
+    __m256i open = _mm256_andnot_si256(_mm256_or_si256(on, _mm256_cmpeq_epi32(held, empty)), _mm256_set1_epi32(-1));
+    // The table always has empty places, so every look ends.
+    while (!_mm256_testz_si256(open, open)) {
+      at = _mm256_and_si256(_mm256_add_epi32(at, one), last);
+      held = _mm256_mask_i32gather_epi32(empty, table, at, open, 4);
+      const __m256i found = _mm256_and_si256(open, _mm256_cmpeq_epi32(held, key));
+      on = _mm256_or_si256(on, found);
+      open = _mm256_andnot_si256(_mm256_or_si256(found, _mm256_cmpeq_epi32(held, empty)), open);
     }
     // A value that is not a number is "not equal" to the missing value
     // here, but no place ever holds its pattern.

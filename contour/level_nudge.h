@@ -27,14 +27,19 @@ class LevelValueSet {
       if (slot_[at] == kEmpty) return false;
     }
   }
+  // The place (of kSlots) where the look for z begins.
+  static std::uint32_t first_place(float z) { return slot_of(pattern(z)); }
+  static constexpr std::uint32_t kSlots = 1024;
 
  private:
-  // The AVX2 build looks at the first place of eight values at once.
+  // The AVX2 build looks at the places of eight values at once.
   friend void nudge_values_avx2(float* z, std::size_t n, const LevelValueSet& levels);
-  // A quarter of the places at most are taken, so that a look mostly ends
-  // at the first place.
-  static constexpr std::uint32_t kSlots = 256;
-  static_assert(kMaxContourLevels * 4 <= kSlots);
+  // A sixteenth of the places at most are taken, so that a look mostly
+  // ends at the first place, also for all of eight values looked at
+  // together (three in five of the eights, against one in ten with a
+  // quarter); the table (4 KB) stays in the first-level cache.
+  static constexpr int kSlotBits = 10;
+  static_assert(kSlots == 1u << kSlotBits && kMaxContourLevels * 16 <= kSlots);
   // The pattern of -0, which pattern() never gives.
   static constexpr std::uint32_t kEmpty = 0x80000000u;
   static constexpr std::uint32_t kSpread = 0x9E3779B1u;
@@ -44,7 +49,7 @@ class LevelValueSet {
     std::memcpy(&bits, &z, sizeof bits);
     return z == 0 ? 0 : bits;
   }
-  static std::uint32_t slot_of(std::uint32_t key) { return (key * kSpread) >> 24; }
+  static std::uint32_t slot_of(std::uint32_t key) { return (key * kSpread) >> (32 - kSlotBits); }
   std::uint32_t slot_[kSlots];
 };
 

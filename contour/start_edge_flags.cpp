@@ -75,7 +75,8 @@ void block_flags(const float* __restrict col, const float* __restrict next, floa
 
 }  // namespace
 
-void start_flags_scalar(const float* col, const float* next, float level, std::size_t n, std::uint8_t* flags) {
+void start_flags_scalar(const float* __restrict col, const float* __restrict next, float level, std::size_t n,
+                        std::uint8_t* __restrict flags) {
   for (std::size_t at = 0; at < n; at += kFlagBlock)
     block_flags(col + at, next + at, level, n - at < kFlagBlock ? n - at : kFlagBlock, flags + at);
 }

@@ -130,16 +130,33 @@ TEST(LevelNudge, EveryValueInEveryPlaceOfARun) {
   ContourLevelList tricky;
   for (float v : {0.0f, tiny, -3 * tiny, 1.0f, -2.5f, 100.0f, kMissingValue, FLT_MAX, -inf, nan})
     tricky.levels[static_cast<std::size_t>(tricky.count++)] = {v, 0};
-  // Sixty-four levels fill a quarter of the table: some share a first place.
+  // Sixty-four levels: most of the table's places empty.
   ClassBreaks ten;
   ten.count = 10;
   for (int c = 0; c < 10; ++c) ten.bounds[static_cast<std::size_t>(c)] = 80.0f + 90.0f * static_cast<float>(c);
   const ContourLevelList dense = build_contour_levels(ten, 7);
   ASSERT_EQ(dense.count, kMaxContourLevels);
 
-  for (const ContourLevelList* levels : {&std::as_const(tricky), &dense}) {
+  // Levels that share a first place: the look follows them to the next
+  // places, at the table's end round to its start.
+  auto sharing = [](std::uint32_t place, float from, std::size_t count) {
+    std::vector<float> found;
+    for (float x = from; found.size() < count; x = std::nextafter(x, inf))
+      if (LevelValueSet::first_place(x) == place) found.push_back(x);
+    return found;
+  };
+  const std::vector<float> chain = sharing(LevelValueSet::first_place(1.0f), 1.0f, 4);
+  const std::vector<float> at_end = sharing(LevelValueSet::kSlots - 1, 2.0f, 3);
+  const std::vector<float> at_start = sharing(0, 2.0f, 1);
+  ContourLevelList shared;
+  for (float v : {chain[0], chain[1], chain[2], at_end[0], at_end[1]})
+    shared.levels[static_cast<std::size_t>(shared.count++)] = {v, 0};
+
+  for (const ContourLevelList* levels : {&std::as_const(tricky), &dense, &std::as_const(shared)}) {
     const LevelValueSet set(*levels);
     std::vector<float> probes = {0.0f, -0.0f, tiny, -tiny, inf, -inf, nan, kMissingValue, 7.0f, -FLT_MAX};
+    // Not levels, past the shared places: chain[3], at_end[2], at_start[0].
+    probes.insert(probes.end(), {chain[3], at_end[2], at_start[0]});
     for (int l = 0; l < levels->count; ++l) {
       const float v = levels->levels[static_cast<std::size_t>(l)].value;
       probes.insert(probes.end(), {v, -v, std::nextafter(v, inf), std::nextafter(v, -inf), v * 1.00002f});
