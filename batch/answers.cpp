@@ -138,6 +138,7 @@ bool prepare_export(const BatchOptions& o, const ResultHeader& h, PreparedExport
   out.settings.upright_labels = o.upright_labels;
   out.settings.label_gaps = o.label_gaps;
   out.settings.level_elevation = o.level_elevation;
+  out.settings.threads = o.threads;
 
   std::int32_t choice = first_variable_choice(h);
   if (o.variable != 0) choice = 2 * o.variable - 1;

@@ -138,6 +138,7 @@ struct Parser {
       return true;
     }
     if (a == "-j") return whole(a, 1, 1024, o.jobs);
+    if (a == "--threads") return whole(a, 1, 256, o.threads);
     if (a == "--info") return set(o.info, true);
     if (a == "-h" || a == "--help") return set(o.help, true);
     return fail("unknown option " + std::string(a));
@@ -206,6 +207,7 @@ std::string_view batch_usage() {
          "  -o FILE               the drawing of the one result, exactly this path\n"
          "  --outdir DIR          the drawings in DIR\n"
          "  -j N                  N exports at once (default: the number of processors)\n"
+         "  --threads N           N threads make each drawing (default 1)\n"
          "  --binary | --ascii    binary DXF (default) or ASCII DXF\n"
          "  --codepage 866|1251   the code page of the texts (default 866)\n"
          "  --variable N          the variable 1, 2 or 3 (default: the form's first)\n"

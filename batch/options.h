@@ -45,6 +45,7 @@ struct BatchOptions {
   std::string output;  // -o: the one drawing's path exactly as given
   std::string outdir;  // --outdir: where the drawings go
   int jobs = 0;        // -j; 0: the number of processors
+  int threads = 1;     // --threads: threads that make each drawing
   bool info = false;   // --info: the headers, no drawing
   bool help = false;
   std::vector<std::string> results;

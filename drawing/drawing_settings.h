@@ -28,6 +28,10 @@ struct DrawingSettings {
   bool upright_labels = false;
   bool label_gaps = false;
   bool level_elevation = false;
+  // Threads that make one drawing (its contour levels, its cell columns),
+  // the pieces written in their order, so that the bytes are the same for
+  // any count.  vrkacad draws on one.
+  int threads = 1;
 };
 
 }  // namespace vrk

@@ -60,6 +60,8 @@ TEST(BatchOptions, RefusedCommandLinesNameTheOption) {
       {{"--density", "2.0", "A.KRG"}, "--density: a whole number from 1 to 7, not \"2.0\""},
       {{"--variable", "4", "A.KRG"}, "--variable: a whole number from 1 to 3, not \"4\""},
       {{"-j", "0", "A.KRG"}, "-j: a whole number from 1 to 1024, not \"0\""},
+      {{"--threads", "0", "A.KRG"}, "--threads: a whole number from 1 to 256, not \"0\""},
+      {{"--threads", "A.KRG"}, "--threads: a whole number from 1 to 256, not \"A.KRG\""},
       {{"-o", "x.dxf", "A.KRG", "B.KRG"}, "-o names the drawing of one result, not of 2"},
       {{"-o", "x", "--outdir", "d", "A.KRG"}, "-o and --outdir together: -o names the whole path"},
       {{"--frobnicate", "A.KRG"}, "unknown option --frobnicate"},
@@ -77,7 +79,7 @@ TEST(BatchOptions, RefusedCommandLinesNameTheOption) {
 
 TEST(BatchOptions, AnswersReachTheRecordInCodePage866) {
   ParsedOptions p = parse({"--ascii", "--codepage", "1251", "--title", "Карта", "--scale", "1:25000", "--variable",
-                           "2", "--variance", "-j", "3", "--", "-odd.KRG", "B.KRP"});
+                           "2", "--variance", "-j", "3", "--threads", "4", "--", "-odd.KRG", "B.KRP"});
   ASSERT_TRUE(p.ok) << p.error;
   EXPECT_FALSE(p.options.binary);
   EXPECT_TRUE(p.options.windows_cyrillic);
@@ -87,6 +89,7 @@ TEST(BatchOptions, AnswersReachTheRecordInCodePage866) {
   EXPECT_EQ(p.options.variable, 2);
   EXPECT_TRUE(p.options.variance);
   EXPECT_EQ(p.options.jobs, 3);
+  EXPECT_EQ(p.options.threads, 4);
   EXPECT_EQ(p.options.results, (std::vector<std::string>{"-odd.KRG", "B.KRP"}));
 
   // The screens' defaults; --modern sets every choice for today's readers.

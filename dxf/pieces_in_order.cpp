@@ -1,0 +1,213 @@
+#include "dxf/pieces_in_order.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "base/file_system.h"
+
+namespace vrk {
+namespace {
+
+// A piece's blocks grow from 64 KB to 1 MB: a small piece holds little
+// memory, a large one hands the writer few blocks.
+constexpr std::size_t kFirstBlock = std::size_t{1} << 16;
+constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+
+struct Block {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+};
+
+// What the threads share, under `lock`.
+struct Pieces {
+  std::mutex lock;
+  std::condition_variable changed;
+  struct Piece {
+    std::deque<Block> full;  // made and not yet written
+    bool done = false;
+    Status status = Status::ok;
+  };
+  std::unique_ptr<Piece[]> piece;
+  int count = 0;
+  int next = 0;     // the next piece a worker takes
+  int written = 0;  // pieces wholly written
+  int ahead = 1;
+  bool stop = false;  // a failure: no more pieces, none further made
+  const PieceMaker* make = nullptr;
+  const OutputTarget* target = nullptr;
+};
+
+// One piece's bytes into blocks, each handed over when full.  The groups are
+// encoded straight into the free end of the block (the sink's room).
+class PieceSink final : public ByteSink {
+ public:
+  PieceSink(Pieces& shared, int piece) : shared_(shared), piece_(piece) {}
+
+  Status write(const void* bytes, std::size_t n) override {
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    while (n > 0) {
+      if (room() == 0 && failed(next_block(n))) return Status::failed;
+      const std::size_t part = std::min(n, room());
+      std::memcpy(free_bytes(), p, part);
+      take(part);
+      p += part;
+      n -= part;
+    }
+    return Status::ok;
+  }
+
+  // The last block, however full, to the writer.
+  void finish() { hand_over(); }
+
+ private:
+  Status next_block(std::size_t wanted) {
+    hand_over();
+    {
+      std::lock_guard<std::mutex> hold(shared_.lock);
+      if (shared_.stop) return Status::failed;
+    }
+    std::size_t size = std::min(kLargestBlock, std::max(next_size_, wanted));
+    next_size_ = std::min(kLargestBlock, next_size_ * 2);
+    block_.bytes = try_allocate<std::uint8_t>(size);
+    if (block_.bytes == nullptr) return Status::failed;
+    capacity_ = size;
+    set_free(block_.bytes.get(), size);
+    return Status::ok;
+  }
+
+  void hand_over() {
+    if (block_.bytes == nullptr) return;
+    block_.size = capacity_ - room();
+    set_free(nullptr, 0);
+    std::lock_guard<std::mutex> hold(shared_.lock);
+    if (block_.size > 0) shared_.piece[static_cast<std::size_t>(piece_)].full.push_back(std::move(block_));
+    block_ = Block{};
+    shared_.changed.notify_all();
+  }
+
+  Pieces& shared_;
+  int piece_;
+  Block block_;
+  std::size_t capacity_ = 0;
+  std::size_t next_size_ = kFirstBlock;
+};
+
+struct WorkerStart {
+  Pieces* shared = nullptr;
+  int worker = 0;
+};
+
+void make_pieces(Pieces& s, int worker) {
+  for (;;) {
+    int p;
+    {
+      std::unique_lock<std::mutex> hold(s.lock);
+      s.changed.wait(hold, [&] { return s.stop || s.next >= s.count ||
+                                        s.next <= s.written + s.ahead; });
+      if (s.stop || s.next >= s.count) return;
+      p = s.next++;
+    }
+    PieceSink sink(s, p);
+    DxfWriter w{sink, *s.target};
+    const Status made = (*s.make)(w, p, worker);
+    sink.finish();
+    std::lock_guard<std::mutex> hold(s.lock);
+    Pieces::Piece& piece = s.piece[static_cast<std::size_t>(p)];
+    piece.done = true;
+    piece.status = made;
+    if (failed(made)) s.stop = true;
+    s.changed.notify_all();
+  }
+}
+
+void* run_worker(void* start) {
+  const WorkerStart& w = *static_cast<WorkerStart*>(start);
+  make_pieces(*w.shared, w.worker);
+  return nullptr;
+}
+
+// The pieces' blocks to the sink in order, as they come.
+Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
+  for (int p = 0; p < s.count; ++p) {
+    if (begun) begun(p);
+    Pieces::Piece& piece = s.piece[static_cast<std::size_t>(p)];
+    for (;;) {
+      std::deque<Block> blocks;
+      bool done;
+      Status made;
+      {
+        std::unique_lock<std::mutex> hold(s.lock);
+        s.changed.wait(hold, [&] { return !piece.full.empty() || piece.done || s.stop; });
+        blocks.swap(piece.full);
+        done = piece.done;
+        made = piece.status;
+        if (s.stop && !done && blocks.empty()) return Status::failed;
+      }
+      for (const Block& b : blocks) {
+        if (failed(w.sink.write(b.bytes.get(), b.size))) return Status::failed;
+      }
+      if (done) {
+        // The piece's last blocks were handed over before it was marked
+        // done, so the swap above took them all.
+        if (failed(made)) return Status::failed;
+        break;
+      }
+    }
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.written = p + 1;
+    s.changed.notify_all();
+  }
+  return Status::ok;
+}
+
+Status one_by_one(DxfWriter& w, const PieceWork& work, const PieceMaker& make, const PieceBegun& begun) {
+  for (int p = 0; p < work.pieces; ++p) {
+    if (begun) begun(p);
+    if (failed(make(w, p, 0))) return Status::failed;
+  }
+  return Status::ok;
+}
+
+}  // namespace
+
+Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMaker& make, const PieceBegun& begun) {
+  if (work.pieces <= 0) return Status::ok;
+  const int workers = std::min(work.workers, work.pieces);
+  if (workers <= 1) return one_by_one(w, work, make, begun);
+
+  Pieces s;
+  s.piece = std::make_unique<Pieces::Piece[]>(static_cast<std::size_t>(work.pieces));
+  s.count = work.pieces;
+  s.ahead = work.ahead > 0 ? work.ahead : workers;
+  s.make = &make;
+  s.target = &w.target;
+  std::vector<WorkerStart> starts(static_cast<std::size_t>(workers));
+  std::vector<pthread_t> threads;
+  threads.reserve(static_cast<std::size_t>(workers));
+  for (int k = 0; k < workers; ++k) {
+    starts[static_cast<std::size_t>(k)] = {&s, k};
+    pthread_t t;
+    if (pthread_create(&t, nullptr, run_worker, &starts[static_cast<std::size_t>(k)]) != 0) break;
+    threads.push_back(t);
+  }
+  if (threads.empty()) return one_by_one(w, work, make, begun);
+
+  const Status written = write_in_order(w, s, begun);
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (failed(written)) s.stop = true;
+    s.changed.notify_all();
+  }
+  for (pthread_t t : threads) pthread_join(t, nullptr);
+  return written;
+}
+
+}  // namespace vrk

@@ -1,0 +1,46 @@
+#pragma once
+// A drawing made in pieces on several threads and written in the pieces'
+// order, so that the file holds the same bytes as if one thread had made
+// them one after the other: the contour levels of a map, the column runs of
+// a block map.  Each piece is made into memory blocks of its own; the
+// calling thread hands the blocks of the first unwritten piece to the
+// drawing's sink as soon as they are full, so that writing overlaps the
+// making and the memory held is that of the pieces in flight.
+
+#include <functional>
+
+#include "base/status.h"
+#include "dxf/group_writer.h"
+
+namespace vrk {
+
+// Makes piece `piece` (from 0) into `w`.  `worker` (from 0, below the
+// count of workers) names the thread that runs it, for the scratch state a
+// worker keeps from piece to piece.  Status::failed stops the drawing.
+using PieceMaker = std::function<Status(DxfWriter& w, int piece, int worker)>;
+
+// Told on the calling thread, in order, as the bytes of each piece begin
+// to go to the sink.
+using PieceBegun = std::function<void(int piece)>;
+
+struct PieceWork {
+  int pieces = 0;
+  // Threads that make pieces.  1: every piece is made on the calling thread
+  // straight into the drawing's sink, one after the other, with no memory
+  // blocks at all.
+  int workers = 1;
+  // Pieces made or being made beyond the one being written; more keep the
+  // workers busy behind a long piece, fewer hold less memory.  0 takes the
+  // count of workers.
+  int ahead = 0;
+};
+
+// Every piece into `w`, in order.  Status::failed when a piece failed, a
+// write to the sink failed or the memory for a block could not be had; the
+// sink then holds whole pieces before the failed one and perhaps a part of
+// it, and no piece after it.  When fewer threads can be started than asked
+// for, the ones that started do the work (none: the calling thread does).
+[[nodiscard]] Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMaker& make,
+                                           const PieceBegun& begun = {});
+
+}  // namespace vrk

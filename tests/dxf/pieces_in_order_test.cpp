@@ -1,0 +1,148 @@
+#include "dxf/pieces_in_order.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "dxf/byte_sink.h"
+#include "tests/support/status_printer.h"
+
+namespace vrk {
+namespace {
+
+// Piece p: a text naming it, then a count of reals that varies from none to
+// enough for several of the largest blocks (every 7th piece), so that both
+// tiny pieces and pieces spanning blocks meet the writer.
+std::size_t reals_of(int p) { return p % 7 == 3 ? 50000 + static_cast<std::size_t>(p) : static_cast<std::size_t>(p % 5) * 37; }
+
+Status make_piece(DxfWriter& w, int p) {
+  if (failed(dxf_put_string(w, 999, "piece " + std::to_string(p)))) return Status::failed;
+  for (std::size_t k = 0; k < reals_of(p); ++k)
+    if (failed(dxf_put_real(w, 10, static_cast<float>(p) + static_cast<float>(k) * 0.125f))) return Status::failed;
+  return Status::ok;
+}
+
+std::vector<std::uint8_t> one_thread_bytes(const OutputTarget& target, int pieces) {
+  MemorySink sink;
+  DxfWriter w{sink, target};
+  for (int p = 0; p < pieces; ++p) EXPECT_EQ(make_piece(w, p), Status::ok);
+  return sink.bytes();
+}
+
+bool is_prefix(const std::vector<std::uint8_t>& part, const std::vector<std::uint8_t>& whole) {
+  return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+TEST(PiecesInOrder, SameBytesAsOneThreadForAnyCountOfWorkers) {
+  struct Case {
+    int pieces, workers, ahead;
+    bool binary;
+  };
+  for (const Case c : {Case{40, 2, 0, false}, Case{40, 3, 1, true}, Case{40, 8, 0, false}, Case{40, 8, 20, true},
+                       Case{3, 8, 0, false}, Case{1, 4, 0, false}, Case{200, 5, 2, false}}) {
+    SCOPED_TRACE(testing::Message() << c.pieces << " pieces, " << c.workers << " workers, ahead " << c.ahead);
+    OutputTarget target;
+    target.binary_dxf = c.binary;
+    MemorySink sink;
+    DxfWriter w{sink, target};
+    std::vector<int> begun;
+    std::atomic<int> wrong_worker{0};
+    const std::thread::id caller = std::this_thread::get_id();
+    bool begun_elsewhere = false;
+    const Status s = write_pieces_in_order(
+        w, PieceWork{c.pieces, c.workers, c.ahead},
+        [&](DxfWriter& pw, int p, int worker) {
+          if (worker < 0 || worker >= c.workers) ++wrong_worker;
+          return make_piece(pw, p);
+        },
+        [&](int p) {
+          if (std::this_thread::get_id() != caller) begun_elsewhere = true;
+          begun.push_back(p);
+        });
+    EXPECT_EQ(s, Status::ok);
+    EXPECT_EQ(sink.bytes(), one_thread_bytes(target, c.pieces));
+    std::vector<int> in_order(static_cast<std::size_t>(c.pieces));
+    for (int p = 0; p < c.pieces; ++p) in_order[static_cast<std::size_t>(p)] = p;
+    EXPECT_EQ(begun, in_order);
+    EXPECT_FALSE(begun_elsewhere);
+    EXPECT_EQ(wrong_worker.load(), 0);
+  }
+}
+
+TEST(PiecesInOrder, OneWorkerWritesStraightIntoTheSink) {
+  OutputTarget target;
+  MemorySink sink;
+  DxfWriter w{sink, target};
+  std::vector<int> workers;
+  ASSERT_EQ(write_pieces_in_order(w, PieceWork{10, 1, 0},
+                                  [&](DxfWriter& pw, int p, int worker) {
+                                    EXPECT_EQ(&pw.sink, &sink);
+                                    workers.push_back(worker);
+                                    return make_piece(pw, p);
+                                  }),
+            Status::ok);
+  EXPECT_EQ(workers, std::vector<int>(10, 0));
+  EXPECT_EQ(sink.bytes(), one_thread_bytes(target, 10));
+}
+
+TEST(PiecesInOrder, AFailedPieceFailsTheDrawingAndNothingAfterItIsWritten) {
+  OutputTarget target;
+  const std::vector<std::uint8_t> whole = one_thread_bytes(target, 60);
+  for (const int failing : {0, 3, 17, 59}) {
+    for (const int workers : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << "piece " << failing << " fails, " << workers << " workers");
+      MemorySink sink;
+      DxfWriter w{sink, target};
+      std::atomic<int> made_after{0};
+      const Status s = write_pieces_in_order(w, PieceWork{60, workers, 0}, [&](DxfWriter& pw, int p, int) {
+        if (p == failing) return Status::failed;
+        if (p > failing + 8) ++made_after;
+        return make_piece(pw, p);
+      });
+      EXPECT_EQ(s, Status::failed);
+      EXPECT_TRUE(is_prefix(sink.bytes(), whole));
+      // Pieces are taken at most `ahead` beyond the one being written.
+      EXPECT_EQ(made_after.load(), 0);
+      const std::vector<std::uint8_t> before = one_thread_bytes(target, failing);
+      EXPECT_LE(sink.bytes().size(), before.size());
+    }
+  }
+}
+
+TEST(PiecesInOrder, ARefusedWriteStopsTheWorkersAndNothingMoreIsWritten) {
+  OutputTarget target;
+  const std::vector<std::uint8_t> whole = one_thread_bytes(target, 50);
+  for (const std::uint64_t budget : {std::uint64_t{0}, std::uint64_t{5000}, std::uint64_t{whole.size() / 2},
+                                     std::uint64_t{whole.size() - 1}}) {
+    SCOPED_TRACE(testing::Message() << "budget " << budget);
+    MemorySink sink;
+    sink.fail_after(budget);
+    DxfWriter w{sink, target};
+    EXPECT_EQ(write_pieces_in_order(w, PieceWork{50, 6, 0}, [](DxfWriter& pw, int p, int) { return make_piece(pw, p); }),
+              Status::failed);
+    EXPECT_TRUE(is_prefix(sink.bytes(), whole));
+    EXPECT_LE(sink.bytes().size(), budget);
+    EXPECT_EQ(sink.writes_after_refusal(), 0u);
+  }
+}
+
+TEST(PiecesInOrder, NoPiecesWriteNothing) {
+  OutputTarget target;
+  MemorySink sink;
+  DxfWriter w{sink, target};
+  bool called = false;
+  EXPECT_EQ(write_pieces_in_order(w, PieceWork{0, 4, 0}, [&](DxfWriter&, int, int) {
+              called = true;
+              return Status::ok;
+            }),
+            Status::ok);
+  EXPECT_FALSE(called);
+  EXPECT_TRUE(sink.bytes().empty());
+}
+
+}  // namespace
+}  // namespace vrk
