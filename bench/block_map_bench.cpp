@@ -8,8 +8,8 @@
 // without any copy of the bytes), into the memory sink (the whole drawing
 // kept) and into a real file through the buffered file sink.  The reading
 // and classification of the records is measured on its own.  The drawing
-// into a file is also made on 1, 2, 4 and 8 threads (real time, and the
-// processor time of all of them).
+// into a file, and into the counting sink, is also made on 1, 2, 4 and 8
+// threads (real time, and the processor time of all of them).
 //
 // Peak memory, two ways.  The heap: this program counts every byte of
 // operator new that is live; heap_peak_MB is the highest count during the
@@ -314,9 +314,10 @@ void BM_BlockMap(benchmark::State& state) {
   if constexpr (into == Into::file) (void)files.remove("BIG.DXF");
 }
 
-// The drawing into a file made on range(1) threads: the cells' pieces on
-// all of them, the rest on the calling thread.
-template <bool binary>
+// The drawing into a file (or the counting sink: the drawing without the
+// kernel's part) made on range(1) threads: the cells' pieces on all of
+// them, the rest on the calling thread.
+template <Into into, bool binary>
 void BM_BlockMapOnThreads(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   const int threads = static_cast<int>(state.range(1));
@@ -328,13 +329,21 @@ void BM_BlockMapOnThreads(benchmark::State& state) {
   std::uint64_t bytes = 0;
   const PeakMeter meter;
   for (auto _ : state) {
-    if (failed(draw_into_file(files, side, binary, threads, bytes))) {
+    Status drawn = Status::failed;
+    if constexpr (into == Into::counter) {
+      CountingSink sink;
+      drawn = draw_once(files, side, sink, binary, threads);
+      bytes = sink.total;
+    } else {
+      drawn = draw_into_file(files, side, binary, threads, bytes);
+    }
+    if (failed(drawn)) {
       state.SkipWithError("drawing failed");
       return;
     }
   }
   report(state, side, bytes, meter);
-  (void)files.remove("BIG.DXF");
+  if constexpr (into == Into::file) (void)files.remove("BIG.DXF");
 }
 
 // The reading of the records with the classification, as the drawing does
@@ -375,14 +384,20 @@ BENCHMARK_TEMPLATE(BM_BlockMap, Into::memory, false)->Arg(500)->Arg(1000)->Unit(
 BENCHMARK_TEMPLATE(BM_BlockMap, Into::file, false)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_BlockMap, Into::counter, true)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_BlockMap, Into::file, true)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_BlockMapOnThreads, false)
+BENCHMARK_TEMPLATE(BM_BlockMapOnThreads, Into::file, false)
     ->ArgsProduct({{1000, 3000}, {1, 2, 4, 8}})
     ->ArgNames({"side", "threads"})
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_BlockMapOnThreads, true)
+BENCHMARK_TEMPLATE(BM_BlockMapOnThreads, Into::file, true)
     ->ArgsProduct({{1000}, {1, 4}})
+    ->ArgNames({"side", "threads"})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_BlockMapOnThreads, Into::counter, false)
+    ->ArgsProduct({{1000, 3000}, {1, 4, 8}})
     ->ArgNames({"side", "threads"})
     ->MeasureProcessCPUTime()
     ->UseRealTime()
