@@ -27,10 +27,9 @@ std::string tracing_point_file(const std::string& first, int thread) {
 
 namespace {
 
-// The file calls of the tracing threads one at a time, so that a file
-// system that keeps state of its own (the memory one of the tests, the
-// fault injector, the cause of the last failure) serves them all.  Only the
-// calls of a point file reach it.
+// The file calls of the tracing threads one at a time, for a file system
+// that keeps state of its own (the memory one of the tests, the fault
+// injector).  Only the calls of a point file reach it.
 class OneCallAtATime final : public FileSystem {
  public:
   explicit OneCallAtATime(FileSystem& inner) : inner_(inner) {}
@@ -110,7 +109,8 @@ struct TracingThread {
 
 Status trace_levels_on_threads(ContourOutput& out, const ContourGrid& grid, EdgeMarks& marks,
                                const ContourLevelList& levels) {
-  OneCallAtATime files(out.files);
+  OneCallAtATime turns(out.files);
+  FileSystem& files = out.files.serves_threads() ? out.files : turns;
   const int wanted = std::min({out.threads, levels.count, kMaxTracingThreads});
   std::vector<std::unique_ptr<TracingThread>> threads;
   for (int k = 0; k < wanted; ++k) {

@@ -163,8 +163,9 @@ class StartEdgeBlocks {
 // one that cannot be opened fails the drawing as a refused "isol.tmp" does
 // (`point_file_refused`).  The files of threads above 0 are removed at the
 // end; the first one stays after a complete drawing as "isol.tmp" does.
-// After a failure every one is removed.  The threads reach the file system
-// one call at a time, so that any FileSystem serves.
+// After a failure every one is removed.  The threads reach a file system
+// that does not serve threads (FileSystem::serves_threads) one call at a
+// time, so that any FileSystem serves.
 //
 // The progress is told on the calling thread alone: each level is begun as
 // its bytes begin to go to the drawing, and its contours are told only as

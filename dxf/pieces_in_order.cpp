@@ -24,6 +24,7 @@ constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
 struct Block {
   std::unique_ptr<std::uint8_t[]> bytes;
   std::size_t size = 0;
+  std::size_t capacity = 0;
 };
 
 // What the threads share, under `lock`.
@@ -41,6 +42,10 @@ struct Pieces {
   int written = 0;  // pieces wholly written
   int ahead = 1;
   bool stop = false;  // a failure: no more pieces, none further made
+  // Largest blocks written, for the next pieces: a fresh block costs a
+  // fault for each of its pages, more than the making of its bytes.
+  std::vector<Block> spare;
+  std::size_t spare_limit = 0;
   const PieceMaker* make = nullptr;
   const OutputTarget* target = nullptr;
 };
@@ -73,13 +78,20 @@ class PieceSink final : public ByteSink {
     {
       std::lock_guard<std::mutex> hold(shared_.lock);
       if (shared_.stop) return Status::failed;
+      if (!shared_.spare.empty()) {
+        block_ = std::move(shared_.spare.back());
+        shared_.spare.pop_back();
+      }
     }
-    std::size_t size = std::min(kLargestBlock, std::max(next_size_, wanted));
-    next_size_ = std::min(kLargestBlock, next_size_ * 2);
-    block_.bytes = try_allocate<std::uint8_t>(size);
-    if (block_.bytes == nullptr) return Status::failed;
-    capacity_ = size;
-    set_free(block_.bytes.get(), size);
+    if (block_.bytes == nullptr) {
+      const std::size_t size = std::min(kLargestBlock, std::max(next_size_, wanted));
+      next_size_ = std::min(kLargestBlock, next_size_ * 2);
+      block_.bytes = try_allocate<std::uint8_t>(size);
+      if (block_.bytes == nullptr) return Status::failed;
+      block_.capacity = size;
+    }
+    capacity_ = block_.capacity;
+    set_free(block_.bytes.get(), capacity_);
     return Status::ok;
   }
 
@@ -136,6 +148,7 @@ void* run_worker(void* start) {
 
 // The pieces' blocks to the sink in order, as they come.
 Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
+  std::vector<Block> written;  // to the spares at the next look
   for (int p = 0; p < s.count; ++p) {
     if (begun) begun(p);
     Pieces::Piece& piece = s.piece[static_cast<std::size_t>(p)];
@@ -145,14 +158,19 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
       Status made;
       {
         std::unique_lock<std::mutex> hold(s.lock);
+        for (Block& b : written) {
+          if (b.capacity == kLargestBlock && s.spare.size() < s.spare_limit) s.spare.push_back(std::move(b));
+        }
+        written.clear();
         s.changed.wait(hold, [&] { return !piece.full.empty() || piece.done || s.stop; });
         blocks.swap(piece.full);
         done = piece.done;
         made = piece.status;
         if (s.stop && !done && blocks.empty()) return Status::failed;
       }
-      for (const Block& b : blocks) {
+      for (Block& b : blocks) {
         if (failed(w.sink.write(b.bytes.get(), b.size))) return Status::failed;
+        written.push_back(std::move(b));
       }
       if (done) {
         // The piece's last blocks were handed over before it was marked
@@ -187,6 +205,7 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
   s.piece = std::make_unique<Pieces::Piece[]>(static_cast<std::size_t>(work.pieces));
   s.count = work.pieces;
   s.ahead = work.ahead > 0 ? work.ahead : workers;
+  s.spare_limit = static_cast<std::size_t>(workers + s.ahead) * 4;
   s.make = &make;
   s.target = &w.target;
   std::vector<WorkerStart> starts(static_cast<std::size_t>(workers));
