@@ -18,9 +18,13 @@
 // held already do not show here).  What is beyond the grid must not grow
 // with the grid; the memory sink of course holds the drawing itself.
 //
-//   block_map_bench --write-result=DIR [--side=N]
+//   block_map_bench --write-result=DIR [--side=N] [--write-classes]
 // writes the result file BIG.KRG (and its model data file TEST.MDL) into
-// DIR for timing whole exports, and ends.
+// DIR for timing whole exports, and ends.  --write-classes adds the signed
+// class of every cell of the first variable, read back from BIG.KRG and
+// classified as the drawing does it (0 where there is no cell), as a raw
+// grid of little-endian 16-bit integers DIR/BIG.cls from the top row down,
+// with its ENVI header DIR/BIG.hdr: the same cells for another program.
 
 #include <benchmark/benchmark.h>
 
@@ -38,7 +42,9 @@
 
 #include <malloc.h>
 
+#include "base/little_endian.h"
 #include "blockmap/block_map.h"
+#include "drawing/map_sheet.h"
 #include "results/grid_result.h"
 #include "screen/scripted_console.h"
 #include "tests/support/model_file_writer.h"
@@ -335,15 +341,50 @@ BENCHMARK_TEMPLATE(BM_BlockMap, Into::file, false)->Arg(500)->Arg(1000)->Unit(be
 BENCHMARK_TEMPLATE(BM_BlockMap, Into::counter, true)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_BlockMap, Into::file, true)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// --write-result=DIR [--side=N]: the inputs of a whole export, for timing
-// the program.
-Status write_inputs(const std::string& dir, int side) {
+// The signed classes of the result file at `result` (variable 1, as the
+// drawing reads and classifies them) into `raw` and its ENVI header `hdr`.
+Status write_classes(const std::string& result, const std::string& raw, const std::string& hdr, int side) {
+  PosixFileSystem files;
+  const ResultHeader header = big_header(side);
+  const ClassBreaks& set = drawn_class_set(header, 1);
+  std::vector<std::int16_t> grid(static_cast<std::size_t>(side) * side, 0);
+  FileHandle in;
+  if (failed(files.open(result, OpenMode::read, in))) return Status::failed;
+  // Row 1 of the result is the bottom one; the raster runs from the top.
+  auto classify = [&](const GridCell& c) {
+    const std::int16_t k = classify_value(c.value, set);
+    grid[static_cast<std::size_t>(side - c.row) * side + static_cast<std::size_t>(c.col - 1)] =
+        static_cast<std::int16_t>(c.flag == 1 ? k : -k);
+  };
+  const Status read = failed(files.seek(in, kResultHeaderSize))
+                          ? Status::failed
+                          : read_block_cells(files, in, header, 1, classify);
+  if (failed(files.close(in)) || failed(read)) return Status::failed;
+  std::vector<std::uint8_t> bytes(grid.size() * 2);
+  for (std::size_t i = 0; i < grid.size(); ++i) put_le16(&bytes[2 * i], static_cast<std::uint16_t>(grid[i]));
+  std::ofstream out(raw, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream head(hdr);
+  head << "ENVI\nsamples = " << side << "\nlines = " << side
+       << "\nbands = 1\nheader offset = 0\nfile type = ENVI Standard\ndata type = 2\ninterleave = bsq\nbyte order = 0\n";
+  return failed_if(!out || !head);
+}
+
+// --write-result=DIR [--side=N] [--write-classes]: the inputs of a whole
+// export, for timing the program.
+Status write_inputs(const std::string& dir, int side, bool classes) {
   const std::string result = dir + "/" + kResultName;
   if (failed(write_big_result(result, side)) || failed(write_model_file(dir + "/TEST.MDL", side))) {
     std::fprintf(stderr, "cannot write %s\n", result.c_str());
     return Status::failed;
   }
   std::printf("%s: block result of %d x %d cells, model data file TEST.MDL\n", result.c_str(), side, side);
+  if (!classes) return Status::ok;
+  if (failed(write_classes(result, dir + "/BIG.cls", dir + "/BIG.hdr", side))) {
+    std::fprintf(stderr, "cannot write %s/BIG.cls\n", dir.c_str());
+    return Status::failed;
+  }
+  std::printf("%s/BIG.cls: the signed classes as 16-bit integers, ENVI header BIG.hdr\n", dir.c_str());
   return Status::ok;
 }
 
@@ -369,11 +410,13 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { heap::give(p);
 int main(int argc, char** argv) {
   std::string dir;
   int side = 1000;
+  bool classes = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--write-result=", 15) == 0) dir = argv[i] + 15;
     if (std::strncmp(argv[i], "--side=", 7) == 0) side = std::atoi(argv[i] + 7);
+    if (std::strcmp(argv[i], "--write-classes") == 0) classes = true;
   }
-  if (!dir.empty()) return vrk::status_code(vrk::write_inputs(dir, side));
+  if (!dir.empty()) return vrk::status_code(vrk::write_inputs(dir, side, classes));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -12,12 +12,14 @@
 # the export's time against its DXF size (1.0: time linear in the output).
 # BIN_DIR holds vrkexport and contour_inputs (a build with
 # -DVRK_BENCH=ON); N defaults to 1000 2000 4000; WORK (default a fresh
-# directory under /tmp) takes the files.
+# directory under /tmp) takes the files; EXPORT_OPTS (default none) adds
+# options to vrkexport, such as "--threads 4".
 set -eu
 bin=$(cd "${1:?usage: compare_gdal_contour.sh BIN_DIR [N ...]}" && pwd)
 shift
 [ $# -gt 0 ] || set -- 1000 2000 4000
 reps=${REPS:-5}
+opts=${EXPORT_OPTS:-}
 work=${WORK:-$(mktemp -d /tmp/contour_compare.XXXXXX)}
 mkdir -p "$work"
 cd "$work"
@@ -38,7 +40,8 @@ for n in "$@"; do
     /usr/bin/time -f "%e %M" -o time.txt gdal_contour -q -f DXF -fl $levels "c$n.tif" "g$n.dxf" 2>/dev/null || true
     read -r gs gm < time.txt
     rm -f "O$n.DXF" isol.tmp
-    /usr/bin/time -f "%e %M" -o time.txt "$bin/vrkexport" --ascii --units-per-mm 10 --density 7 -o "O$n.DXF" "C$n.KRP" 2> /dev/null
+    # shellcheck disable=SC2086 # EXPORT_OPTS is a list of options
+    /usr/bin/time -f "%e %M" -o time.txt "$bin/vrkexport" --ascii --units-per-mm 10 --density 7 $opts -o "O$n.DXF" "C$n.KRP" 2> /dev/null
     read -r os om < time.txt
     echo "$gs $gm" >> "gdal$n.txt"
     echo "$os $om" >> "ours$n.txt"
