@@ -1,6 +1,7 @@
 #include "base/number_text.h"
 
 #include "base/decimal_rounding.h"
+#include "base/dxf_real_text.h"
 
 #include <bit>
 #include <cfloat>
@@ -122,7 +123,7 @@ void general_text(float v, int nsig, int width, char* out) {
 // Powers of ten as doubles, 10^k for k = -46 .. 51: the bounds of a float's
 // decimal exponent and the scale that brings it to six integer digits.
 // Each entry lies within a few ulps of the true power, far inside the margin
-// that the fast path leaves around a tie.
+// that the double path leaves around a tie.
 struct PowersOfTen {
   static constexpr int kLow = -46, kHigh = 51;
   double value[kHigh - kLow + 1];
@@ -135,20 +136,12 @@ struct PowersOfTen {
 };
 constexpr PowersOfTen kPow10;
 
-// Six digits of d into p.
-inline void put_six(std::uint32_t d, char* p) {
-  const std::uint32_t hi = d / 10000, mid = d / 100 % 100, lo = d % 100;
-  std::memcpy(p, kDigitPairs + 2 * hi, 2);
-  std::memcpy(p + 2, kDigitPairs + 2 * mid, 2);
-  std::memcpy(p + 4, kDigitPairs + 2 * lo, 2);
-}
-
 // The six significant digits of a (> 0, a float's value) and the exponent e
 // of 0.dddddd times 10^e, from one double product.  The product is within
 // 3e-10 of the exact scaled value, so only a fraction within 1e-6 of one half
 // leaves the decision to the exact path (returns false).  A wrong exponent
 // guess at a power of ten is harmless: both sides round to 100000.
-inline bool dxf_digits_fast(double a, std::uint32_t& digits, int& e) {
+inline bool dxf_digits_by_double(double a, std::uint32_t& digits, int& e) {
   const int binary_exponent = static_cast<int>((std::bit_cast<std::uint64_t>(a) >> 52) & 0x7FF) - 1023;
   int e0 = ((binary_exponent * 1233) >> 12) + 1;  // floor(log10 2^x) + 1
   if (a >= kPow10(e0)) ++e0;
@@ -281,46 +274,32 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-void format_dxf_real(float v, char out[15]) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+namespace dxf_real_text {
+
+DxfRealWords words_outside(std::uint32_t bits) {
   const std::uint32_t magnitude_bits = bits & 0x7FFFFFFFu;
-  if (magnitude_bits >= 0x7F800000u) {
-    std::memset(out, '*', 15);
-    return;
-  }
-  std::memcpy(out, "               ", 15);
-  if (magnitude_bits == 0) {
-    std::memcpy(out + 4, ".000000", 7);
-    return;
-  }
-  const bool negative = (bits >> 31) != 0;
+  if (magnitude_bits >= 0x7F800000u) return kNoNumberLine;
+  if (magnitude_bits == 0) return kZeroLine;  // of either sign
   const float a = std::bit_cast<float>(magnitude_bits);
   std::uint32_t digits = 0;
   int e = 0;
-  char d[6];
-  if (dxf_digits_fast(static_cast<double>(a), digits, e)) {
-    put_six(digits, d);
-  } else {
+  if (!dxf_digits_by_double(static_cast<double>(a), digits, e)) {
+    char d[6];
     round_significant(a, 6, d, e);
+    digits = 0;
+    for (char c : d) digits = digits * 10 + static_cast<std::uint32_t>(c - '0');
   }
-  if (e >= 0 && e <= 6) {
-    // Seven characters end in column 11: the digits with the point after e.
-    char* p = out + 4;
-    if (negative) p[-1] = '-';
-    // A fixed count of characters, without a call for a copy of e of them.
-    for (int k = 0; k < 7; ++k) p[k] = k < e ? d[k] : k == e ? '.' : d[k - 1];
-    return;
-  }
-  // Eleven characters end in column 15.
-  char* p = out + 4;
-  if (negative) out[3] = '-';
-  p[0] = '.';
-  std::memcpy(p + 1, d, 6);
-  p[7] = 'E';
-  p[8] = e < 0 ? '-' : '+';
-  const int m = e < 0 ? -e : e;
-  p[9] = static_cast<char>('0' + m / 10);
-  p[10] = static_cast<char>('0' + m % 10);
+  return compose(bits, digits, e);
+}
+
+}  // namespace dxf_real_text
+
+void format_dxf_real(float v, char out[15]) {
+  using namespace dxf_real_text;
+  const DxfRealWords w = words(v);
+  // Bytes 0 .. 7, then 7 .. 14 overlapping: no 16th byte.
+  store_word(out, w.first);
+  store_word(out + 7, w.first >> 56 | w.second << 8);
 }
 
 void format_fixed(float v, std::size_t width, int decimals, char* out) {

@@ -35,6 +35,7 @@ void upper_866(std::uint8_t& c);
 // "(g15.6)").  Zero of either sign is ".000000"; a value that is not finite
 // gives 15 asterisks.
 void format_dxf_real(float v, char out[15]);
+// (The value line of the group, with CR LF: base/dxf_real_text.h.)
 
 // Fixed-point text of v with `decimals` fraction digits, right-justified in
 // exactly `width` characters written to out: a minus sign before a negative

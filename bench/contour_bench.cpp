@@ -13,6 +13,8 @@
 
 #include "contour/contour_levels.h"
 #include "contour/contour_tracing.h"
+#include "contour/level_nudge.h"
+#include "contour/start_edge_flags.h"
 #include "dxf/byte_sink.h"
 #include "base/number_text.h"
 #include "tests/support/scratch_dir.h"
@@ -120,6 +122,53 @@ BENCHMARK(BM_TraceContoursOnThreads)
     ->ArgNames({"N", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The two loops over every node on their own, in the build the processor
+// and VRK_SCALAR choose (named in the label): the start-edge flags of every
+// column at each level, and the nudge off the levels.
+vrk::ContourLevelList levels_63() {
+  vrk::ClassBreaks breaks;
+  breaks.count = 10;
+  for (int c = 0; c < 10; ++c) breaks.bounds[static_cast<std::size_t>(c)] = 80.0f + 90.0f * static_cast<float>(c);
+  return vrk::build_contour_levels(breaks, 7);
+}
+
+const char* build_name() { return vrk::node_loops() == vrk::NodeLoops::avx2 ? "avx2" : "baseline"; }
+
+void BM_StartFlags(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Field f = smooth_field(n);
+  const vrk::ContourLevelList levels = levels_63();
+  std::vector<std::uint8_t> flags(static_cast<std::size_t>(n));
+  for (auto _ : state) {
+    for (int l = 0; l < levels.count; ++l)
+      for (int i = 0; i + 1 < n; ++i) {
+        const float* col = f.z.data() + static_cast<std::size_t>(i) * n;
+        vrk::start_flags(col, col + n, levels.levels[static_cast<std::size_t>(l)].value,
+                         static_cast<std::size_t>(n - 1), flags.data());
+        benchmark::DoNotOptimize(flags.data());
+      }
+  }
+  state.SetLabel(build_name());
+  state.counters["node-levels/s"] = benchmark::Counter(static_cast<double>(n) * n * levels.count,
+                                                       benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_StartFlags)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Nudge(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Field f = smooth_field(n);
+  const vrk::LevelValueSet set(levels_63());
+  for (auto _ : state) {
+    // After the first pass no node is on a level: the same work each time.
+    vrk::nudge_values_off_levels(f.z.data(), f.z.size(), set);
+    benchmark::DoNotOptimize(f.z.data());
+  }
+  state.SetLabel(build_name());
+  state.counters["nodes/s"] =
+      benchmark::Counter(static_cast<double>(n) * n, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_Nudge)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -103,26 +103,10 @@ void place_nodes_on_frame(ValueGrid& grid, const ContourSheetGeometry& g) {
   }
 }
 
-LevelValueSet::LevelValueSet(const ContourLevelList& levels) {
-  for (std::uint32_t& s : slot_) s = kEmpty;
-  for (int l = 0; l < levels.count; ++l) {
-    const float v = levels.levels[static_cast<std::size_t>(l)].value;
-    // Not a number: equal to no node.
-    if (v != v) continue;
-    const std::uint32_t key = pattern(v);
-    std::uint32_t at = slot_of(key);
-    while (slot_[at] != kEmpty && slot_[at] != key) at = (at + 1) % kSlots;
-    slot_[at] = key;
-  }
-}
-
 void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels) {
-  const LevelValueSet on_level(levels);
   const std::size_t nodes = static_cast<std::size_t>(grid.ncols()) * static_cast<std::size_t>(grid.nrows());
   if (nodes == 0) return;
-  float* z = &grid.z(1, 1);
-  for (std::size_t k = 0; k < nodes; ++k)
-    if (z[k] != kMissingValue && on_level.holds(z[k])) z[k] = z[k] * 1.00002f;
+  nudge_values_off_levels(&grid.z(1, 1), nodes, LevelValueSet(levels));
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "drawing/map_sheet.h"
 #include "contour/contour_levels.h"
 #include "contour/contour_tracing.h"
+#include "contour/level_nudge.h"
 #include "drawing/map_parameters.h"
 #include "drawing/drawing_settings.h"
 #include "dxf/group_writer.h"
@@ -68,38 +69,6 @@ class ValueGrid {
 // rows moved onto the frame with the values linear interpolation gives
 // there (columns first).  Needs at least 2 columns and 2 rows.
 void place_nodes_on_frame(ValueGrid& grid, const ContourSheetGeometry& g);
-
-// The values of a level list, for the question whether a node equals one of
-// them: the answer of comparing the floats (0 equal to -0, a value that is
-// not a number equal to nothing) from one look at a table of bit patterns
-// instead of a comparison with every level.
-class LevelValueSet {
- public:
-  explicit LevelValueSet(const ContourLevelList& levels);
-  bool holds(float z) const {
-    const std::uint32_t key = pattern(z);
-    for (std::uint32_t at = slot_of(key);; at = (at + 1) % kSlots) {
-      if (slot_[at] == key) return true;
-      if (slot_[at] == kEmpty) return false;
-    }
-  }
-
- private:
-  // A quarter of the places at most are taken, so that a look mostly ends
-  // at the first place.
-  static constexpr std::uint32_t kSlots = 256;
-  static_assert(kMaxContourLevels * 4 <= kSlots);
-  // The pattern of -0, which pattern() never gives.
-  static constexpr std::uint32_t kEmpty = 0x80000000u;
-  // The bits of z, with -0 taken as 0.
-  static std::uint32_t pattern(float z) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &z, sizeof bits);
-    return z == 0 ? 0 : bits;
-  }
-  static std::uint32_t slot_of(std::uint32_t key) { return (key * 0x9E3779B1u) >> 24; }
-  std::uint32_t slot_[kSlots];
-};
 
 // A node that equals a level exactly is raised by the factor 1.00002, once,
 // so that no node lies on a level.  Nodes without data stay without.

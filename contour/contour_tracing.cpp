@@ -7,6 +7,7 @@
 
 #include "base/number_text.h"
 #include "base/status.h"
+#include "contour/start_edge_flags.h"
 
 namespace vrk {
 
@@ -265,33 +266,6 @@ ContourTrace trace_contour(ContourPointFile& points, const ContourGrid& grid, Ed
 
 namespace {
 
-// An edge starts a contour when both its ends have data and the level lies
-// above the lower end and not above the upper one: one end below the
-// level, the other not (an end that is not a number starts nothing).
-// Written without branches so that the scan of a block compiles to
-// straight vector code.
-inline unsigned starts(float za, float zb, float level) {
-  const bool both = (za != kMissingValue) & (zb != kMissingValue) & (za == za) & (zb == zb);
-  return static_cast<unsigned>(both & ((za < level) != (zb < level)));
-}
-
-inline std::uint8_t start_flag(const float* col, const float* next, std::size_t j, float level) {
-  return static_cast<std::uint8_t>(starts(col[j], next[j], level) | starts(col[j], col[j + 1], level) << 1);
-}
-
-// The flags of the edges from the nodes j0 .. j0 + n - 1 of a column.  A
-// whole block has a fixed count, which lets the loop be vectorised; the
-// flag bytes never overlap the values.
-constexpr std::size_t kFlagBlock = 64;
-void start_flags(const float* __restrict col, const float* __restrict next, float level, std::size_t n,
-                 std::uint8_t* __restrict flags) {
-  if (n == kFlagBlock) {
-    for (std::size_t j = 0; j < kFlagBlock; ++j) flags[j] = start_flag(col, next, j, level);
-    return;
-  }
-  for (std::size_t j = 0; j < n; ++j) flags[j] = start_flag(col, next, j, level);
-}
-
 // A value the start edges take into a block's range.
 inline bool in_range(float z) { return z != kMissingValue && z == z; }
 
@@ -490,8 +464,7 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
       if (!blocks.may_start(i, b, v)) continue;
       const std::size_t count = std::min(rows, run - j0);
       std::uint8_t* f = flags.get();
-      for (std::size_t at = 0; at < count; at += kFlagBlock)
-        start_flags(col + j0 + at, next + j0 + at, v, std::min(kFlagBlock, count - at), f + at);
+      start_flags(col + j0, next + j0, v, count, f);
       for (std::size_t w = 0; w < count; w += 8) {
         const std::size_t end = std::min(w + 8, count);
         if (end - w == 8) {

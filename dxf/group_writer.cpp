@@ -1,10 +1,12 @@
 #include "dxf/group_writer.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
+#include "base/dxf_real_text.h"
 #include "base/little_endian.h"
 #include "base/number_text.h"
 
@@ -87,10 +89,14 @@ constexpr CodeLines kCodeLines;
 // then CR LF.  Returns its length.  p has room for kCodeLineMax bytes: the
 // codes of the drawings take one 8-byte store, the bytes after the line
 // being overwritten by the value that follows.
-std::size_t put_code_line(char* p, int code) {
+inline std::size_t put_code_line(char* p, int code) {
   auto c = static_cast<std::int16_t>(code);
-  if (c >= 0 && c <= 999) {
-    put_le64(reinterpret_cast<std::uint8_t*>(p), kCodeLines.word[c]);
+  if (c >= 0 && c <= 999) [[likely]] {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(p, &kCodeLines.word[c], 8);  // one store, not eight
+    } else {
+      put_le64(reinterpret_cast<std::uint8_t*>(p), kCodeLines.word[c]);
+    }
     return 5;
   }
   std::size_t width = decimal_width(c);
@@ -190,10 +196,8 @@ Status dxf_put_real(DxfWriter& w, int code, float value) {
   }
   return put_group<kCodeLineMax + 17>(w, [&](std::uint8_t* out) {
     char* buf = reinterpret_cast<char*>(out);
-    std::size_t n = put_code_line(buf, code);
-    format_dxf_real(value, buf + n);
-    buf[n + 15] = '\r';
-    buf[n + 16] = '\n';
+    const std::size_t n = put_code_line(buf, code);
+    format_dxf_real_line(value, buf + n);
     return n + 17;
   });
 }

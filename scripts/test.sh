@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the normal
 # build, then the whole suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.  Exits non-zero on any failure.
+# UndefinedBehaviorSanitizer, then the tests labelled parallel (several
+# threads or processes at once) under ThreadSanitizer, then the fuzz
+# targets.  Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,4 +17,9 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVRK_SANITIZE=ON -DVRK_BENCH=
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
+
+cmake -S . -B build-tsan -DVRK_TSAN=ON
+cmake --build build-tsan -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1 \
+  ctest --test-dir build-tsan -L parallel --no-tests=ignore --output-on-failure -j "$jobs" --timeout 900
 scripts/fuzz.sh 30
