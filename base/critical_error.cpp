@@ -10,7 +10,7 @@
 namespace vrk {
 namespace {
 
-constexpr int kPlaces = 2;
+constexpr int kPlaces = kUnfinishedFilePlaces;
 constexpr std::size_t kNameBytes = 4096;
 
 // A name is valid once its first byte is set; the handler reads the byte

@@ -17,10 +17,13 @@ void install_critical_error_handler();
 // ends as the signal would have ended it.
 void remove_unfinished_files_on_termination();
 
-// Notes up to two files (the drawing being written, "isol.tmp") to remove
-// if the program is ended by a signal; a null or empty name clears a place.
+// Notes up to kUnfinishedFilePlaces files (place 0 the drawing being
+// written, 1 and up "isol.tmp" and the point files of the other threads that
+// trace contours) to remove if the program is ended by a signal; a null or
+// empty name clears a place.
 // Names are copied (at most 4095 bytes; a longer one is not noted).  Not
 // to be called from a signal handler.
+inline constexpr int kUnfinishedFilePlaces = 17;
 void note_unfinished_file(int place, const char* name);
 void forget_unfinished_files();
 // Notes an (empty but for the noted files) scratch directory, removed after

@@ -31,9 +31,10 @@ Status PosixFileSystem::fail(const char* cause) {
 }
 
 std::string PosixFileSystem::error_text() const {
-  if (cause_) return cause_;
-  if (error_ == 0) return {};
-  return std::strerror(error_);
+  if (const char* cause = cause_.load(std::memory_order_relaxed)) return cause;
+  const int error = error_.load(std::memory_order_relaxed);
+  if (error == 0) return {};
+  return std::strerror(error);
 }
 
 Status PosixFileSystem::open(std::string_view name, OpenMode mode, FileHandle& handle) {

@@ -4,6 +4,7 @@
 // (PosixFileSystem); tests wrap it to refuse chosen operations or to fail a
 // write after a given number of bytes (tests/support/faulty_file_system.h).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -116,6 +117,10 @@ class FileSystem {
   // The cause of the last failed operation in plain words ("No such file or
   // directory", "Not a regular file"); empty when nothing is known.
   virtual std::string error_text() const { return {}; }
+  // Whether calls on distinct handles may come from several threads at
+  // once; a file system that keeps state of its own answers no, and its
+  // callers take turns.
+  virtual bool serves_threads() const { return false; }
 };
 
 class PosixFileSystem final : public FileSystem {
@@ -142,13 +147,16 @@ class PosixFileSystem final : public FileSystem {
   Status same_file(std::string_view a, std::string_view b, bool& same) override;
   Status copy_mode(std::string_view from, std::string_view to) override;
   std::string error_text() const override;
+  // The kernel's calls serve every thread; the last failure is noted in
+  // atomics, so that failures on two threads at once stay defined.
+  bool serves_threads() const override { return true; }
 
  private:
   // Notes errno (or a cause of our own) and answers Status::failed.
   Status fail();
   Status fail(const char* cause);
-  const char* cause_ = nullptr;
-  int error_ = 0;
+  std::atomic<const char*> cause_{nullptr};
+  std::atomic<int> error_{0};
 };
 
 // Reads exactly n bytes or fails (a short read at the end is a failure).

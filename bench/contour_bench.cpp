@@ -1,7 +1,8 @@
 // Contour tracing of a large point result: an N x N smooth field with about
 // 15 % of the nodes without data, 63 levels (ten classes at density 7),
 // ASCII DXF into a sink that only counts, "isol.tmp" in a scratch
-// directory.  Reports the vertices written per second.
+// directory.  Reports the vertices written per second; BM_TraceContoursOnThreads
+// the time with the levels on 1, 2, 4 and 8 threads, bytes identical.
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,9 @@
 namespace {
 
 // Counts the bytes and the VERTEX groups (the group writer hands each group
-// over as one piece).
+// over as one piece).  The levels made on threads come in blocks, which are
+// counted as bytes only: searching them would put the search on the
+// writing thread, and the vertices are those of one thread anyway.
 class CountingSink final : public vrk::ByteSink {
  public:
   vrk::Status write(const void* bytes, std::size_t n) override {
@@ -65,7 +68,8 @@ Field smooth_field(int n) {
   return f;
 }
 
-void BM_TraceContours(benchmark::State& state) {
+// N x N, the levels on `threads` threads.
+void trace_contours_of(benchmark::State& state, int threads) {
   const int n = static_cast<int>(state.range(0));
   const Field f = smooth_field(n);
   vrk::ClassBreaks breaks;
@@ -89,6 +93,7 @@ void BM_TraceContours(benchmark::State& state) {
     vrk::OutputTarget target;
     vrk::DxfWriter w{sink, target};
     vrk::ContourOutput out{w, files, nullptr};
+    out.threads = threads;
     const vrk::ContourGrid grid{n, n, f.x.data(), f.y.data(), f.z.data()};
     if (failed(vrk::trace_contours(out, grid, marks, levels))) {
       state.SkipWithError("tracing failed");
@@ -100,12 +105,23 @@ void BM_TraceContours(benchmark::State& state) {
   (void)files.change_directory(home);
   state.counters["levels"] = levels.count;
   state.counters["masked"] = static_cast<double>(f.masked) / (static_cast<double>(n) * n);
-  state.counters["vertices"] = static_cast<double>(vertices);
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
-  state.counters["vertices/s"] =
-      benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kIsIterationInvariantRate);
+  if (threads == 1) {
+    state.counters["vertices"] = static_cast<double>(vertices);
+    state.counters["vertices/s"] =
+        benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kIsIterationInvariantRate);
+  }
 }
+void BM_TraceContours(benchmark::State& state) { trace_contours_of(state, 1); }
+void BM_TraceContoursOnThreads(benchmark::State& state) { trace_contours_of(state, static_cast<int>(state.range(1))); }
+
 BENCHMARK(BM_TraceContours)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The levels on 1, 2, 4 and 8 threads.
+BENCHMARK(BM_TraceContoursOnThreads)
+    ->ArgsProduct({{1000, 2000, 4000}, {1, 2, 4, 8}})
+    ->ArgNames({"N", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The two loops over every node on their own, in the build the processor
 // and VRK_SCALAR choose (named in the label): the start-edge flags of every

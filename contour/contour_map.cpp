@@ -261,6 +261,7 @@ Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
     ContourOutput out{w, c.files, &progress};
     if (!c.scratch_directory.empty()) out.point_file = c.scratch_directory + "/" + kContourPointFile;
     out.choices = {settings.upright_labels, settings.label_gaps, settings.level_elevation};
+    out.threads = settings.threads;
     const ContourGrid cg{grid.ncols(), grid.nrows(), grid.x(), grid.y(), grid.values()};
     const Status traced = trace_contours(out, cg, marks, levels);
     grid.release();

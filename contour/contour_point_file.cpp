@@ -17,7 +17,7 @@ Status ContourPointFile::open() {
     return Status::failed;
   }
   // A program ended by a signal while it traces leaves no "isol.tmp".
-  note_unfinished_file(1, name_.c_str());
+  note_unfinished_file(signal_place_, name_.c_str());
   file_length_ = 0;
   rewind();
   return Status::ok;
@@ -34,7 +34,7 @@ void ContourPointFile::close_and_remove() {
   (void)files_.close(handle_);
   handle_ = FileHandle{};
   (void)files_.remove(name_);
-  note_unfinished_file(1, nullptr);
+  note_unfinished_file(signal_place_, nullptr);
 }
 
 void ContourPointFile::rewind() {

@@ -26,8 +26,10 @@ class ContourPointFile {
  public:
   // `name`: where the file is made, "isol.tmp" in the current directory
   // unless the export keeps its scratch file elsewhere.
-  explicit ContourPointFile(FileSystem& files, std::string name = kContourPointFile)
-      : files_(files), name_(std::move(name)) {}
+  // `signal_place`: where the file is noted for removal when the program is
+  // ended by a signal (critical_error.h); each tracing thread has its own.
+  explicit ContourPointFile(FileSystem& files, std::string name = kContourPointFile, int signal_place = 1)
+      : files_(files), name_(std::move(name)), signal_place_(signal_place) {}
   ~ContourPointFile();
   ContourPointFile(const ContourPointFile&) = delete;
   ContourPointFile& operator=(const ContourPointFile&) = delete;
@@ -54,6 +56,7 @@ class ContourPointFile {
   static constexpr std::size_t kBufferPoints = 8192;
   FileSystem& files_;
   std::string name_;
+  int signal_place_;
   FileHandle handle_;
   std::unique_ptr<std::uint8_t[]> buffer_ = std::make_unique<std::uint8_t[]>(kBufferPoints * 8);
   std::size_t used_ = 0;          // bytes in the buffer

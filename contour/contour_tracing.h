@@ -65,6 +65,9 @@ struct ContourOutput {
   // Set when "isol.tmp" could not be created: the tracing then fails
   // before it writes anything, for a reason of its own.
   bool point_file_refused = false;
+  // Threads that trace the levels (contour_threads.cpp); 1 traces them one
+  // after the other on the calling thread.
+  int threads = 1;
   // The choices for today's readers (contour_labels.h).  With label gaps a
   // main contour's points are read back twice: once to find its labels,
   // once to write it in pieces that leave out the points between the two
@@ -139,7 +142,42 @@ class StartEdgeBlocks {
 // when the file could not be opened or a write or a read back failed (the
 // file is then closed and removed).  A grid of fewer than 3 columns or rows
 // has no contours (nodes (3, 3) set the label window): Status::ok at once.
+// With `out.threads` above 1 and more than one level the levels are traced
+// on threads (trace_levels_on_threads), the bytes the same.
 [[nodiscard]] Status trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMarks& marks,
                                     const ContourLevelList& levels);
+
+// The levels of a drawing traced on up to `out.threads` threads at once
+// (at most kMaxTracingThreads, at most one a level), each level into memory
+// of its own and written in level order, so that the drawing holds the same
+// bytes as from trace_contours on one thread.  No state passes from one
+// level to the next: each thread keeps its own edge marks (the first one
+// `marks`), its own point file and its own label placer, and the levels
+// share only the grid and the start-edge block ranges, which they read.
+// A thread whose marks cannot be had is not started: the levels then go
+// to fewer threads.
+//
+// The point file of thread k is `out.point_file` for k = 0 and, for k > 0,
+// the same name with k before its extension ("isol1.tmp", "isol2.tmp" ..)
+// in the same directory; they are all opened before the first level, and
+// one that cannot be opened fails the drawing as a refused "isol.tmp" does
+// (`point_file_refused`).  The files of threads above 0 are removed at the
+// end; the first one stays after a complete drawing as "isol.tmp" does.
+// After a failure every one is removed.  The threads reach a file system
+// that does not serve threads (FileSystem::serves_threads) one call at a
+// time, so that any FileSystem serves.
+//
+// The progress is told on the calling thread alone: each level is begun as
+// its bytes begin to go to the drawing, and its contours are told only as
+// the level's total (one contour_found with the count), once the level is
+// wholly written.
+inline constexpr int kMaxTracingThreads = 16;
+[[nodiscard]] Status trace_levels_on_threads(ContourOutput& out, const ContourGrid& grid, EdgeMarks& marks,
+                                             const ContourLevelList& levels);
+
+// The point file of tracing thread `thread` (from 0) when the first one is
+// `first`: "dir/isol.tmp" gives "dir/isol.tmp", "dir/isol1.tmp", ..; a name
+// without an extension takes the number at its end.
+std::string tracing_point_file(const std::string& first, int thread);
 
 }  // namespace vrk

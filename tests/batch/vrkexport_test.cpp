@@ -219,44 +219,56 @@ TEST(Vrkexport, AModernDrawingOfTheCommandLineReadsInEzdxfAndOgr) {
 
 // Ended by a signal while it draws (Ctrl-C reaches the whole group), the
 // exports leave nothing: no drawing, no temporary file, no scratch
-// directory with its contour point file.
+// directory with its contour point files (one per thread that traces).
 TEST(Vrkexport, EndedByASignalItLeavesNoFile) {
-  ScratchDir dir;
-  fs::create_directory(dir.path() / "tmp");
-  ResultHeader h = sample_result_header(ResultForm::point_result);
-  h.ncols = h.nrows = 600;
-  h.grid_width = h.grid_height = 6000;
-  std::vector<ResultRecord> records;
-  for (int row = 1; row <= h.nrows; ++row)
-    for (int col = 1; col <= h.ncols; ++col)
-      records.push_back(record_at(col, row, 500.0f + 450.0f * std::sin(col * 0.05f) * std::cos(row * 0.07f)));
-  write_result_file(dir.file("BIG.KRP"), h, records);
-  const std::string program = program_path("vrkexport");
-  const std::string scratch = (dir.path() / "tmp").string();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    setenv("TMPDIR", scratch.c_str(), 1);
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
-    execl(program.c_str(), program.c_str(), "--ascii", "--density", "7", "BIG.KRP", static_cast<char*>(nullptr));
-    _exit(127);
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(threads);
+    ScratchDir dir;
+    fs::create_directory(dir.path() / "tmp");
+    ResultHeader h = sample_result_header(ResultForm::point_result);
+    h.ncols = h.nrows = 600;
+    h.grid_width = h.grid_height = 6000;
+    std::vector<ResultRecord> records;
+    for (int row = 1; row <= h.nrows; ++row)
+      for (int col = 1; col <= h.ncols; ++col)
+        records.push_back(record_at(col, row, 500.0f + 450.0f * std::sin(col * 0.05f) * std::cos(row * 0.07f)));
+    write_result_file(dir.file("BIG.KRP"), h, records);
+    const std::string program = program_path("vrkexport");
+    const std::string scratch = (dir.path() / "tmp").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setpgid(0, 0);
+      setenv("TMPDIR", scratch.c_str(), 1);
+      if (chdir(dir.path().c_str()) != 0) _exit(126);
+      for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
+      execl(program.c_str(), program.c_str(), "--ascii", "--density", "7", "--threads", threads, "BIG.KRP",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Once the export's scratch directory stands, it is tracing; on 4
+    // threads, once the last thread's point file stands.
+    auto traces = [&] {
+      if (std::string(threads) == "1") return !fs::is_empty(dir.path() / "tmp");
+      std::error_code e;
+      for (fs::directory_iterator d(dir.path() / "tmp", e), end; !e && d != end; d.increment(e))
+        if (fs::exists(d->path() / "isol3.tmp", e)) return true;
+      return false;
+    };
+    bool tracing = false;
+    for (int i = 0; i < 2000 && !tracing; ++i) {
+      tracing = traces();
+      if (!tracing) usleep(5000);
+    }
+    ASSERT_TRUE(tracing);
+    kill(-pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    // The children end with the program; wait for the last of them.
+    for (int i = 0; i < 400 && kill(-pid, 0) == 0; ++i) usleep(5000);
+    EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"BIG.KRP", "tmp"}));
   }
-  // Once the export's scratch directory stands, it is tracing.
-  bool tracing = false;
-  for (int i = 0; i < 2000 && !tracing; ++i) {
-    tracing = !fs::is_empty(dir.path() / "tmp");
-    if (!tracing) usleep(5000);
-  }
-  ASSERT_TRUE(tracing);
-  kill(-pid, SIGINT);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-  // The children end with the program; wait for the last of them.
-  for (int i = 0; i < 400 && kill(-pid, 0) == 0; ++i) usleep(5000);
-  EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"BIG.KRP", "tmp"}));
 }
 
 TEST(Vrkexport, InfoTellsWhatTheHeaderHolds) {

@@ -1,7 +1,10 @@
-// vrkexport --threads: the block map of a result drawn on four threads is
-// the file drawn on one, and reads in ezdxf.
+// vrkexport --threads: a block map and a contour map drawn on four threads
+// are the files drawn on one, and read in ezdxf.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,37 @@ TEST(VrkexportThreads, ABlockMapOnFourThreadsIsTheFileOfOne) {
     // A hatch block for every record, the legend's ten, and the data
     // points' symbols with the legend's.
     EXPECT_EQ(e.count("INSERT"), static_cast<int>(records.size()) + 10 + 5 + 1) << e.output;
+  }
+}
+
+namespace fs = std::filesystem;
+
+std::vector<unsigned char> file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(VrkexportThreads, FourThreadsWriteTheBytesOfOne) {
+  ScratchDir dir;
+  dir.write("WALKER.KRP", file_bytes(sample_file("WALKER.KRP")));
+  dir.write("WALKER.MDL", file_bytes(sample_file("WALKER.MDL")));
+  for (const char* form : {"--ascii", "--binary"}) {
+    SCOPED_TRACE(form);
+    std::vector<std::vector<unsigned char>> drawings;
+    for (const char* threads : {"1", "4"}) {
+      const std::string out = std::string(form + 2) + threads;
+      fs::create_directory(dir.path() / out);
+      const ProgramRun r = run_program(dir.path(), program_path("vrkexport"),
+                                       {form, "--density", "7", "--threads", threads, "--outdir", out, "WALKER.KRP"});
+      ASSERT_EQ(r.status, 0) << r.err;
+      drawings.push_back(dir.read(out + "/WALKER.DXF"));
+      // The exports keep their point files elsewhere.
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / out), fs::directory_iterator()), 1);
+    }
+    ASSERT_GT(drawings[0].size(), 100000u);
+    EXPECT_TRUE(drawings[0] == drawings[1]);
+    const EzdxfReport e = ezdxf_read(std::vector<std::uint8_t>(drawings[1].begin(), drawings[1].end()));
+    EXPECT_TRUE(e.ok) << e.output;
   }
 }
 

@@ -74,6 +74,31 @@ TEST(PiecesInOrder, SameBytesAsOneThreadForAnyCountOfWorkers) {
   }
 }
 
+// Blocks written are handed to later pieces: a piece of a few groups that
+// gets a block a large piece filled holds only its own bytes, and a large
+// piece that gets one keeps growing in blocks after it.
+TEST(PiecesInOrder, BlocksUsedAgainHoldOnlyTheirNewPiece) {
+  // Every third piece about 3 MB of reals, the others a text each.
+  auto reals = [](int p) { return p % 3 == 0 ? std::size_t{150000} + static_cast<std::size_t>(p) : std::size_t{0}; };
+  auto make = [&](DxfWriter& w, int p) {
+    if (failed(dxf_put_string(w, 999, "piece " + std::to_string(p)))) return Status::failed;
+    for (std::size_t k = 0; k < reals(p); ++k)
+      if (failed(dxf_put_real(w, 20, static_cast<float>(k % 1000) + 0.5f))) return Status::failed;
+    return Status::ok;
+  };
+  OutputTarget target;
+  MemorySink one;
+  DxfWriter w1{one, target};
+  for (int p = 0; p < 30; ++p) ASSERT_EQ(make(w1, p), Status::ok);
+  for (const int workers : {2, 4}) {
+    MemorySink sink;
+    DxfWriter w{sink, target};
+    ASSERT_EQ(write_pieces_in_order(w, PieceWork{30, workers, 1}, [&](DxfWriter& pw, int p, int) { return make(pw, p); }),
+              Status::ok);
+    EXPECT_TRUE(sink.bytes() == one.bytes()) << workers << " workers";
+  }
+}
+
 TEST(PiecesInOrder, OneWorkerWritesStraightIntoTheSink) {
   OutputTarget target;
   MemorySink sink;

@@ -1,0 +1,178 @@
+// The levels of one drawing on several threads (contour_tracing.h).
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/critical_error.h"
+#include "contour/contour_tracing.h"
+#include "dxf/pieces_in_order.h"
+
+namespace vrk {
+
+// Thread k notes its point file at signal place 1 + k.
+static_assert(1 + kMaxTracingThreads <= kUnfinishedFilePlaces);
+
+std::string tracing_point_file(const std::string& first, int thread) {
+  if (thread == 0) return first;
+  const std::size_t slash = first.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = first.rfind('.');
+  const std::size_t at = dot == std::string::npos || dot < base ? first.size() : dot;
+  return first.substr(0, at) + std::to_string(thread) + first.substr(at);
+}
+
+namespace {
+
+// The file calls of the tracing threads one at a time, for a file system
+// that keeps state of its own (the memory one of the tests, the fault
+// injector).  Only the calls of a point file reach it.
+class OneCallAtATime final : public FileSystem {
+ public:
+  explicit OneCallAtATime(FileSystem& inner) : inner_(inner) {}
+
+  Status open(std::string_view name, OpenMode mode, FileHandle& h) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    return inner_.open(name, mode, h);
+  }
+  Status read(FileHandle h, void* b, std::size_t n, std::size_t& count) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    return inner_.read(h, b, n, count);
+  }
+  Status write(FileHandle h, const void* b, std::size_t n) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    return inner_.write(h, b, n);
+  }
+  Status seek(FileHandle h, std::uint64_t offset) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    return inner_.seek(h, offset);
+  }
+  Status length(FileHandle h, std::uint64_t& size) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    return inner_.length(h, size);
+  }
+  Status truncate(FileHandle h) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    return inner_.truncate(h);
+  }
+  Status close(FileHandle h) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    return inner_.close(h);
+  }
+  Status remove(std::string_view name) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    return inner_.remove(name);
+  }
+  // Never asked for by a point file: refused.
+  Status rename(std::string_view, std::string_view) override { return Status::failed; }
+  Status link(std::string_view, std::string_view) override { return Status::failed; }
+  Status replace(std::string_view, std::string_view) override { return Status::failed; }
+  bool exists(std::string_view) override { return false; }
+  Status create_unique(std::string_view, std::string&, FileHandle&) override { return Status::failed; }
+  Status list_files(std::string_view, std::vector<std::string>&) override { return Status::failed; }
+  Status change_directory(std::string_view) override { return Status::failed; }
+  Status current_directory(std::string&) override { return Status::failed; }
+  Status sync(FileHandle) override { return Status::failed; }
+  Status sync_directory(std::string_view) override { return Status::failed; }
+  Status resolve(std::string_view, std::string&) override { return Status::failed; }
+  Status same_file(std::string_view, std::string_view, bool&) override { return Status::failed; }
+  Status copy_mode(std::string_view, std::string_view) override { return Status::failed; }
+
+ private:
+  FileSystem& inner_;
+  std::mutex lock_;
+};
+
+// The contours a thread finds, counted for the level it traces; the
+// calling thread tells them once the level is written.
+class LevelCount final : public TracingProgress {
+ public:
+  std::atomic<int>* count = nullptr;
+  void level_begun(int) override {}
+  void contour_found(int n) override { count->store(n, std::memory_order_relaxed); }
+};
+
+// What one tracing thread keeps from level to level: scratch state only,
+// each level begins by clearing the marks and rewinding the points.
+struct TracingThread {
+  EdgeMarks own_marks;
+  EdgeMarks* marks = nullptr;
+  std::unique_ptr<ContourPointFile> points;
+  LabelPlacer labels;
+  LevelCount progress;
+};
+
+}  // namespace
+
+Status trace_levels_on_threads(ContourOutput& out, const ContourGrid& grid, EdgeMarks& marks,
+                               const ContourLevelList& levels) {
+  OneCallAtATime turns(out.files);
+  FileSystem& files = out.files.serves_threads() ? out.files : turns;
+  const int wanted = std::min({out.threads, levels.count, kMaxTracingThreads});
+  std::vector<std::unique_ptr<TracingThread>> threads;
+  for (int k = 0; k < wanted; ++k) {
+    auto t = std::make_unique<TracingThread>();
+    if (k == 0) {
+      t->marks = &marks;
+    } else {
+      // Short of memory: the levels go to the threads there are.
+      if (failed(t->own_marks.allocate(grid.ncols, grid.nrows))) break;
+      t->marks = &t->own_marks;
+    }
+    threads.push_back(std::move(t));
+  }
+  auto remove_all = [&] {
+    for (auto& t : threads)
+      if (t->points != nullptr) t->points->close_and_remove();
+  };
+  for (std::size_t k = 0; k < threads.size(); ++k) {
+    const int n = static_cast<int>(k);
+    threads[k]->points = std::make_unique<ContourPointFile>(files, tracing_point_file(out.point_file, n), 1 + n);
+    if (failed(threads[k]->points->open())) {
+      threads[k]->points.reset();
+      remove_all();
+      out.point_file_refused = true;
+      return Status::failed;
+    }
+  }
+  // Without memory for the block ranges every block is scanned.
+  StartEdgeBlocks blocks;
+  (void)blocks.build(grid);
+  const std::unique_ptr<std::atomic<int>[]> found(new std::atomic<int>[static_cast<std::size_t>(levels.count)]);
+  for (int l = 0; l < levels.count; ++l) found[static_cast<std::size_t>(l)].store(0, std::memory_order_relaxed);
+
+  auto make = [&](DxfWriter& w, int level, int thread) -> Status {
+    TracingThread& t = *threads[static_cast<std::size_t>(thread)];
+    t.progress.count = &found[static_cast<std::size_t>(level)];
+    ContourOutput o{w, files, &t.progress};
+    o.choices = out.choices;
+    t.marks->clear();
+    return trace_level(o, *t.points, t.labels, grid, *t.marks, blocks, levels.levels[static_cast<std::size_t>(level)]);
+  };
+  // The count of a level written, then the next level begun.
+  auto tell_found = [&](int level) {
+    const int n = found[static_cast<std::size_t>(level)].load(std::memory_order_relaxed);
+    if (out.progress != nullptr && n > 0) out.progress->contour_found(n);
+  };
+  auto begun = [&](int level) {
+    if (out.progress == nullptr) return;
+    if (level > 0) tell_found(level - 1);
+    out.progress->level_begun(level + 1);
+  };
+  const int count = static_cast<int>(threads.size());
+  if (failed(write_pieces_in_order(out.dxf, PieceWork{levels.count, count, count}, make, begun))) {
+    remove_all();
+    return Status::failed;
+  }
+  tell_found(levels.count - 1);
+  // As on one thread, a failure the file system reports only at closing
+  // concerns the scratch file alone.
+  (void)threads[0]->points->close_keep();
+  for (std::size_t k = 1; k < threads.size(); ++k) threads[k]->points->close_and_remove();
+  return Status::ok;
+}
+
+}  // namespace vrk

@@ -1,0 +1,219 @@
+// The levels of one drawing on several threads: the same bytes as on one,
+// whatever the count of threads, the target and the choices; failures of
+// the drawing's sink and of the threads' point files stop the drawing and
+// leave no point file of a thread behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "contour/contour_tracing.h"
+#include "dxf/byte_sink.h"
+#include "tests/contour/contour_map_drawing.h"
+#include "tests/contour/contour_test_helpers.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/status_printer.h"
+#include "tests/support/work_directory.h"
+
+namespace vrk::test {
+namespace {
+
+// The progress as the calling thread hears it: per level begun, the last
+// contour count told.
+struct HeardProgress final : TracingProgress {
+  std::vector<int> levels, counts;
+  bool elsewhere = false;
+  std::thread::id caller = std::this_thread::get_id();
+  void level_begun(int number) override {
+    elsewhere = elsewhere || std::this_thread::get_id() != caller;
+    levels.push_back(number);
+    counts.push_back(0);
+  }
+  void contour_found(int count) override {
+    elsewhere = elsewhere || std::this_thread::get_id() != caller;
+    if (!counts.empty()) counts.back() = count;
+  }
+};
+
+// Bumps and pits at many small levels, with a masked band and holes, so
+// that each level has many short contours, open ones at the holes.
+TestGrid masked_grid() {
+  // Cells of 8 mm: the label window is 62 points, short enough for labels
+  // on the longer contours.
+  TestGrid g(61, 47, 8);
+  g.fill([](float x, float y) { return 50 + 30 * std::sin(x * 0.05f) * std::cos(y * 0.045f) + 0.025f * x; });
+  g.hole(20, 24, 1, 47);
+  g.hole(40, 43, 10, 14);
+  g.hole(5, 5, 30, 30);
+  return g;
+}
+
+ContourLevelList many_levels() {
+  ContourLevelList levels;
+  for (int l = 0; l < kMaxContourLevels; ++l)
+    levels.levels[levels.count++] = {18.5f + 1.25f * static_cast<float>(l), static_cast<std::uint8_t>(l % 4 == 0)};
+  return levels;
+}
+
+struct Traced {
+  Status result = Status::failed;
+  bool refused = false;
+  std::vector<std::uint8_t> bytes;
+  std::size_t writes_after_refusal = 0;
+  std::vector<std::string> files;  // left in the directory
+  HeardProgress heard;
+};
+
+struct TraceJob {
+  int threads = 1;
+  bool binary = false, cyrillic = false, label_gaps = false;
+  std::uint64_t sink_fail_after = UINT64_MAX;
+  FileOp fail_op = FileOp::list;  // nothing refused
+  int fail_call = 0;
+};
+
+Traced trace(const TraceJob& job) {
+  TestGrid g = masked_grid();
+  const ContourLevelList levels = many_levels();
+  Traced t;
+  ScratchDir dir;
+  PosixFileSystem posix;
+  FaultyFileSystem files(posix);
+  if (job.fail_call > 0) files.fail_call(job.fail_op, job.fail_call);
+  const std::string home = enter_directory(posix, dir.path());
+  MemorySink sink;
+  sink.fail_after(job.sink_fail_after);
+  const OutputTarget target{job.binary, job.cyrillic};
+  DxfWriter w{sink, target};
+  ContourOutput out{w, files, &t.heard};
+  out.threads = job.threads;
+  out.choices.label_gaps = job.label_gaps;
+  EdgeMarks marks;
+  EXPECT_EQ(marks.allocate(g.ncols, g.nrows), Status::ok);
+  t.result = trace_contours(out, {g.ncols, g.nrows, g.x.data(), g.y.data(), g.z.data()}, marks, levels);
+  EXPECT_EQ(posix.change_directory(home), Status::ok);
+  t.refused = out.point_file_refused;
+  t.bytes = sink.bytes();
+  t.writes_after_refusal = sink.writes_after_refusal();
+  t.files = dir.names();
+  EXPECT_FALSE(t.heard.elsewhere);
+  return t;
+}
+
+TEST(ContourThreads, PointFileNamesOfTheThreads) {
+  EXPECT_EQ(tracing_point_file("isol.tmp", 0), "isol.tmp");
+  EXPECT_EQ(tracing_point_file("isol.tmp", 1), "isol1.tmp");
+  EXPECT_EQ(tracing_point_file("/tmp/vrkexport-ab.c/isol.tmp", 15), "/tmp/vrkexport-ab.c/isol15.tmp");
+  EXPECT_EQ(tracing_point_file("/tmp/d.x/points", 2), "/tmp/d.x/points2");
+}
+
+TEST(ContourThreads, ManySmallLevelsGiveTheBytesOfOneThread) {
+  for (bool binary : {false, true}) {
+    for (bool cyrillic : {false, true}) {
+      for (bool gaps : {false, true}) {
+        const Traced one = trace({1, binary, cyrillic, gaps});
+        ASSERT_EQ(one.result, Status::ok);
+        ASSERT_GT(one.bytes.size(), 100000u);
+        // Labels, which the gaps cut the contours around.
+        ASSERT_NE(std::string(one.bytes.begin(), one.bytes.end()).find("ISON"), std::string::npos);
+        EXPECT_EQ(one.files, std::vector<std::string>{"isol.tmp"});
+        for (int threads : {2, 3, 8}) {
+          SCOPED_TRACE(testing::Message() << threads << " threads, binary " << binary << ", 1251 " << cyrillic
+                                          << ", gaps " << gaps);
+          const Traced t = trace({threads, binary, cyrillic, gaps});
+          ASSERT_EQ(t.result, Status::ok);
+          EXPECT_TRUE(t.bytes == one.bytes);
+          // Only the first thread's file stays, as the one of one thread.
+          EXPECT_EQ(t.files, std::vector<std::string>{"isol.tmp"});
+          // Every level begun in order; its count told as its total.
+          EXPECT_EQ(t.heard.levels, one.heard.levels);
+          EXPECT_EQ(t.heard.counts, one.heard.counts);
+        }
+      }
+    }
+  }
+}
+
+// A write refused at byte after byte through the drawing: the tracing says
+// so, the sink holds the bytes before the refusal and nothing after it, and
+// no point file is left (after a failure the first one goes too).
+TEST(ContourThreads, RefusedWritesStopEveryThread) {
+  for (bool binary : {false, true}) {
+    const Traced full = trace({1, binary});
+    ASSERT_EQ(full.result, Status::ok);
+    const std::size_t stride = full.bytes.size() / 97 + 1;
+    for (std::size_t k = 0; k < full.bytes.size(); k += stride) {
+      TraceJob job{4, binary};
+      job.sink_fail_after = k;
+      const Traced t = trace(job);
+      ASSERT_EQ(t.result, Status::failed) << k;
+      EXPECT_FALSE(t.refused);
+      ASSERT_LE(t.bytes.size(), k);
+      EXPECT_TRUE(std::equal(t.bytes.begin(), t.bytes.end(), full.bytes.begin())) << k;
+      EXPECT_EQ(t.writes_after_refusal, 0u) << k;
+      EXPECT_TRUE(t.files.empty()) << k;
+    }
+  }
+}
+
+// The point files of the threads fail like "isol.tmp": one that cannot be
+// made refuses the drawing before anything is written; a write of one
+// fails the drawing.  No point file is left.
+TEST(ContourThreads, PointFileFailuresOfAnyThreadFailTheDrawing) {
+  struct Case {
+    FileOp op;
+    int call;
+    bool refused;
+  };
+  for (const Case c : {Case{FileOp::open, 1, true}, Case{FileOp::open, 2, true}, Case{FileOp::open, 4, true},
+                       Case{FileOp::write, 1, false}, Case{FileOp::write, 200, false},
+                       Case{FileOp::seek, 57, false}}) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.op) << " call " << c.call);
+    TraceJob job{4};
+    job.fail_op = c.op;
+    job.fail_call = c.call;
+    const Traced t = trace(job);
+    EXPECT_EQ(t.result, Status::failed);
+    EXPECT_EQ(t.refused, c.refused);
+    if (c.refused) {
+      EXPECT_TRUE(t.bytes.empty());
+    }
+    EXPECT_TRUE(t.files.empty());
+  }
+}
+
+// The samples' point result, whole drawings: the same bytes on any count of
+// threads.
+TEST(ContourThreads, SampleMapGivesTheBytesOfOneThread) {
+  Job job;
+  job.result_path = sample_file("WALKER.KRP");
+  job.model_path = sample_file("WALKER.MDL");
+  job.units_per_mm = 2;
+  job.answer.contour_density = 7;
+  for (bool binary : {false, true}) {
+    for (bool cyrillic : {false, true}) {
+      for (bool gaps : {false, true}) {
+        job.binary = binary;
+        job.windows_cyrillic = cyrillic;
+        job.label_gaps = job.upright_labels = gaps;
+        job.threads = 1;
+        const Drawing one = draw(job);
+        ASSERT_EQ(one.outcome, Status::ok);
+        for (int threads : {2, 3, 8}) {
+          SCOPED_TRACE(testing::Message() << threads << " threads, binary " << binary << ", 1251 " << cyrillic
+                                          << ", gaps " << gaps);
+          job.threads = threads;
+          const Drawing d = draw(job);
+          ASSERT_EQ(d.outcome, Status::ok);
+          EXPECT_TRUE(d.bytes == one.bytes);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vrk::test
