@@ -34,7 +34,13 @@ struct Pieces {
   // thread at every block keeps the writer's core in the scheduler.
   std::condition_variable writer_wakes;
   std::condition_variable worker_wakes;
+  // A worker of a piece after the one being written waits here while the
+  // blocks made and not yet written pass `held_limit` bytes.
+  std::condition_variable room_wakes;
   bool writer_waiting = false;
+  int room_waiting = 0;
+  std::size_t held = 0;
+  std::size_t held_limit = 0;
   struct Piece {
     // Made and not yet written.  (A vector, which holds no memory while
     // empty: a drawing may have thousands of pieces not yet begun.)
@@ -85,7 +91,14 @@ class PieceSink final : public ByteSink {
     const std::size_t size = std::min(kLargestBlock, std::max(next_size_, wanted));
     next_size_ = std::min(kLargestBlock, next_size_ * 2);
     {
-      std::lock_guard<std::mutex> hold(shared_.lock);
+      std::unique_lock<std::mutex> hold(shared_.lock);
+      Pieces& s = shared_;
+      // The piece being written always goes on: the writer waits for it.
+      if (!s.stop && piece_ != s.written && s.held >= s.held_limit) {
+        ++s.room_waiting;
+        s.room_wakes.wait(hold, [&] { return s.stop || piece_ == s.written || s.held < s.held_limit; });
+        --s.room_waiting;
+      }
       if (shared_.stop) return Status::failed;
       // The smallest that is large enough, so that the large ones stay
       // for the pieces that need them.
@@ -112,7 +125,10 @@ class PieceSink final : public ByteSink {
     block_.size = block_.capacity - room();
     set_free(nullptr, 0);
     std::lock_guard<std::mutex> hold(shared_.lock);
-    if (block_.size > 0) shared_.piece[static_cast<std::size_t>(piece_)].full.push_back(std::move(block_));
+    if (block_.size > 0) {
+      shared_.held += block_.size;
+      shared_.piece[static_cast<std::size_t>(piece_)].full.push_back(std::move(block_));
+    }
     block_ = Block{};
     if (shared_.writer_waiting && piece_ == shared_.written) shared_.writer_wakes.notify_one();
   }
@@ -149,6 +165,7 @@ void make_pieces(Pieces& s, int worker) {
       s.stop = true;
       s.worker_wakes.notify_all();
       s.writer_wakes.notify_all();
+      s.room_wakes.notify_all();
     } else if (s.writer_waiting && p == s.written) {
       s.writer_wakes.notify_one();
     }
@@ -185,8 +202,11 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
       }
       {
         std::lock_guard<std::mutex> hold(s.lock);
-        for (Block& b : blocks)
+        for (Block& b : blocks) {
+          s.held -= b.size;
           if (s.spare.size() < s.spare_limit) s.spare.push_back(std::move(b));
+        }
+        if (s.room_waiting > 0 && s.held < s.held_limit) s.room_wakes.notify_all();
       }
       if (done) {
         // The piece's last blocks were handed over before it was marked
@@ -197,8 +217,9 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
     }
     std::lock_guard<std::mutex> hold(s.lock);
     s.written = p + 1;
-    // One more piece may be taken.
+    // One more piece may be taken, and the next piece's worker goes on.
     s.worker_wakes.notify_one();
+    if (s.room_waiting > 0) s.room_wakes.notify_all();
   }
   return Status::ok;
 }
@@ -222,6 +243,7 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
   s.piece = std::make_unique<Pieces::Piece[]>(static_cast<std::size_t>(work.pieces));
   s.count = work.pieces;
   s.ahead = work.ahead > 0 ? work.ahead : workers;
+  s.held_limit = work.held_limit;
   // About a block for each piece in flight.
   s.spare_limit = static_cast<std::size_t>(workers + s.ahead);
   s.make = &make;
@@ -242,6 +264,7 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
     std::lock_guard<std::mutex> hold(s.lock);
     if (failed(written)) s.stop = true;
     s.worker_wakes.notify_all();
+    s.room_wakes.notify_all();
   }
   for (pthread_t t : threads) pthread_join(t, nullptr);
   return written;

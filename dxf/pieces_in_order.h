@@ -7,6 +7,7 @@
 // drawing's sink as soon as they are full, so that writing overlaps the
 // making and the memory held is that of the pieces in flight.
 
+#include <cstddef>
 #include <functional>
 
 #include "base/status.h"
@@ -33,6 +34,12 @@ struct PieceWork {
   // workers busy behind a long piece, fewer hold less memory.  0 takes the
   // count of workers.
   int ahead = 0;
+  // The bytes made and not yet written that the workers of later pieces
+  // may hold: beyond them they wait for the writer, so that a writer slower
+  // than the workers (a slow disk) does not gather the drawing in memory.
+  // The piece being written always goes on, so the memory held is at most
+  // this, that piece and a block for each worker.
+  std::size_t held_limit = std::size_t{64} << 20;
 };
 
 // Every piece into `w`, in order.  Status::failed when a piece failed, a

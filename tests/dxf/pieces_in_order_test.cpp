@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -182,6 +183,55 @@ TEST(PiecesInOrder, PiecesNotYetBegunHoldNoMemoryOfTheirOwn) {
   // (Under a sanitizer's own heap the count may not move at all.)
   const std::size_t grown = midway.load() > before ? midway.load() - before : 0;
   EXPECT_LT(grown, std::size_t{64} * kPieces + (std::size_t{4} << 20));
+}
+
+// Takes its bytes slowly (each byte looked at many times), as a slow disk
+// does, and counts them.
+class SlowCountingSink final : public ByteSink {
+ public:
+  Status write(const void* bytes, std::size_t n) override {
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    std::uint32_t sum = 0;
+    for (int round = 0; round < 16; ++round)
+      for (std::size_t k = 0; k < n; ++k) sum = sum * 31 + p[k];
+    checksum_ += sum;
+    taken += n;
+    return Status::ok;
+  }
+  std::atomic<std::uint64_t> taken{0};
+
+ private:
+  std::uint32_t checksum_ = 0;
+};
+
+TEST(PiecesInOrder, WorkersAheadOfASlowWriterHoldNoMoreThanTheLimit) {
+  constexpr int kPieces = 24;
+  constexpr std::size_t kPieceBytes = std::size_t{2} << 20;
+  constexpr std::size_t kLimit = std::size_t{4} << 20;
+  OutputTarget target;
+  SlowCountingSink sink;
+  DxfWriter w{sink, target};
+  std::atomic<std::uint64_t> made{0};
+  std::atomic<std::uint64_t> most_held{0};
+  const std::string line(1000, 'x');
+  PieceWork work{kPieces, 4, kPieces};
+  work.held_limit = kLimit;
+  ASSERT_EQ(write_pieces_in_order(w, work,
+                                  [&](DxfWriter& pw, int, int) {
+                                    for (std::size_t k = 0; k < kPieceBytes / 1000; ++k) {
+                                      if (failed(pw.sink.write(line.data(), line.size()))) return Status::failed;
+                                      const std::uint64_t ahead = (made += line.size()) - sink.taken.load();
+                                      std::uint64_t seen = most_held.load();
+                                      while (ahead > seen && !most_held.compare_exchange_weak(seen, ahead)) {
+                                      }
+                                    }
+                                    return Status::ok;
+                                  }),
+            Status::ok);
+  EXPECT_EQ(sink.taken.load(), std::uint64_t{kPieces} * (kPieceBytes / 1000) * 1000);
+  // The limit, the piece being written, a block of 1 MB in each worker's
+  // hands and the blocks the writer has taken and not yet finished.
+  EXPECT_LE(most_held.load(), kLimit + kPieceBytes + 4 * (std::size_t{1} << 20) + (std::size_t{2} << 20));
 }
 
 TEST(PiecesInOrder, NoPiecesWriteNothing) {
