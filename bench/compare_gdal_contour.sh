@@ -13,13 +13,16 @@
 # BIN_DIR holds vrkexport and contour_inputs (a build with
 # -DVRK_BENCH=ON); N defaults to 1000 2000 4000; WORK (default a fresh
 # directory under /tmp) takes the files; EXPORT_OPTS (default none) adds
-# options to vrkexport, such as "--threads 4".
+# options to vrkexport; THREADS (default "1 4") are the thread counts of the
+# export (--threads), each run in every round after gdal_contour; the first
+# one is the base of the speed-ups and of the exponents.
 set -eu
 bin=$(cd "${1:?usage: compare_gdal_contour.sh BIN_DIR [N ...]}" && pwd)
 shift
 [ $# -gt 0 ] || set -- 1000 2000 4000
 reps=${REPS:-5}
 opts=${EXPORT_OPTS:-}
+threads=${THREADS:-1 4}
 work=${WORK:-$(mktemp -d /tmp/contour_compare.XXXXXX)}
 mkdir -p "$work"
 cd "$work"
@@ -31,30 +34,42 @@ for n in "$@"; do
   "$bin/contour_inputs" . "$n"
   gdal_translate -q -of GTiff -a_nodata -9999 -a_ullr 0 "$n" "$n" 0 "c$n.bin" "c$n.tif"
   levels=$(cat "c$n.levels")
-  : > "ours$n.txt"
   : > "gdal$n.txt"
+  for t in $threads; do : > "ours$n.t$t.txt"; done
   r=1
   while [ "$r" -le "$reps" ]; do
     rm -f "g$n.dxf"
     # gdal_contour's DXF layer refuses its ID field; it writes the contours all the same.
     /usr/bin/time -f "%e %M" -o time.txt gdal_contour -q -f DXF -fl $levels "c$n.tif" "g$n.dxf" 2>/dev/null || true
     read -r gs gm < time.txt
-    rm -f "O$n.DXF" isol.tmp
-    # shellcheck disable=SC2086 # EXPORT_OPTS is a list of options
-    /usr/bin/time -f "%e %M" -o time.txt "$bin/vrkexport" --ascii --units-per-mm 10 --density 7 $opts -o "O$n.DXF" "C$n.KRP" 2> /dev/null
-    read -r os om < time.txt
     echo "$gs $gm" >> "gdal$n.txt"
-    echo "$os $om" >> "ours$n.txt"
-    printf 'N=%s run %s: gdal_contour %s s %s KB, export %s s %s KB\n' "$n" "$r" "$gs" "$gm" "$os" "$om"
+    line="N=$n run $r: gdal_contour $gs s $gm KB"
+    for t in $threads; do
+      rm -f "O$n.DXF" isol.tmp
+      # shellcheck disable=SC2086 # EXPORT_OPTS is a list of options
+      /usr/bin/time -f "%e %M" -o time.txt "$bin/vrkexport" --ascii --units-per-mm 10 --density 7 --threads "$t" $opts \
+        -o "O$n.DXF" "C$n.KRP" 2> /dev/null
+      read -r os om < time.txt
+      echo "$os $om" >> "ours$n.t$t.txt"
+      line="$line, export on $t $os s $om KB"
+    done
+    echo "$line"
     r=$((r + 1))
   done
   g=$(cut -d' ' -f1 "gdal$n.txt" | median)
-  o=$(cut -d' ' -f1 "ours$n.txt" | median)
-  om=$(cut -d' ' -f2 "ours$n.txt" | sort -n | tail -1)
-  budget=$(awk -v n="$n" 'BEGIN { printf "%.0f", (6 * n * n + 16 * 1048576) / 1024 }')
-  printf 'N=%s medians: gdal_contour %s s, export %s s, ratio %s; export peak %s KB (bound 6 B a node + 16 MB: %s KB); DXF %s vs %s bytes\n' \
-    "$n" "$g" "$o" "$(awk -v a="$o" -v b="$g" 'BEGIN { printf "%.2f", a / b }')" "$om" "$budget" \
-    "$(wc -c < "O$n.DXF")" "$(wc -c < "g$n.dxf")"
+  first=
+  for t in $threads; do
+    ot=$(cut -d' ' -f1 "ours$n.t$t.txt" | median)
+    om=$(cut -d' ' -f2 "ours$n.t$t.txt" | sort -n | tail -1)
+    [ -n "$first" ] || { first=$t; o=$ot; }
+    # The grid, the edge marks of each thread, the blocks held for the writer
+    # (at most 64 MB and the level being written) and 16 MB.
+    budget=$(awk -v n="$n" -v t="$t" 'BEGIN { printf "%.0f", ((4 + 2 * t) * n * n + (t > 1 ? 64 : 0) * 1048576 + 16 * 1048576) / 1024 }')
+    printf 'N=%s medians: gdal_contour %s s, export on %s threads %s s, ratio %s, speed-up on %s threads %s; peak %s KB (bound %s KB)\n' \
+      "$n" "$g" "$t" "$ot" "$(awk -v a="$ot" -v b="$g" 'BEGIN { printf "%.2f", a / b }')" "$t" \
+      "$(awk -v a="$o" -v b="$ot" 'BEGIN { printf "%.2f", a / b }')" "$om" "$budget"
+  done
+  printf 'N=%s DXF: export %s bytes, gdal_contour %s bytes\n' "$n" "$(wc -c < "O$n.DXF")" "$(wc -c < "g$n.dxf")"
   echo "$n $g $o $(wc -c < "O$n.DXF")" >> medians.txt
 done
 awk 'NR > 1 {

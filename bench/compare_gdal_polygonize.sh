@@ -9,17 +9,18 @@
 # nodata), both into DXF files.  The two run in turn, REPS times each
 # (default 5); every output is removed before its run.  Prints each run's
 # wall time and maximum resident set (/usr/bin/time), the medians and their
-# ratio, the export's peak against 1 byte a cell + 16 MB, and both DXF
-# sizes.  BIN_DIR holds vrkexport and block_map_bench (a build with
+# ratio, the export's peak against its bound, and both DXF sizes.  BIN_DIR holds vrkexport and block_map_bench (a build with
 # -DVRK_BENCH=ON); N defaults to 1000 3000; WORK (default a fresh directory
 # under /tmp) takes the files; EXPORT_OPTS (default none) adds options to
-# vrkexport, such as "--threads 4".
+# vrkexport; THREADS (default "1 4") are the thread counts of the export
+# (--threads), each run in every round after gdal_polygonize.
 set -eu
 bin=$(cd "${1:?usage: compare_gdal_polygonize.sh BIN_DIR [N ...]}" && pwd)
 shift
 [ $# -gt 0 ] || set -- 1000 3000
 reps=${REPS:-5}
 opts=${EXPORT_OPTS:-}
+threads=${THREADS:-1 4}
 work=${WORK:-$(mktemp -d /tmp/polygonize_compare.XXXXXX)}
 mkdir -p "$work"
 cd "$work"
@@ -33,29 +34,41 @@ for n in "$@"; do
   cd "n$n"
   "$bin/block_map_bench" --write-result=. --side="$n" --write-classes
   gdal_translate -q -of GTiff -a_nodata 0 -a_ullr 0 "$n" "$n" 0 BIG.cls "b$n.tif"
-  : > "ours$n.txt"
   : > "gdal$n.txt"
+  for t in $threads; do : > "ours$n.t$t.txt"; done
   r=1
   while [ "$r" -le "$reps" ]; do
     rm -f "g$n.dxf"
     # gdal_polygonize's DXF layer refuses its DN field; it writes the polygons all the same.
     /usr/bin/time -f "%e %M" -o time.txt gdal_polygonize.py -q -f DXF "b$n.tif" "g$n.dxf" 2> /dev/null || true
     read -r gs gm < time.txt
-    rm -f "O$n.DXF"
-    # shellcheck disable=SC2086 # EXPORT_OPTS is a list of options
-    /usr/bin/time -f "%e %M" -o time.txt "$bin/vrkexport" --ascii --units-per-mm 10 $opts -o "O$n.DXF" BIG.KRG 2> /dev/null
-    read -r os om < time.txt
     echo "$gs $gm" >> "gdal$n.txt"
-    echo "$os $om" >> "ours$n.txt"
-    printf 'N=%s run %s: gdal_polygonize %s s %s KB, export %s s %s KB\n' "$n" "$r" "$gs" "$gm" "$os" "$om"
+    line="N=$n run $r: gdal_polygonize $gs s $gm KB"
+    for t in $threads; do
+      rm -f "O$n.DXF"
+      # shellcheck disable=SC2086 # EXPORT_OPTS is a list of options
+      /usr/bin/time -f "%e %M" -o time.txt "$bin/vrkexport" --ascii --units-per-mm 10 --threads "$t" $opts \
+        -o "O$n.DXF" BIG.KRG 2> /dev/null
+      read -r os om < time.txt
+      echo "$os $om" >> "ours$n.t$t.txt"
+      line="$line, export on $t $os s $om KB"
+    done
+    echo "$line"
     r=$((r + 1))
   done
   g=$(cut -d' ' -f1 "gdal$n.txt" | median)
-  o=$(cut -d' ' -f1 "ours$n.txt" | median)
-  om=$(cut -d' ' -f2 "ours$n.txt" | sort -n | tail -1)
-  budget=$(awk -v n="$n" 'BEGIN { printf "%.0f", (n * n + 16 * 1048576) / 1024 }')
-  printf 'N=%s medians: gdal_polygonize %s s, export %s s, ratio %s; export peak %s KB (bound 1 B a cell + 16 MB: %s KB); DXF %s vs %s bytes\n' \
-    "$n" "$g" "$o" "$(awk -v a="$o" -v b="$g" 'BEGIN { printf "%.2f", a / b }')" "$om" "$budget" \
-    "$(wc -c < "O$n.DXF")" "$(wc -c < "g$n.dxf")"
+  first=
+  for t in $threads; do
+    ot=$(cut -d' ' -f1 "ours$n.t$t.txt" | median)
+    om=$(cut -d' ' -f2 "ours$n.t$t.txt" | sort -n | tail -1)
+    [ -n "$first" ] || { first=$t; o=$ot; }
+    # The class grid, the blocks held for the writer (at most 64 MB and the
+    # piece being written) and 16 MB.
+    budget=$(awk -v n="$n" -v t="$t" 'BEGIN { printf "%.0f", (n * n + (t > 1 ? 64 : 0) * 1048576 + 16 * 1048576) / 1024 }')
+    printf 'N=%s medians: gdal_polygonize %s s, export on %s threads %s s, ratio %s, speed-up %s; peak %s KB (bound %s KB)\n' \
+      "$n" "$g" "$t" "$ot" "$(awk -v a="$ot" -v b="$g" 'BEGIN { printf "%.2f", a / b }')" \
+      "$(awk -v a="$o" -v b="$ot" 'BEGIN { printf "%.2f", a / b }')" "$om" "$budget"
+  done
+  printf 'N=%s DXF: export %s bytes, gdal_polygonize %s bytes\n' "$n" "$(wc -c < "O$n.DXF")" "$(wc -c < "g$n.dxf")"
   cd ..
 done
