@@ -63,8 +63,9 @@ for n in "$@"; do
     om=$(cut -d' ' -f2 "ours$n.t$t.txt" | sort -n | tail -1)
     [ -n "$first" ] || { first=$t; o=$ot; }
     # The grid, the edge marks of each thread, the blocks held for the writer
-    # (at most 64 MB and the level being written) and 16 MB.
-    budget=$(awk -v n="$n" -v t="$t" 'BEGIN { printf "%.0f", ((4 + 2 * t) * n * n + (t > 1 ? 64 : 0) * 1048576 + 16 * 1048576) / 1024 }')
+    # (64 MB a thread, 8 MB of the level being written, 8 MB in the writer's
+    # hands) and 16 MB.
+    budget=$(awk -v n="$n" -v t="$t" 'BEGIN { printf "%.0f", ((4 + 2 * t) * n * n + (t > 1 ? 64 * t + 16 : 0) * 1048576 + 16 * 1048576) / 1024 }')
     printf 'N=%s medians: gdal_contour %s s, export on %s threads %s s, ratio %s, speed-up on %s threads %s; peak %s KB (bound %s KB)\n' \
       "$n" "$g" "$t" "$ot" "$(awk -v a="$ot" -v b="$g" 'BEGIN { printf "%.2f", a / b }')" "$t" \
       "$(awk -v a="$o" -v b="$ot" 'BEGIN { printf "%.2f", a / b }')" "$om" "$budget"

@@ -62,9 +62,9 @@ for n in "$@"; do
     ot=$(cut -d' ' -f1 "ours$n.t$t.txt" | median)
     om=$(cut -d' ' -f2 "ours$n.t$t.txt" | sort -n | tail -1)
     [ -n "$first" ] || { first=$t; o=$ot; }
-    # The class grid, the blocks held for the writer (at most 64 MB and the
-    # piece being written) and 16 MB.
-    budget=$(awk -v n="$n" -v t="$t" 'BEGIN { printf "%.0f", (n * n + (t > 1 ? 64 : 0) * 1048576 + 16 * 1048576) / 1024 }')
+    # The class grid, the blocks held for the writer (64 MB a thread, 8 MB of
+    # the piece being written, 8 MB in the writer's hands) and 16 MB.
+    budget=$(awk -v n="$n" -v t="$t" 'BEGIN { printf "%.0f", (n * n + (t > 1 ? 64 * t + 16 : 0) * 1048576 + 16 * 1048576) / 1024 }')
     printf 'N=%s medians: gdal_polygonize %s s, export on %s threads %s s, ratio %s, speed-up %s; peak %s KB (bound %s KB)\n' \
       "$n" "$g" "$t" "$ot" "$(awk -v a="$ot" -v b="$g" 'BEGIN { printf "%.2f", a / b }')" \
       "$(awk -v a="$o" -v b="$ot" 'BEGIN { printf "%.2f", a / b }')" "$om" "$budget"

@@ -19,6 +19,9 @@ namespace {
 // memory, a large one hands the writer few blocks.
 constexpr std::size_t kFirstBlock = std::size_t{1} << 16;
 constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+// The blocks of the piece being written that may wait for the writer: its
+// worker waits beyond them, as the writer is the slower one.
+constexpr std::size_t kHeadHeld = 8 * kLargestBlock;
 
 struct Block {
   std::unique_ptr<std::uint8_t[]> bytes;
@@ -45,6 +48,7 @@ struct Pieces {
     // Made and not yet written.  (A vector, which holds no memory while
     // empty: a drawing may have thousands of pieces not yet begun.)
     std::vector<Block> full;
+    std::size_t full_bytes = 0;
     bool done = false;
     Status status = Status::ok;
   };
@@ -93,10 +97,15 @@ class PieceSink final : public ByteSink {
     {
       std::unique_lock<std::mutex> hold(shared_.lock);
       Pieces& s = shared_;
-      // The piece being written always goes on: the writer waits for it.
-      if (!s.stop && piece_ != s.written && s.held >= s.held_limit) {
+      // The piece being written waits only for its own blocks, which the
+      // writer is taking: waiting for the later pieces' would never end.
+      const Pieces::Piece& mine = s.piece[static_cast<std::size_t>(piece_)];
+      auto may_go_on = [&] {
+        return s.stop || (piece_ == s.written ? mine.full_bytes < kHeadHeld : s.held < s.held_limit);
+      };
+      if (!may_go_on()) {
         ++s.room_waiting;
-        s.room_wakes.wait(hold, [&] { return s.stop || piece_ == s.written || s.held < s.held_limit; });
+        s.room_wakes.wait(hold, may_go_on);
         --s.room_waiting;
       }
       if (shared_.stop) return Status::failed;
@@ -127,7 +136,9 @@ class PieceSink final : public ByteSink {
     std::lock_guard<std::mutex> hold(shared_.lock);
     if (block_.size > 0) {
       shared_.held += block_.size;
-      shared_.piece[static_cast<std::size_t>(piece_)].full.push_back(std::move(block_));
+      Pieces::Piece& piece = shared_.piece[static_cast<std::size_t>(piece_)];
+      piece.full_bytes += block_.size;
+      piece.full.push_back(std::move(block_));
     }
     block_ = Block{};
     if (shared_.writer_waiting && piece_ == shared_.written) shared_.writer_wakes.notify_one();
@@ -193,6 +204,8 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
         s.writer_wakes.wait(hold, [&] { return !piece.full.empty() || piece.done || s.stop; });
         s.writer_waiting = false;
         blocks.swap(piece.full);
+        piece.full_bytes = 0;
+        if (s.room_waiting > 0 && !blocks.empty()) s.room_wakes.notify_all();
         done = piece.done;
         made = piece.status;
         if (s.stop && !done && blocks.empty()) return Status::failed;
@@ -243,9 +256,10 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
   s.piece = std::make_unique<Pieces::Piece[]>(static_cast<std::size_t>(work.pieces));
   s.count = work.pieces;
   s.ahead = work.ahead > 0 ? work.ahead : workers;
-  s.held_limit = work.held_limit;
-  // About a block for each piece in flight.
-  s.spare_limit = static_cast<std::size_t>(workers + s.ahead);
+  s.held_limit = work.held_limit > 0 ? work.held_limit : static_cast<std::size_t>(workers) * (std::size_t{64} << 20);
+  // Every block that may be held, so that the blocks are taken once and
+  // used again rather than given back and taken afresh (a page fault a page).
+  s.spare_limit = s.held_limit / kLargestBlock + static_cast<std::size_t>(workers + s.ahead) + kHeadHeld / kLargestBlock;
   s.make = &make;
   s.target = &w.target;
   std::vector<WorkerStart> starts(static_cast<std::size_t>(workers));

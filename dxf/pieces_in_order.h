@@ -37,9 +37,12 @@ struct PieceWork {
   // The bytes made and not yet written that the workers of later pieces
   // may hold: beyond them they wait for the writer, so that a writer slower
   // than the workers (a slow disk) does not gather the drawing in memory.
-  // The piece being written always goes on, so the memory held is at most
-  // this, that piece and a block for each worker.
-  std::size_t held_limit = std::size_t{64} << 20;
+  // The piece being written goes on as long as fewer than 8 MB of its own
+  // wait for the writer, so the memory held is at most this, 8 MB, the
+  // blocks the writer is writing and a block in each worker's hands.  0:
+  // 64 MB a worker, a piece in flight for each (a contour level of a grid
+  // of 4000 x 4000 nodes is about 70 MB of DXF).
+  std::size_t held_limit = 0;
 };
 
 // Every piece into `w`, in order.  Status::failed when a piece failed, a

@@ -192,7 +192,7 @@ class SlowCountingSink final : public ByteSink {
   Status write(const void* bytes, std::size_t n) override {
     const auto* p = static_cast<const std::uint8_t*>(bytes);
     std::uint32_t sum = 0;
-    for (int round = 0; round < 16; ++round)
+    for (int round = 0; round < 8; ++round)
       for (std::size_t k = 0; k < n; ++k) sum = sum * 31 + p[k];
     checksum_ += sum;
     taken += n;
@@ -205,33 +205,42 @@ class SlowCountingSink final : public ByteSink {
 };
 
 TEST(PiecesInOrder, WorkersAheadOfASlowWriterHoldNoMoreThanTheLimit) {
-  constexpr int kPieces = 24;
-  constexpr std::size_t kPieceBytes = std::size_t{2} << 20;
-  constexpr std::size_t kLimit = std::size_t{4} << 20;
-  OutputTarget target;
-  SlowCountingSink sink;
-  DxfWriter w{sink, target};
-  std::atomic<std::uint64_t> made{0};
-  std::atomic<std::uint64_t> most_held{0};
-  const std::string line(1000, 'x');
-  PieceWork work{kPieces, 4, kPieces};
-  work.held_limit = kLimit;
-  ASSERT_EQ(write_pieces_in_order(w, work,
-                                  [&](DxfWriter& pw, int, int) {
-                                    for (std::size_t k = 0; k < kPieceBytes / 1000; ++k) {
-                                      if (failed(pw.sink.write(line.data(), line.size()))) return Status::failed;
-                                      const std::uint64_t ahead = (made += line.size()) - sink.taken.load();
-                                      std::uint64_t seen = most_held.load();
-                                      while (ahead > seen && !most_held.compare_exchange_weak(seen, ahead)) {
+  constexpr std::size_t kMB = std::size_t{1} << 20;
+  constexpr std::size_t kLimit = 4 * kMB;
+  struct Case {
+    const char* what;
+    int pieces;
+    std::size_t first_bytes, other_bytes;
+  };
+  for (const Case c : {Case{"many pieces ahead", 24, 2 * kMB, 2 * kMB}, Case{"one long piece first", 2, 40 * kMB, kMB}}) {
+    SCOPED_TRACE(c.what);
+    OutputTarget target;
+    SlowCountingSink sink;
+    DxfWriter w{sink, target};
+    std::atomic<std::uint64_t> made{0};
+    std::atomic<std::uint64_t> most_held{0};
+    const std::string line(1000, 'x');
+    PieceWork work{c.pieces, 4, c.pieces};
+    work.held_limit = kLimit;
+    ASSERT_EQ(write_pieces_in_order(w, work,
+                                    [&](DxfWriter& pw, int p, int) {
+                                      const std::size_t bytes = p == 0 ? c.first_bytes : c.other_bytes;
+                                      for (std::size_t k = 0; k < bytes / 1000; ++k) {
+                                        if (failed(pw.sink.write(line.data(), line.size()))) return Status::failed;
+                                        const std::uint64_t ahead = (made += line.size()) - sink.taken.load();
+                                        std::uint64_t seen = most_held.load();
+                                        while (ahead > seen && !most_held.compare_exchange_weak(seen, ahead)) {
+                                        }
                                       }
-                                    }
-                                    return Status::ok;
-                                  }),
-            Status::ok);
-  EXPECT_EQ(sink.taken.load(), std::uint64_t{kPieces} * (kPieceBytes / 1000) * 1000);
-  // The limit, the piece being written, a block of 1 MB in each worker's
-  // hands and the blocks the writer has taken and not yet finished.
-  EXPECT_LE(most_held.load(), kLimit + kPieceBytes + 4 * (std::size_t{1} << 20) + (std::size_t{2} << 20));
+                                      return Status::ok;
+                                    }),
+              Status::ok);
+    EXPECT_EQ(sink.taken.load(), made.load());
+    // The limit, 8 MB of the piece being written, the 8 MB the writer may
+    // have taken and not yet finished, and a block of 1 MB in each worker's
+    // hands.
+    EXPECT_LE(most_held.load(), kLimit + 8 * kMB + 8 * kMB + 4 * kMB);
+  }
 }
 
 TEST(PiecesInOrder, NoPiecesWriteNothing) {
