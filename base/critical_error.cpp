@@ -29,6 +29,15 @@ void on_termination(int sig) {
 
 }  // namespace
 
+HeldTerminationSignals::HeldTerminationSignals() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&held, sig);
+  pthread_sigmask(SIG_BLOCK, &held, &before_);
+}
+
+HeldTerminationSignals::~HeldTerminationSignals() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
 void remove_unfinished_files_on_termination() {
   struct sigaction sa {};
   sa.sa_handler = on_termination;

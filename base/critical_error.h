@@ -1,4 +1,6 @@
 #pragma once
+
+#include <signal.h>
 // The programs never end on a failing device: a full disk or a file size
 // limit must come back as a failed write that the caller reports.  Installed
 // once at start-up by each program.
@@ -32,5 +34,21 @@ void note_unfinished_directory(const char* name);
 
 // Removes the noted files, then the noted directory.  Async-signal-safe: for signal handlers.
 void remove_unfinished_files();
+
+// Holds SIGTERM, SIGHUP and SIGINT back from the calling thread while it
+// lives, so that a file made under a name only its making gives (a unique
+// temporary name) is noted before a signal can end the program between the
+// two; a signal that came meanwhile is delivered at the end.  Only where no
+// other thread runs: another thread would take the signal.
+class HeldTerminationSignals {
+ public:
+  HeldTerminationSignals();
+  ~HeldTerminationSignals();
+  HeldTerminationSignals(const HeldTerminationSignals&) = delete;
+  HeldTerminationSignals& operator=(const HeldTerminationSignals&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 }  // namespace vrk

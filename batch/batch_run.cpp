@@ -142,9 +142,12 @@ int export_one(const BatchOptions& options, const std::string& result, const std
   request.output_path = drawing;
   request.result_form = *form;
   request.answers = &prepared.answers;
-  request.scratch_directory = make_scratch_directory();
-  if (request.scratch_directory.empty()) return fail("no scratch directory can be made for the export");
-  note_unfinished_directory(request.scratch_directory.c_str());
+  {
+    HeldTerminationSignals held;
+    request.scratch_directory = make_scratch_directory();
+    if (request.scratch_directory.empty()) return fail("no scratch directory can be made for the export");
+    note_unfinished_directory(request.scratch_directory.c_str());
+  }
   // The model data file of the header is found beside the result, as
   // vrkacad finds it beside the results of its current directory.
   const std::string home = fs::path(result).parent_path().string();

@@ -12,12 +12,14 @@ ContourPointFile::~ContourPointFile() {
 }
 
 Status ContourPointFile::open() {
+  // A program ended by a signal while it traces leaves no "isol.tmp": the
+  // name is noted before the file is made, so that no signal falls between.
+  note_unfinished_file(signal_place_, name_.c_str());
   if (failed(files_.open(name_, OpenMode::scratch, handle_))) {
     handle_ = FileHandle{};
+    note_unfinished_file(signal_place_, nullptr);
     return Status::failed;
   }
-  // A program ended by a signal while it traces leaves no "isol.tmp".
-  note_unfinished_file(signal_place_, name_.c_str());
   file_length_ = 0;
   rewind();
   return Status::ok;

@@ -104,12 +104,19 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
     (void)files.close(earlier);
   }
   drawing.directory = directory_of(drawing.target);
-  if (failed(files.create_unique(drawing.directory, drawing.temporary, drawing.handle))) {
+  bool made = false;
+  {
+    // The temporary's name comes with its making: no signal between that
+    // and its note (the threads of a drawing start only later).
+    HeldTerminationSignals held;
+    made = !failed(files.create_unique(drawing.directory, drawing.temporary, drawing.handle));
+    if (made) note_unfinished_file(0, drawing.temporary.c_str());
+  }
+  if (!made) {
     (void)files.close(result);
     io_error_box(s);
     return false;
   }
-  note_unfinished_file(0, drawing.temporary.c_str());
 
   ResultHeader header;
   if (failed(read_result_header(files, result, request.result_form, header))) {
