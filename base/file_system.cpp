@@ -243,6 +243,10 @@ Status PosixFileSystem::sync(FileHandle handle) {
   return r != 0 ? fail() : Status::ok;
 }
 
+void PosixFileSystem::start_writing_back(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
+  (void)sync_file_range(handle.id, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+}
+
 Status PosixFileSystem::sync_directory(std::string_view directory) {
   std::string dir = to_path(directory);
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -102,6 +102,11 @@ class FileSystem {
   // The same for the names in `directory` ("" = the current one): a rename
   // is on the disk once its directory is synced.
   [[nodiscard]] virtual Status sync_directory(std::string_view directory) = 0;
+  // A hint that `length` bytes from `offset`, written already, may go to
+  // the disk now, while the rest of the file is still being made, so that
+  // the sync at the end has less to wait for.  Nothing is reported: the sync
+  // reports every failure.
+  virtual void start_writing_back(FileHandle, std::uint64_t /*offset*/, std::uint64_t /*length*/) {}
   // The file a write to `name` reaches: `name` itself, or the file its
   // symbolic links lead to (a relative link read from the link's own
   // directory).  Fails for a dangling link or a loop of links, so that no
@@ -143,6 +148,7 @@ class PosixFileSystem final : public FileSystem {
   Status current_directory(std::string& path) override;
   Status sync(FileHandle handle) override;
   Status sync_directory(std::string_view directory) override;
+  void start_writing_back(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   Status resolve(std::string_view name, std::string& path) override;
   Status same_file(std::string_view a, std::string_view b, bool& same) override;
   Status copy_mode(std::string_view from, std::string_view to) override;

@@ -19,6 +19,13 @@ Status FileSink::write_through(const void* bytes, std::size_t n) {
     if (buffer_) set_used(0);
     return Status::failed;
   }
+  // A drawing of gigabytes goes to the disk while it is made, not all at
+  // the sync that ends it.
+  handed_ += n;
+  if (handed_ - hinted_ >= kWriteBackStep) {
+    files_.start_writing_back(handle_, hinted_, handed_ - hinted_);
+    hinted_ = handed_;
+  }
   return Status::ok;
 }
 

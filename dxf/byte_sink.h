@@ -65,8 +65,12 @@ class FileSink final : public ByteSink {
   std::size_t used() const { return pending(); }
   void set_used(std::size_t n) { set_free(buffer_.get() + n, failed_ ? 0 : capacity_ - n); }
 
+  // Every this many bytes handed to the file, the file system is told that
+  // they may go to the disk.
+  static constexpr std::uint64_t kWriteBackStep = std::uint64_t{16} << 20;
   FileSystem& files_;
   FileHandle handle_;
+  std::uint64_t handed_ = 0, hinted_ = 0;
   // Without memory for the buffer every piece goes straight to the file.
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t capacity_ = 0;

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/forwarding_file_system.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/status_printer.h"
 
@@ -96,6 +99,44 @@ TEST(FileSink, PieceLargerThanTheBufferFailsAsItself) {
   EXPECT_EQ(sink.write("0123456789", 10), Status::failed);  // "ab" goes, then 10 more do not fit
   EXPECT_EQ(f.files.bytes_written(), 2u);
   EXPECT_EQ(f.content(), "ab");
+}
+
+// The bytes handed to the file go to the disk in steps while the drawing is
+// made: each step once, in order, none beyond what was written.
+TEST(FileSink, TellsTheFileSystemToWriteBackWhatItHasWritten) {
+  class Hints final : public test::ForwardingFileSystem {
+   public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    void start_writing_back(FileHandle h, std::uint64_t offset, std::uint64_t length) override {
+      given.emplace_back(offset, length);
+      ForwardingFileSystem::start_writing_back(h, offset, length);
+    }
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> given;
+  };
+  ScratchDir dir;
+  PosixFileSystem real;
+  Hints files(real);
+  FileHandle h;
+  ASSERT_EQ(files.open(dir.file("big.dxf"), OpenMode::create, h), Status::ok);
+  const std::string piece(100000, 'x');
+  std::uint64_t total = 0;
+  {
+    FileSink sink(files, h);
+    for (int k = 0; k < 400; ++k) {
+      ASSERT_EQ(sink.write(piece.data(), piece.size()), Status::ok);
+      total += piece.size();
+    }
+    ASSERT_EQ(sink.flush(), Status::ok);
+  }
+  ASSERT_EQ(files.close(h), Status::ok);
+  // 40 MB: two steps of at least 16 MB, the second from where the first ended.
+  ASSERT_EQ(files.given.size(), 2u);
+  EXPECT_EQ(files.given[0].first, 0u);
+  EXPECT_GE(files.given[0].second, std::uint64_t{16} << 20);
+  EXPECT_EQ(files.given[1].first, files.given[0].second);
+  EXPECT_GE(files.given[1].second, std::uint64_t{16} << 20);
+  EXPECT_LE(files.given[1].first + files.given[1].second, total);
+  EXPECT_EQ(dir.read("big.dxf").size(), total);
 }
 
 TEST(MemorySink, RefusesThePieceThatPassesTheBudgetAndEverythingAfter) {

@@ -36,6 +36,9 @@ class ForwardingFileSystem : public FileSystem {
   Status current_directory(std::string& path) override { return inner_.current_directory(path); }
   Status sync(FileHandle h) override { return inner_.sync(h); }
   Status sync_directory(std::string_view dir) override { return inner_.sync_directory(dir); }
+  void start_writing_back(FileHandle h, std::uint64_t offset, std::uint64_t length) override {
+    inner_.start_writing_back(h, offset, length);
+  }
   Status resolve(std::string_view name, std::string& path) override { return inner_.resolve(name, path); }
   Status same_file(std::string_view a, std::string_view b, bool& same) override {
     return inner_.same_file(a, b, same);
