@@ -17,6 +17,7 @@
 # export (--threads), each run in every round after gdal_contour; the first
 # one is the base of the speed-ups and of the exponents.
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "${1:?usage: compare_gdal_contour.sh BIN_DIR [N ...]}" && pwd)
 shift
 [ $# -gt 0 ] || set -- 1000 2000 4000
@@ -28,49 +29,24 @@ mkdir -p "$work"
 cd "$work"
 
 : > "$work/medians.txt"
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# shellcheck source=bench/compare_rounds.sh
+. "$here/compare_rounds.sh"
+# shellcheck disable=SC2086 # the levels are one argument each
+run_peer() { timed gdal_contour -q -f DXF -fl $levels "c$n.tif" "g$n.dxf"; }
+# shellcheck disable=SC2086 # EXPORT_OPTS is a list of options
+run_ours() { timed "$bin/vrkexport" --ascii --units-per-mm 10 --density 7 --threads "$1" $opts -o "O$n.DXF" "C$n.KRP"; }
+# The grid, the edge marks of each thread, the blocks held for the writer
+# (64 MB a thread, 8 MB of the level being written, 8 MB in the writer's
+# hands) and 16 MB.
+bound_kb() {
+  awk -v n="$1" -v t="$2" 'BEGIN { printf "%.0f", ((4 + 2 * t) * n * n + (t > 1 ? 64 * t + 16 : 0) * 1048576 + 16 * 1048576) / 1024 }'
+}
 
 for n in "$@"; do
   "$bin/contour_inputs" . "$n"
   gdal_translate -q -of GTiff -a_nodata -9999 -a_ullr 0 "$n" "$n" 0 "c$n.bin" "c$n.tif"
   levels=$(cat "c$n.levels")
-  : > "gdal$n.txt"
-  for t in $threads; do : > "ours$n.t$t.txt"; done
-  r=1
-  while [ "$r" -le "$reps" ]; do
-    rm -f "g$n.dxf"
-    # gdal_contour's DXF layer refuses its ID field; it writes the contours all the same.
-    /usr/bin/time -f "%e %M" -o time.txt gdal_contour -q -f DXF -fl $levels "c$n.tif" "g$n.dxf" 2>/dev/null || true
-    read -r gs gm < time.txt
-    echo "$gs $gm" >> "gdal$n.txt"
-    line="N=$n run $r: gdal_contour $gs s $gm KB"
-    for t in $threads; do
-      rm -f "O$n.DXF" isol.tmp
-      # shellcheck disable=SC2086 # EXPORT_OPTS is a list of options
-      /usr/bin/time -f "%e %M" -o time.txt "$bin/vrkexport" --ascii --units-per-mm 10 --density 7 --threads "$t" $opts \
-        -o "O$n.DXF" "C$n.KRP" 2> /dev/null
-      read -r os om < time.txt
-      echo "$os $om" >> "ours$n.t$t.txt"
-      line="$line, export on $t $os s $om KB"
-    done
-    echo "$line"
-    r=$((r + 1))
-  done
-  g=$(cut -d' ' -f1 "gdal$n.txt" | median)
-  first=
-  for t in $threads; do
-    ot=$(cut -d' ' -f1 "ours$n.t$t.txt" | median)
-    om=$(cut -d' ' -f2 "ours$n.t$t.txt" | sort -n | tail -1)
-    [ -n "$first" ] || { first=$t; o=$ot; }
-    # The grid, the edge marks of each thread, the blocks held for the writer
-    # (64 MB a thread, 8 MB of the level being written, 8 MB in the writer's
-    # hands) and 16 MB.
-    budget=$(awk -v n="$n" -v t="$t" 'BEGIN { printf "%.0f", ((4 + 2 * t) * n * n + (t > 1 ? 64 * t + 16 : 0) * 1048576 + 16 * 1048576) / 1024 }')
-    printf 'N=%s medians: gdal_contour %s s, export on %s threads %s s, ratio %s, speed-up on %s threads %s; peak %s KB (bound %s KB)\n' \
-      "$n" "$g" "$t" "$ot" "$(awk -v a="$ot" -v b="$g" 'BEGIN { printf "%.2f", a / b }')" "$t" \
-      "$(awk -v a="$o" -v b="$ot" 'BEGIN { printf "%.2f", a / b }')" "$om" "$budget"
-  done
-  printf 'N=%s DXF: export %s bytes, gdal_contour %s bytes\n' "$n" "$(wc -c < "O$n.DXF")" "$(wc -c < "g$n.dxf")"
+  compare_rounds "$n" gdal_contour "g$n.dxf" "O$n.DXF"
   echo "$n $g $o $(wc -c < "O$n.DXF")" >> medians.txt
 done
 awk 'NR > 1 {
