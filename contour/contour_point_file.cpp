@@ -21,6 +21,8 @@ Status ContourPointFile::open() {
     return Status::failed;
   }
   file_length_ = 0;
+  finished_in_buffer_ = false;
+  holding_ = false;
   rewind();
   return Status::ok;
 }
@@ -40,15 +42,41 @@ void ContourPointFile::close_and_remove() {
 }
 
 void ContourPointFile::rewind() {
+  // The finished contour is held while the next one fills the buffer.
+  hold_finished();
   used_ = 0;
   points_ = 0;
   written_ = 0;
   at_start_ = true;
 }
 
+void ContourPointFile::hold_finished() {
+  if (!finished_in_buffer_) return;
+  std::swap(buffer_, held_);
+  held_bytes_ = read_end_;
+  holding_ = true;
+  finished_in_buffer_ = false;
+  from_buffer_ = false;
+}
+
+Status ContourPointFile::write_held() {
+  // The file as finishing the held contour would have left it.
+  if (failed(files_.seek(handle_, 0)) || failed(files_.write(handle_, held_.get(), held_bytes_)))
+    return Status::failed;
+  file_length_ = std::max<std::uint64_t>(file_length_, held_bytes_);
+  if (file_length_ > held_bytes_ && failed(files_.truncate(handle_))) return Status::failed;
+  file_length_ = held_bytes_;
+  holding_ = false;
+  return Status::ok;
+}
+
 Status ContourPointFile::spill() {
   if (used_ == 0) return Status::ok;
   if (at_start_) {
+    // A contour that overruns the buffer overwrites the one before it in
+    // the file: that one goes there first, so that the file holds exactly
+    // what it would have held had every contour been written.
+    if (holding_ && failed(write_held())) return Status::failed;
     if (failed(files_.seek(handle_, 0))) return Status::failed;
     at_start_ = false;
   }
@@ -71,10 +99,15 @@ Status ContourPointFile::put(float x, float y) {
 }
 
 Status ContourPointFile::finish() {
-  // A contour that never left the buffer is read back from it; the file
-  // gets it all the same.
+  // A contour that never left the buffer is read back from it, and held
+  // for the file: most contours are short, and a write, a seek and a cut
+  // of the file for each of them cost more than tracing it.
   from_buffer_ = written_ == 0;
   read_end_ = used_;
+  if (from_buffer_) {
+    finished_in_buffer_ = true;
+    return Status::ok;
+  }
   if (failed(spill())) return Status::failed;
   if (file_length_ > written_) {
     if (at_start_ && failed(files_.seek(handle_, 0))) return Status::failed;
@@ -82,6 +115,11 @@ Status ContourPointFile::finish() {
   }
   file_length_ = written_;
   return Status::ok;
+}
+
+Status ContourPointFile::keep_last() {
+  hold_finished();
+  return holding_ ? write_held() : Status::ok;
 }
 
 Status ContourPointFile::start_reading() {

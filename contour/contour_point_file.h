@@ -42,8 +42,13 @@ class ContourPointFile {
 
   void rewind();
   [[nodiscard]] Status put(float x, float y);
-  // Every point of the contour into the file, the file cut after them.
+  // The contour complete: read back from here on.  A contour that fits the
+  // buffer stays in memory; the file gets it only when a later contour
+  // overruns the buffer, or from keep_last().
   [[nodiscard]] Status finish();
+  // The last finished contour into the file, the file cut after its last
+  // point: what is left of the tracing once the drawing is complete.
+  [[nodiscard]] Status keep_last();
   std::size_t points() const { return points_; }
   // Reading the contour back, from its first point: next gives 0 with a
   // point, 0 with `end` set at the end, 1 on a read error.
@@ -52,6 +57,8 @@ class ContourPointFile {
 
  private:
   [[nodiscard]] Status spill();
+  void hold_finished();
+  [[nodiscard]] Status write_held();
 
   static constexpr std::size_t kBufferPoints = 8192;
   FileSystem& files_;
@@ -64,6 +71,12 @@ class ContourPointFile {
   std::uint64_t written_ = 0;     // bytes of the contour in the file
   std::uint64_t file_length_ = 0;  // bytes in the file
   bool at_start_ = true;          // the next spill goes to byte 0
+  // The last finished contour when it never reached the file: still in
+  // `buffer_` while it is read back, then in `held_` (the buffers swap).
+  bool finished_in_buffer_ = false;
+  std::unique_ptr<std::uint8_t[]> held_ = std::make_unique<std::uint8_t[]>(kBufferPoints * 8);
+  std::size_t held_bytes_ = 0;
+  bool holding_ = false;
   // Reading back.
   bool from_buffer_ = false;
   std::size_t read_at_ = 0, read_end_ = 0;

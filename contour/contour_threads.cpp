@@ -168,6 +168,10 @@ Status trace_levels_on_threads(ContourOutput& out, const ContourGrid& grid, Edge
     return Status::failed;
   }
   tell_found(levels.count - 1);
+  if (failed(threads[0]->points->keep_last())) {
+    remove_all();
+    return Status::failed;
+  }
   // As on one thread, a failure the file system reports only at closing
   // concerns the scratch file alone.
   (void)threads[0]->points->close_keep();

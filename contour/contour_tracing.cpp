@@ -514,6 +514,11 @@ Status trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMarks& ma
       return Status::failed;
     }
   }
+  // The last contour stays in the file, as after every contour before it.
+  if (failed(points.keep_last())) {
+    points.close_and_remove();
+    return Status::failed;
+  }
   // The drawing holds every contour; a failure the file system reports only
   // at closing concerns the scratch file alone.
   (void)points.close_keep();

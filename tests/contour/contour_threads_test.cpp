@@ -67,17 +67,33 @@ struct Traced {
   HeardProgress heard;
 };
 
+// A field rising along x only: every level is one line up the whole grid,
+// longer than a point file's buffer, so that every thread writes and seeks
+// its file while it traces.
+TestGrid long_lines_grid() {
+  TestGrid g(4, 4000, 0.5f);
+  g.fill([](float x, float) { return x; });
+  return g;
+}
+
+ContourLevelList long_lines_levels() {
+  ContourLevelList levels;
+  for (int l = 1; l <= 14; ++l) levels.levels[levels.count++] = {0.1f * static_cast<float>(l), 0};
+  return levels;
+}
+
 struct TraceJob {
   int threads = 1;
   bool binary = false, cyrillic = false, label_gaps = false;
+  bool long_lines = false;
   std::uint64_t sink_fail_after = UINT64_MAX;
   FileOp fail_op = FileOp::list;  // nothing refused
   int fail_call = 0;
 };
 
 Traced trace(const TraceJob& job) {
-  TestGrid g = masked_grid();
-  const ContourLevelList levels = many_levels();
+  TestGrid g = job.long_lines ? long_lines_grid() : masked_grid();
+  const ContourLevelList levels = job.long_lines ? long_lines_levels() : many_levels();
   Traced t;
   ScratchDir dir;
   PosixFileSystem posix;
@@ -160,19 +176,34 @@ TEST(ContourThreads, RefusedWritesStopEveryThread) {
 }
 
 // The point files of the threads fail like "isol.tmp": one that cannot be
-// made refuses the drawing before anything is written; a write of one
-// fails the drawing.  No point file is left.
+// made refuses the drawing before anything is written; a write or seek of
+// one fails the drawing, whichever thread's it is (the short contours of
+// the masked grid stay in memory, and only the last one is written; the
+// long lines go through every thread's file).  No point file is left.
 TEST(ContourThreads, PointFileFailuresOfAnyThreadFailTheDrawing) {
   struct Case {
     FileOp op;
     int call;
     bool refused;
+    bool long_lines;
   };
-  for (const Case c : {Case{FileOp::open, 1, true}, Case{FileOp::open, 2, true}, Case{FileOp::open, 4, true},
-                       Case{FileOp::write, 1, false}, Case{FileOp::write, 200, false},
-                       Case{FileOp::seek, 57, false}}) {
-    SCOPED_TRACE(testing::Message() << static_cast<int>(c.op) << " call " << c.call);
+  std::vector<Case> cases{{FileOp::open, 1, true, false},
+                          {FileOp::open, 2, true, false},
+                          {FileOp::open, 4, true, false},
+                          {FileOp::write, 1, false, false},
+                          {FileOp::seek, 1, false, false}};
+  TraceJob whole{4};
+  whole.long_lines = true;
+  const Traced full = trace(whole);
+  ASSERT_EQ(full.result, Status::ok);
+  EXPECT_EQ(full.files, std::vector<std::string>{"isol.tmp"});
+  // Each line spills once while it is traced and once when it is finished.
+  for (int call = 1; call <= 28; ++call) cases.push_back({FileOp::write, call, false, true});
+  for (int call = 1; call <= 28; call += 3) cases.push_back({FileOp::seek, call, false, true});
+  for (const Case c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.op) << " call " << c.call << " long " << c.long_lines);
     TraceJob job{4};
+    job.long_lines = c.long_lines;
     job.fail_op = c.op;
     job.fail_call = c.call;
     const Traced t = trace(job);

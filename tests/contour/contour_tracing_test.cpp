@@ -695,14 +695,28 @@ TEST(TraceContours, LongContourStreamsThroughTheFileInLargePieces) {
   EXPECT_EQ(t.lines[0].vertices.size(), 8191u);
   EXPECT_EQ(t.point_file_size, 8u * 8191u);
 
-  // A contour this long comes back from the file: a failed read stops it.
-  TraceJob unreadable{{additional(0.75f)}};
-  unreadable.fail_op = FileOp::read;
-  unreadable.fail_call = 1;
-  t = trace(g, unreadable);
-  EXPECT_EQ(t.result, Status::failed);
-  EXPECT_FALSE(t.point_file_kept);
-  EXPECT_EQ(t.open_handles, 0u);
+  // A contour this long goes through the file while it is traced and comes
+  // back from it: a failed write, seek or read stops it.
+  for (FileOp op : {FileOp::write, FileOp::seek, FileOp::read}) {
+    TraceJob broken{{additional(0.75f)}};
+    broken.fail_op = op;
+    broken.fail_call = 1;
+    t = trace(g, broken);
+    EXPECT_EQ(t.result, Status::failed) << static_cast<int>(op);
+    EXPECT_FALSE(t.point_file_kept) << static_cast<int>(op);
+    EXPECT_EQ(t.open_handles, 0u) << static_cast<int>(op);
+  }
+
+  // A short contour after the long one: the file ends after the short one.
+  TraceJob two{{additional(0.75f), main_level(1.25f)}};
+  TestGrid step(4, 4000, 0.5f);
+  step.fill([](float x, float y) { return x > 1.2f && y > 1.6f ? 1.0f : x; });
+  t = trace(step, two);
+  ASSERT_EQ(t.result, Status::ok);
+  ASSERT_EQ(t.lines.size(), 2u);
+  ASSERT_GT(t.lines[0].vertices.size(), 8192u);
+  ASSERT_LT(t.lines[1].vertices.size(), 100u);
+  EXPECT_EQ(t.point_file_size, 8 * t.lines[1].vertices.size());
 }
 
 TEST(TraceContours, ClearingByNewTagsDrawsWhatClearingTheWholeGridDraws) {
@@ -749,11 +763,12 @@ TEST(TraceContours, FailuresStopTheDrawingAndRemoveThePointFile) {
   EXPECT_FALSE(t.point_file_kept);
   EXPECT_EQ(t.open_handles, 0u);
 
-  // "isol.tmp" cannot be written or opened.
+  // "isol.tmp" cannot be opened, or the last contour cannot be written
+  // into it (the short contours before it stay in memory).
   for (FileOp op : {FileOp::write, FileOp::open}) {
     TraceJob broken = levels;
     broken.fail_op = op;
-    broken.fail_call = op == FileOp::open ? 1 : 2;
+    broken.fail_call = 1;
     t = trace(g, broken);
     EXPECT_EQ(t.result, Status::failed) << static_cast<int>(op);
     EXPECT_FALSE(t.point_file_kept) << static_cast<int>(op);
