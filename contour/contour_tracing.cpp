@@ -154,6 +154,24 @@ bool inside(const ContourGrid& g, const CellPlace& c) {
   return c.i >= 1 && c.j >= 1 && c.i < g.ncols && c.j < g.nrows;
 }
 
+// The grid and the marks are stored by columns: a step north or south stays
+// on the cache lines of the cell, a step east or west lands on those of
+// another column, far off in memory.  Asked for while the cell is worked
+// out, the lines on either side are there when the walk gets to them.
+// Inlined at once: a call of a function that only prefetches reads to the
+// compiler as one without effects, and is dropped.
+[[gnu::always_inline]] inline void prefetch_beside(const ContourGrid& g, const EdgeMarks& marks, const CellPlace& c) {
+  const std::size_t n = static_cast<std::size_t>(g.nrows), j = static_cast<std::size_t>(c.j - 1);
+  if (c.i + 1 < g.ncols) {
+    __builtin_prefetch(g.z + static_cast<std::size_t>(c.i + 1) * n + j);
+    marks.prefetch({c.i + 2, c.j, 1});
+  }
+  if (c.i > 1) {
+    __builtin_prefetch(g.z + static_cast<std::size_t>(c.i - 2) * n + j);
+    marks.prefetch({c.i - 1, c.j, 1});
+  }
+}
+
 // Around the centre from the entry triangle: clockwise first when the
 // diagonal that way is crossed, else counter-clockwise.  Gives the side
 // left through, or -1 at a dead end; writes the diagonal points passed.
@@ -207,6 +225,7 @@ ContourTrace trace_contour(ContourPointFile& points, const ContourGrid& grid, Ed
         return r;
       }
       ++r.cells;
+      prefetch_beside(grid, marks, cell);
       CellCrossings c(grid, cell.i, cell.j, level);
       const Crossing& in = c.side(cell.entry);
       if (!in.found) return r;

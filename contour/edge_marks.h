@@ -45,6 +45,8 @@ class EdgeMarks {
     return (b >> 1) == tag_ ? static_cast<std::uint8_t>(1 + (b & 1)) : 0;
   }
   void set(const GridEdge& e, std::uint8_t m);
+  // The cache line of the edge's mark asked for ahead of its use.
+  [[gnu::always_inline]] void prefetch(const GridEdge& e) const { __builtin_prefetch(marks_.get() + index(e)); }
   // Every mark 2 becomes `to` (0 or 1).
   void settle(std::uint8_t to);
   std::size_t index(const GridEdge& e) const {
