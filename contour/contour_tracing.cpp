@@ -122,7 +122,7 @@ class CellCrossings {
   Crossing diagonal_[4];
 };
 
-GridEdge side_edge(const CellPlace& c, int side) {
+[[gnu::always_inline]] inline GridEdge side_edge(const CellPlace& c, int side) {
   switch (side) {
     case kS: return {c.i, c.j, 1};
     case kW: return {c.i, c.j, 2};
@@ -131,7 +131,7 @@ GridEdge side_edge(const CellPlace& c, int side) {
   }
 }
 
-bool on_border(const ContourGrid& g, const CellPlace& c, int side) {
+[[gnu::always_inline]] inline bool on_border(const ContourGrid& g, const CellPlace& c, int side) {
   switch (side) {
     case kS: return c.j == 1;
     case kW: return c.i == 1;
@@ -141,7 +141,7 @@ bool on_border(const ContourGrid& g, const CellPlace& c, int side) {
 }
 
 // The cell on the other side of `side`, entered through the facing side.
-CellPlace across(const CellPlace& c, int side) {
+[[gnu::always_inline]] inline CellPlace across(const CellPlace& c, int side) {
   switch (side) {
     case kS: return {c.i, c.j - 1, kN};
     case kW: return {c.i - 1, c.j, kE};
@@ -150,7 +150,7 @@ CellPlace across(const CellPlace& c, int side) {
   }
 }
 
-bool inside(const ContourGrid& g, const CellPlace& c) {
+[[gnu::always_inline]] inline bool inside(const ContourGrid& g, const CellPlace& c) {
   return c.i >= 1 && c.j >= 1 && c.i < g.ncols && c.j < g.nrows;
 }
 
