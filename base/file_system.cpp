@@ -247,6 +247,11 @@ void PosixFileSystem::start_writing_back(FileHandle handle, std::uint64_t offset
   (void)sync_file_range(handle.id, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
 }
 
+void PosixFileSystem::reserve_space(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
+  // Unsupported on some file systems (EOPNOTSUPP): a hint only.
+  (void)fallocate(handle.id, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
+}
+
 Status PosixFileSystem::sync_directory(std::string_view directory) {
   std::string dir = to_path(directory);
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

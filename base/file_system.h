@@ -107,6 +107,12 @@ class FileSystem {
   // the sync at the end has less to wait for.  Nothing is reported: the sync
   // reports every failure.
   virtual void start_writing_back(FileHandle, std::uint64_t /*offset*/, std::uint64_t /*length*/) {}
+  // A hint that the file will grow over `length` bytes from `offset`: the
+  // file system may set aside the space for them now, in one piece, the
+  // file's length unchanged.  Nothing is reported: the writes report a full
+  // disk.  What is set aside beyond the end stays the file's until
+  // truncate() cuts it after its last byte.
+  virtual void reserve_space(FileHandle, std::uint64_t /*offset*/, std::uint64_t /*length*/) {}
   // The file a write to `name` reaches: `name` itself, or the file its
   // symbolic links lead to (a relative link read from the link's own
   // directory).  Fails for a dangling link or a loop of links, so that no
@@ -149,6 +155,7 @@ class PosixFileSystem final : public FileSystem {
   Status sync(FileHandle handle) override;
   Status sync_directory(std::string_view directory) override;
   void start_writing_back(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
+  void reserve_space(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   Status resolve(std::string_view name, std::string& path) override;
   Status same_file(std::string_view a, std::string_view b, bool& same) override;
   Status copy_mode(std::string_view from, std::string_view to) override;

@@ -147,7 +147,7 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
     outcome = run(context);
     // What the sink still holds reaches the file only now; a refusal here
     // is a failed write of the drawing all the same.
-    written = !failed(outcome) && !failed(sink.flush());
+    written = !failed(outcome) && !failed(sink.finish());
   }
   (void)files.close(result);
   if (written && !failed(keep(files, drawing))) return true;

@@ -1,5 +1,6 @@
 #include "dxf/byte_sink.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vrk {
@@ -14,6 +15,11 @@ FileSink::FileSink(FileSystem& files, FileHandle handle, std::size_t buffer_size
 }
 
 Status FileSink::write_through(const void* bytes, std::size_t n) {
+  if (handed_ >= kWriteBackStep && handed_ + n > reserved_) {
+    const std::uint64_t from = std::max(reserved_, handed_);
+    reserved_ = std::max(from + kReserveStep, handed_ + n);
+    files_.reserve_space(handle_, from, reserved_ - from);
+  }
   if (vrk::failed(files_.write(handle_, bytes, n))) {
     failed_ = true;
     if (buffer_) set_used(0);
@@ -53,6 +59,17 @@ Status FileSink::flush() {
   if (n == 0) return Status::ok;
   set_used(0);
   return write_through(buffer_.get(), n);
+}
+
+Status FileSink::finish() {
+  if (vrk::failed(flush())) return Status::failed;
+  // The file ends at its last byte, and so does its space on the disk.
+  if (reserved_ > handed_ && vrk::failed(files_.truncate(handle_))) {
+    failed_ = true;
+    return Status::failed;
+  }
+  reserved_ = handed_;
+  return Status::ok;
 }
 
 Status MemorySink::write(const void* bytes, std::size_t n) {

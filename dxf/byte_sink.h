@@ -55,6 +55,9 @@ class FileSink final : public ByteSink {
   FileSink(FileSystem& files, FileHandle handle, std::size_t buffer_size = 1 << 18);
   Status write(const void* bytes, std::size_t n) override;
   [[nodiscard]] Status flush();
+  // The end of the drawing: flush(), then the space set aside beyond the
+  // last byte given back.
+  [[nodiscard]] Status finish();
   bool failed() const { return failed_; }
   // Bytes accepted and not yet handed to the file.
   std::size_t pending() const { return buffer_ ? static_cast<std::size_t>(free_bytes() - buffer_.get()) : 0; }
@@ -68,9 +71,13 @@ class FileSink final : public ByteSink {
   // Every this many bytes handed to the file, the file system is told that
   // they may go to the disk.
   static constexpr std::uint64_t kWriteBackStep = std::uint64_t{16} << 20;
+  // Once a drawing has passed the first step, the file system is asked to
+  // set aside this much space ahead of the writes at a time: the space of
+  // each page written is then found, not allocated.
+  static constexpr std::uint64_t kReserveStep = std::uint64_t{64} << 20;
   FileSystem& files_;
   FileHandle handle_;
-  std::uint64_t handed_ = 0, hinted_ = 0;
+  std::uint64_t handed_ = 0, hinted_ = 0, reserved_ = 0;
   // Without memory for the buffer every piece goes straight to the file.
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t capacity_ = 0;

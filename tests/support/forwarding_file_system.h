@@ -39,6 +39,9 @@ class ForwardingFileSystem : public FileSystem {
   void start_writing_back(FileHandle h, std::uint64_t offset, std::uint64_t length) override {
     inner_.start_writing_back(h, offset, length);
   }
+  void reserve_space(FileHandle h, std::uint64_t offset, std::uint64_t length) override {
+    inner_.reserve_space(h, offset, length);
+  }
   Status resolve(std::string_view name, std::string& path) override { return inner_.resolve(name, path); }
   Status same_file(std::string_view a, std::string_view b, bool& same) override {
     return inner_.same_file(a, b, same);
