@@ -252,6 +252,14 @@ void PosixFileSystem::reserve_space(FileHandle handle, std::uint64_t offset, std
   (void)fallocate(handle.id, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
 }
 
+Status PosixFileSystem::set_direct(FileHandle handle, bool on) {
+  const int flags = fcntl(handle.id, F_GETFL);
+  if (flags < 0) return fail();
+  const int wanted = on ? flags | O_DIRECT : flags & ~O_DIRECT;
+  if (wanted != flags && fcntl(handle.id, F_SETFL, wanted) != 0) return fail();
+  return Status::ok;
+}
+
 Status PosixFileSystem::sync_directory(std::string_view directory) {
   std::string dir = to_path(directory);
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -23,6 +23,10 @@ struct FileHandle {
 // Every mode opens regular files only: a FIFO, a device or a directory is
 // refused at once (opened without blocking and checked), so that no name in
 // a directory can make a program wait or write into a device.
+// The block of a write past the system's cache (set_direct): the page of
+// the processors this runs on, a whole number of sectors of any disk.
+inline constexpr std::size_t kDirectBlock = 4096;
+
 enum class OpenMode {
   read,        // an existing file, for reading
   read_write,  // an existing file, for reading and writing
@@ -113,6 +117,12 @@ class FileSystem {
   // disk.  What is set aside beyond the end stays the file's until
   // truncate() cuts it after its last byte.
   virtual void reserve_space(FileHandle, std::uint64_t /*offset*/, std::uint64_t /*length*/) {}
+  // Whether the file's writes go past the system's cache straight to the
+  // disk.  While on, every write must be of whole kDirectBlock-byte blocks,
+  // from an address and at an offset of whole blocks.  Fails (and stays
+  // off) where the file system cannot; a file system without a cache of
+  // its own has nothing to go past.
+  [[nodiscard]] virtual Status set_direct(FileHandle, bool /*on*/) { return Status::failed; }
   // The file a write to `name` reaches: `name` itself, or the file its
   // symbolic links lead to (a relative link read from the link's own
   // directory).  Fails for a dangling link or a loop of links, so that no
@@ -156,6 +166,7 @@ class PosixFileSystem final : public FileSystem {
   Status sync_directory(std::string_view directory) override;
   void start_writing_back(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   void reserve_space(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
+  Status set_direct(FileHandle handle, bool on) override;
   Status resolve(std::string_view name, std::string& path) override;
   Status same_file(std::string_view a, std::string_view b, bool& same) override;
   Status copy_mode(std::string_view from, std::string_view to) override;

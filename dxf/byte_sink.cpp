@@ -1,28 +1,142 @@
 #include "dxf/byte_sink.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <vector>
 
 namespace vrk {
+
+// The buffers of whole blocks and the thread that writes the full ones, in
+// the order they were filled.  After a failed write nothing more is written
+// and no buffer is handed out.
+class DirectWrites {
+ public:
+  using Write = Status (*)(void* context, const std::uint8_t* bytes, std::size_t n);
+  static constexpr int kBuffers = 3;
+
+  DirectWrites(Write write, void* context) : write_(write), context_(context) {}
+  ~DirectWrites() { stop(); }
+  DirectWrites(const DirectWrites&) = delete;
+  DirectWrites& operator=(const DirectWrites&) = delete;
+
+  // False when the memory or the thread cannot be had.
+  bool start(std::size_t size) {
+    for (int k = 0; k < kBuffers; ++k) {
+      memory_[k] = try_allocate<std::uint8_t>(size + kDirectBlock);
+      if (memory_[k] == nullptr) return false;
+      const auto at = reinterpret_cast<std::uintptr_t>(memory_[k].get());
+      free_.push_back(memory_[k].get() + (kDirectBlock - at % kDirectBlock) % kDirectBlock);
+    }
+    if (pthread_create(&thread_, nullptr, run, this) != 0) return false;
+    started_ = true;
+    return true;
+  }
+
+  // A buffer to fill, once one is free; none after a failure.
+  std::uint8_t* take_free() {
+    std::unique_lock<std::mutex> hold(lock_);
+    wakes_.wait(hold, [&] { return failed_ || !free_.empty(); });
+    if (failed_) return nullptr;
+    std::uint8_t* b = free_.back();
+    free_.pop_back();
+    return b;
+  }
+  // A filled buffer to write after those before it; n may be 0.
+  void queue(std::uint8_t* b, std::size_t n) {
+    std::lock_guard<std::mutex> hold(lock_);
+    queued_.push_back({b, n});
+    wakes_.notify_all();
+  }
+  // Every queued buffer written: whether all of them were.
+  Status wait_all() {
+    std::unique_lock<std::mutex> hold(lock_);
+    wakes_.wait(hold, [&] { return queued_.empty() && !writing_; });
+    return failed_ ? Status::failed : Status::ok;
+  }
+  // The write under way finished, the ones not begun dropped.
+  void stop() {
+    if (!started_) return;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stopping_ = true;
+      wakes_.notify_all();
+    }
+    pthread_join(thread_, nullptr);
+    started_ = false;
+  }
+
+ private:
+  struct Filled {
+    std::uint8_t* bytes;
+    std::size_t n;
+  };
+  static void* run(void* self) {
+    static_cast<DirectWrites*>(self)->loop();
+    return nullptr;
+  }
+  void loop() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      wakes_.wait(hold, [&] { return stopping_ || !queued_.empty(); });
+      if (stopping_) return;
+      const Filled f = queued_.front();
+      queued_.pop_front();
+      writing_ = true;
+      const bool skip = failed_ || f.n == 0;
+      hold.unlock();
+      const Status s = skip ? Status::ok : write_(context_, f.bytes, f.n);
+      hold.lock();
+      writing_ = false;
+      if (failed(s)) failed_ = true;
+      free_.push_back(f.bytes);
+      wakes_.notify_all();
+    }
+  }
+
+  Write write_;
+  void* context_;
+  std::unique_ptr<std::uint8_t[]> memory_[kBuffers];
+  std::mutex lock_;
+  std::condition_variable wakes_;
+  std::vector<std::uint8_t*> free_;
+  std::deque<Filled> queued_;
+  bool writing_ = false, failed_ = false, stopping_ = false, started_ = false;
+  pthread_t thread_{};
+};
 
 FileSink::FileSink(FileSystem& files, FileHandle handle, std::size_t buffer_size)
     : files_(files), handle_(handle) {
   if (buffer_size > 0) {
     buffer_ = try_allocate<std::uint8_t>(buffer_size);
-    if (buffer_) capacity_ = buffer_size;
+    if (buffer_) {
+      base_ = buffer_.get();
+      capacity_ = buffer_size_ = buffer_size;
+    }
   }
-  if (buffer_) set_used(0);
+  if (base_ != nullptr) set_used(0);
 }
 
-Status FileSink::write_through(const void* bytes, std::size_t n) {
-  if (handed_ >= kWriteBackStep && handed_ + n > reserved_) {
-    const std::uint64_t from = std::max(reserved_, handed_);
-    reserved_ = std::max(from + kReserveStep, handed_ + n);
-    files_.reserve_space(handle_, from, reserved_ - from);
-  }
+FileSink::~FileSink() = default;
+
+void FileSink::reserve_ahead(std::size_t n) {
+  if (handed_ < kWriteBackStep || handed_ + n <= reserved_) return;
+  const std::uint64_t from = std::max(reserved_, handed_);
+  reserved_ = std::max(from + kReserveStep, handed_ + n);
+  files_.reserve_space(handle_, from, reserved_ - from);
+}
+
+Status FileSink::write_buffered(const std::uint8_t* bytes, std::size_t n) {
+  if (n == 0) return Status::ok;
+  reserve_ahead(n);
   if (vrk::failed(files_.write(handle_, bytes, n))) {
     failed_ = true;
-    if (buffer_) set_used(0);
+    if (base_ != nullptr) set_used(0);
     return Status::failed;
   }
   // A drawing of gigabytes goes to the disk while it is made, not all at
@@ -35,6 +149,87 @@ Status FileSink::write_through(const void* bytes, std::size_t n) {
   return Status::ok;
 }
 
+bool FileSink::go_direct() {
+  direct_tried_ = true;
+  auto writes = std::make_unique<DirectWrites>(write_direct, this);
+  if (!writes->start(kDirectBuffer) || vrk::failed(files_.set_direct(handle_, true))) return false;
+  direct_writes_ = std::move(writes);
+  base_ = direct_writes_->take_free();
+  capacity_ = kDirectBuffer;
+  direct_ = true;
+  set_used(0);
+  return true;
+}
+
+Status FileSink::write_direct(void* context, const std::uint8_t* bytes, std::size_t n) {
+  FileSink& sink = *static_cast<FileSink*>(context);
+  sink.reserve_ahead(n);
+  if (vrk::failed(sink.files_.write(sink.handle_, bytes, n))) {
+    // A file system may take the setting and still refuse such writes: the
+    // same bytes once more through the system's cache, from where they
+    // begin, and the rest of the drawing that way too (any write may go
+    // through the cache).
+    if (vrk::failed(sink.files_.set_direct(sink.handle_, false)) ||
+        vrk::failed(sink.files_.seek(sink.handle_, sink.handed_)) ||
+        vrk::failed(sink.files_.write(sink.handle_, bytes, n)))
+      return Status::failed;
+  }
+  sink.handed_ += n;
+  // Nothing waits in the cache to be written back.
+  sink.hinted_ = sink.handed_;
+  return Status::ok;
+}
+
+Status FileSink::put_direct(const std::uint8_t* bytes, std::size_t n) {
+  while (n > 0) {
+    if (room() == 0 && vrk::failed(drain())) return Status::failed;
+    const std::size_t part = std::min(n, room());
+    std::memcpy(free_bytes(), bytes, part);
+    take(part);
+    bytes += part;
+    n -= part;
+  }
+  return Status::ok;
+}
+
+Status FileSink::write_through(const void* bytes, std::size_t n) {
+  const auto* p = static_cast<const std::uint8_t*>(bytes);
+  if (!direct_tried_ && handed_ >= kWriteBackStep) {
+    // The writes past the cache begin at a block's start.
+    const std::size_t to_block = static_cast<std::size_t>((kDirectBlock - handed_ % kDirectBlock) % kDirectBlock);
+    if (to_block <= n) {
+      if (vrk::failed(write_buffered(p, to_block))) return Status::failed;
+      if (go_direct()) return put_direct(p + to_block, n - to_block);
+      return write_buffered(p + to_block, n - to_block);
+    }
+  }
+  return write_buffered(p, n);
+}
+
+// The full buffer to the file: past the cache its whole blocks, the rest of
+// a block kept at the front.
+Status FileSink::drain() {
+  const std::size_t n = used();
+  if (n == 0) return Status::ok;
+  if (!direct_) {
+    set_used(0);
+    return write_through(base_, n);
+  }
+  // The rest of a block begins the next buffer.
+  const std::size_t whole = n - n % kDirectBlock;
+  std::uint8_t* next = direct_writes_->take_free();
+  if (next == nullptr) {
+    failed_ = true;
+    set_used(0);
+    return Status::failed;
+  }
+  std::memcpy(next, base_ + whole, n - whole);
+  direct_writes_->queue(base_, whole);
+  base_ = next;
+  set_used(n - whole);
+  return Status::ok;
+}
+
 Status FileSink::write(const void* bytes, std::size_t n) {
   if (failed_) return Status::failed;
   if (n == 0) return Status::ok;
@@ -43,10 +238,12 @@ Status FileSink::write(const void* bytes, std::size_t n) {
     take(n);
     return Status::ok;
   }
+  if (direct_) return put_direct(static_cast<const std::uint8_t*>(bytes), n);
   // The buffered bytes go first so that the file keeps the order of groups.
-  if (vrk::failed(flush())) return Status::failed;
+  if (vrk::failed(drain())) return Status::failed;
+  if (direct_) return put_direct(static_cast<const std::uint8_t*>(bytes), n);
   if (n < capacity_) {
-    std::memcpy(buffer_.get(), bytes, n);
+    std::memcpy(base_, bytes, n);
     set_used(n);
     return Status::ok;
   }
@@ -55,10 +252,25 @@ Status FileSink::write(const void* bytes, std::size_t n) {
 
 Status FileSink::flush() {
   if (failed_) return Status::failed;
+  if (!direct_) return drain();
+  // The whole blocks past the cache, the last part of one through it.
   const std::size_t n = used();
-  if (n == 0) return Status::ok;
-  set_used(0);
-  return write_through(buffer_.get(), n);
+  const std::size_t whole = n - n % kDirectBlock;
+  std::uint8_t tail[kDirectBlock];
+  std::memcpy(tail, base_ + whole, n - whole);
+  direct_writes_->queue(base_, whole);
+  const Status written = direct_writes_->wait_all();
+  direct_writes_.reset();
+  direct_ = false;
+  base_ = buffer_.get();
+  capacity_ = buffer_size_;
+  if (vrk::failed(written) || vrk::failed(files_.set_direct(handle_, false))) {
+    failed_ = true;
+    if (base_ != nullptr) set_used(0);
+    return Status::failed;
+  }
+  if (base_ != nullptr) set_used(0);
+  return write_buffered(tail, n - whole);
 }
 
 Status FileSink::finish() {

@@ -50,23 +50,49 @@ class ByteSink {
 // on its own (not even when it goes away), because by then the caller may
 // have closed the handle.  The buffer of 256 KB keeps the write calls few
 // and still stays in the processor's cache while the groups fill it.
+//
+// A drawing of more than 16 MB goes on past the system's cache, where the
+// file system can (FileSystem::set_direct): the system's copy of every page
+// and its bookkeeping cost as much as making the drawing's text, and a
+// drawing of gigabytes left to the cache waits for the disk at the end all
+// the same, or stalls as soon as the cache holds more than it lets wait.
+// The sink then collects whole blocks in buffers of 2 MB of its own, and a
+// thread of the sink's own writes each full one while the next fills, as
+// the system's cache would have: the drawing is made while the disk writes.
+class DirectWrites;
+
 class FileSink final : public ByteSink {
  public:
   FileSink(FileSystem& files, FileHandle handle, std::size_t buffer_size = 1 << 18);
+  // Waits for a write past the cache under way; any not begun are dropped.
+  ~FileSink() override;
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
   Status write(const void* bytes, std::size_t n) override;
+  // Every byte accepted into the file (and the writes through the system's
+  // cache from here on).
   [[nodiscard]] Status flush();
   // The end of the drawing: flush(), then the space set aside beyond the
   // last byte given back.
   [[nodiscard]] Status finish();
   bool failed() const { return failed_; }
+  // Whether the writes go past the system's cache now.
+  bool direct() const { return direct_; }
   // Bytes accepted and not yet handed to the file.
-  std::size_t pending() const { return buffer_ ? static_cast<std::size_t>(free_bytes() - buffer_.get()) : 0; }
+  std::size_t pending() const { return base_ != nullptr ? static_cast<std::size_t>(free_bytes() - base_) : 0; }
 
  private:
+  Status drain();
   Status write_through(const void* bytes, std::size_t n);
+  Status write_buffered(const std::uint8_t* bytes, std::size_t n);
+  bool go_direct();
+  Status put_direct(const std::uint8_t* bytes, std::size_t n);
+  // On the thread of the writes past the cache.
+  static Status write_direct(void* sink, const std::uint8_t* bytes, std::size_t n);
+  void reserve_ahead(std::size_t n);
   // The bytes in the buffer; the rest of it is the sink's room.
   std::size_t used() const { return pending(); }
-  void set_used(std::size_t n) { set_free(buffer_.get() + n, failed_ ? 0 : capacity_ - n); }
+  void set_used(std::size_t n) { set_free(base_ + n, failed_ ? 0 : capacity_ - n); }
 
   // Every this many bytes handed to the file, the file system is told that
   // they may go to the disk.
@@ -75,12 +101,22 @@ class FileSink final : public ByteSink {
   // set aside this much space ahead of the writes at a time: the space of
   // each page written is then found, not allocated.
   static constexpr std::uint64_t kReserveStep = std::uint64_t{64} << 20;
+  // Past the first step the writes go past the system's cache, in pieces
+  // of this size.
+  static constexpr std::size_t kDirectBuffer = std::size_t{2} << 20;
   FileSystem& files_;
   FileHandle handle_;
   std::uint64_t handed_ = 0, hinted_ = 0, reserved_ = 0;
   // Without memory for the buffer every piece goes straight to the file.
   std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t buffer_size_ = 0;
+  // While the writes go past the cache: its buffers and its thread.  The
+  // file's offsets above belong to that thread then.
+  std::unique_ptr<DirectWrites> direct_writes_;
+  // The buffer being filled (`buffer_` or one of whole blocks) and its size.
+  std::uint8_t* base_ = nullptr;
   std::size_t capacity_ = 0;
+  bool direct_ = false, direct_tried_ = false;
   bool failed_ = false;
 };
 

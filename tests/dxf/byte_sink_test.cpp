@@ -7,7 +7,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,15 +108,50 @@ TEST(FileSink, PieceLargerThanTheBufferFailsAsItself) {
   EXPECT_EQ(f.content(), "ab");
 }
 
-// The hints the sink gives, and the calls around them, in order: "w" a
-// write (with the end it reaches), "b" write back, "r" reserve, "t" the cut.
+// The calls the sink makes, in order: "w" a write (from the offset it
+// begins at, its length), "b" write back, "r" reserve, "t" the cut (at the
+// offset reached), "d" writes past the cache turned on (length 1) or off
+// (length 0), "s" a seek.  The writes past the cache come from the sink's
+// own thread, one call at a time, while the caller's thread makes no call.
 class Hints final : public test::ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
+  struct Call {
+    char kind;
+    std::uint64_t offset, length;
+    bool direct = false;          // a write while past the cache
+    bool whole_blocks = false;    // from an address and of a length of whole blocks
+  };
+  bool allow_direct = true;
+  int refuse_direct_writes = 0;  // refused without a byte written
+  // Every write refused once this many have gone past the cache.
+  int refuse_after_direct_writes = -1;
+
   Status write(FileHandle h, const void* b, std::size_t n) override {
-    written += n;
-    calls.push_back({'w', 0, written});
+    Call c{'w', at, n, direct, reinterpret_cast<std::uintptr_t>(b) % kDirectBlock == 0 && n % kDirectBlock == 0};
+    calls.push_back(c);
+    if (direct && refuse_direct_writes > 0) {
+      --refuse_direct_writes;
+      return Status::failed;
+    }
+    if (refuse_after_direct_writes >= 0 && went_direct && direct_writes >= refuse_after_direct_writes)
+      return Status::failed;
+    if (direct) ++direct_writes;
+    at += n;
     return ForwardingFileSystem::write(h, b, n);
+  }
+  Status seek(FileHandle h, std::uint64_t offset) override {
+    calls.push_back({'s', offset, 0});
+    at = offset;
+    return ForwardingFileSystem::seek(h, offset);
+  }
+  Status set_direct(FileHandle h, bool on) override {
+    calls.push_back({'d', at, on ? 1u : 0u});
+    if (on && !allow_direct) return Status::failed;
+    const Status s = ForwardingFileSystem::set_direct(h, on);
+    if (!failed(s)) direct = on;
+    went_direct = went_direct || direct;
+    return s;
   }
   void start_writing_back(FileHandle h, std::uint64_t offset, std::uint64_t length) override {
     calls.push_back({'b', offset, length});
@@ -123,20 +162,18 @@ class Hints final : public test::ForwardingFileSystem {
     ForwardingFileSystem::reserve_space(h, offset, length);
   }
   Status truncate(FileHandle h) override {
-    calls.push_back({'t', 0, written});
+    calls.push_back({'t', at, 0});
     return ForwardingFileSystem::truncate(h);
   }
-  struct Call {
-    char kind;
-    std::uint64_t offset, length;
-  };
   std::vector<Call> of(char kind) const {
     std::vector<Call> r;
     for (const Call& c : calls)
       if (c.kind == kind) r.push_back(c);
     return r;
   }
-  std::uint64_t written = 0;
+  std::uint64_t at = 0;
+  bool direct = false, went_direct = false;
+  int direct_writes = 0;
   std::vector<Call> calls;
 };
 
@@ -148,6 +185,12 @@ struct HintedFile {
   FileHandle h;
   HintedFile() { EXPECT_EQ(files.open(dir.file("out.dxf"), OpenMode::create, h), Status::ok); }
   std::filesystem::path path() { return dir.file("out.dxf"); }
+  // Whether this disk takes writes past its cache at all.
+  bool disk_goes_direct() {
+    if (failed(real.set_direct(h, true))) return false;
+    EXPECT_EQ(real.set_direct(h, false), Status::ok);
+    return true;
+  }
 };
 
 std::uint64_t disk_bytes(const std::filesystem::path& p) {
@@ -156,13 +199,45 @@ std::uint64_t disk_bytes(const std::filesystem::path& p) {
   return static_cast<std::uint64_t>(st.st_blocks) * 512;
 }
 
-// A drawing of 200 MB: the bytes handed to the file go to the disk in steps
-// of 16 MB while it is made, each once, in order, none beyond what was
+// Pieces of many lengths, and the bytes they make: every byte tells where
+// it stands, so that a byte out of place or lost shows.
+struct Drawing {
+  std::string bytes;
+  std::vector<std::size_t> pieces;
+  explicit Drawing(std::size_t total) {
+    std::uint32_t x = 12345;
+    while (bytes.size() < total) {
+      x = x * 1103515245u + 12345u;
+      const std::size_t n = std::min<std::size_t>(total - bytes.size(), 1 + (x >> 8) % 300000);
+      pieces.push_back(n);
+      for (std::size_t k = 0; k < n; ++k) bytes.push_back(static_cast<char>((bytes.size() * 131 + (bytes.size() >> 12)) & 0xff));
+    }
+  }
+  // Every piece into the sink; the status of the first refused, else ok.
+  Status into(FileSink& sink) const {
+    std::size_t at = 0;
+    for (std::size_t n : pieces) {
+      if (failed(sink.write(bytes.data() + at, n))) return Status::failed;
+      at += n;
+    }
+    return Status::ok;
+  }
+};
+
+std::string read_all(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Where the disk takes no writes past its cache: a drawing of 200 MB goes
+// through the cache, and the bytes handed to the file go to the disk in
+// steps of 16 MB while it is made, each once, in order, none beyond what was
 // written; after the first step the space is set aside ahead of the writes
 // in steps of 64 MB, and the end cuts it after the last byte.
 TEST(FileSink, WritesBackAndSetsSpaceAsideWhileTheDrawingGrows) {
   HintedFile f;
   Hints& files = f.files;
+  files.allow_direct = false;
   const std::string piece(100000, 'x');
   std::uint64_t total = 0;
   std::uint64_t on_disk_before_end = 0;
@@ -172,12 +247,15 @@ TEST(FileSink, WritesBackAndSetsSpaceAsideWhileTheDrawingGrows) {
       ASSERT_EQ(sink.write(piece.data(), piece.size()), Status::ok);
       total += piece.size();
     }
+    EXPECT_FALSE(sink.direct());
     ASSERT_EQ(sink.flush(), Status::ok);
     on_disk_before_end = disk_bytes(f.path());
     ASSERT_EQ(sink.finish(), Status::ok);
   }
   ASSERT_EQ(files.close(f.h), Status::ok);
   EXPECT_EQ(std::filesystem::file_size(f.path()), total);
+  // Asked once, at the first step.
+  ASSERT_EQ(files.of('d').size(), 1u);
 
   const std::vector<Hints::Call> back = files.of('b');
   ASSERT_EQ(back.size(), total / (std::uint64_t{16} << 20));
@@ -203,18 +281,130 @@ TEST(FileSink, WritesBackAndSetsSpaceAsideWhileTheDrawingGrows) {
       first = false;
       EXPECT_GE(c.length, std::uint64_t{64} << 20);
       reserved = c.offset + c.length;
-    } else if (c.kind == 'w' && c.length > (std::uint64_t{16} << 20) + (1 << 18)) {
-      EXPECT_LE(c.length, reserved);
+    } else if (c.kind == 'w' && c.offset > (std::uint64_t{16} << 20)) {
+      EXPECT_LE(c.offset + c.length, reserved);
     }
   }
   EXPECT_GT(reserved, total);
   // The cut, once, after the last write.
   ASSERT_EQ(files.of('t').size(), 1u);
   EXPECT_EQ(files.calls.back().kind, 't');
-  EXPECT_EQ(files.calls.back().length, total);
+  EXPECT_EQ(files.calls.back().offset, total);
   // The space set aside is given back (where the file system sets any aside).
   if (on_disk_before_end > total + (std::uint64_t{1} << 20)) {
     EXPECT_LE(disk_bytes(f.path()), total + (std::uint64_t{1} << 20));
+  }
+}
+
+// Past the first 16 MB the writes go past the cache: whole blocks from a
+// block's start, each at a block's offset, the space set aside ahead of
+// them; the last part of a block through the cache again at the end.  The
+// file holds every byte in its place.
+TEST(FileSink, LargeDrawingGoesPastTheCacheInWholeBlocks) {
+  HintedFile f;
+  if (!f.disk_goes_direct()) GTEST_SKIP() << "the scratch directory's disk takes no writes past its cache";
+  const Drawing d((std::size_t{60} << 20) + 12345);
+  {
+    FileSink sink(f.files, f.h);
+    ASSERT_EQ(d.into(sink), Status::ok);
+    EXPECT_TRUE(sink.direct());
+    ASSERT_EQ(sink.finish(), Status::ok);
+    EXPECT_FALSE(sink.direct());
+  }
+  ASSERT_EQ(f.files.close(f.h), Status::ok);
+  EXPECT_TRUE(read_all(f.path()) == d.bytes);
+
+  const std::vector<Hints::Call> turned = f.files.of('d');
+  ASSERT_EQ(turned.size(), 2u);
+  EXPECT_EQ(turned[0].length, 1u);
+  EXPECT_GE(turned[0].offset, std::uint64_t{16} << 20);
+  EXPECT_EQ(turned[0].offset % kDirectBlock, 0u);
+  EXPECT_EQ(turned[1].length, 0u);
+  std::uint64_t past_cache = 0, reserved = 0;
+  for (const Hints::Call& c : f.files.calls) {
+    if (c.kind == 'r') reserved = c.offset + c.length;
+    if (c.kind != 'w' || !c.direct) continue;
+    EXPECT_TRUE(c.whole_blocks) << c.offset;
+    EXPECT_EQ(c.offset % kDirectBlock, 0u) << c.offset;
+    EXPECT_LE(c.offset + c.length, reserved) << c.offset;
+    past_cache += c.length;
+  }
+  EXPECT_GT(past_cache, std::uint64_t{40} << 20);
+  // Nothing to write back past the cache: the hints end where it begins.
+  for (const Hints::Call& c : f.files.of('b')) EXPECT_LE(c.offset + c.length, turned[0].offset);
+  const std::vector<Hints::Call> writes = f.files.of('w');
+  EXPECT_FALSE(writes.back().direct);
+  EXPECT_LT(writes.back().length, kDirectBlock);
+}
+
+// A disk that takes the setting and then refuses a write past the cache:
+// the same bytes again through the cache, from where they begin, and the
+// rest of the drawing that way; every byte in its place.
+TEST(FileSink, RefusedWritePastTheCacheGoesThroughItInstead) {
+  HintedFile f;
+  if (!f.disk_goes_direct()) GTEST_SKIP() << "the scratch directory's disk takes no writes past its cache";
+  f.files.refuse_direct_writes = 1;
+  const Drawing d((std::size_t{30} << 20) + 777);
+  {
+    FileSink sink(f.files, f.h);
+    ASSERT_EQ(d.into(sink), Status::ok);
+    ASSERT_EQ(sink.finish(), Status::ok);
+  }
+  ASSERT_EQ(f.files.close(f.h), Status::ok);
+  EXPECT_TRUE(read_all(f.path()) == d.bytes);
+  const std::vector<Hints::Call> seeks = f.files.of('s');
+  ASSERT_EQ(seeks.size(), 1u);
+  EXPECT_EQ(seeks[0].offset % kDirectBlock, 0u);
+  for (const Hints::Call& c : f.files.of('w')) {
+    if (c.offset > seeks[0].offset) {
+      EXPECT_FALSE(c.direct) << c.offset;
+    }
+  }
+}
+
+// A write refused past the cache fails the drawing at the next write or at
+// the flush, and nothing is written after it; a sink that goes away
+// without a flush waits for the write under way and drops the rest.
+TEST(FileSink, FailurePastTheCacheIsTheLastWord) {
+  // 40 MB: some 12 writes past the cache.
+  for (int refused_after : {0, 1, 5, 11}) {
+    SCOPED_TRACE(refused_after);
+    HintedFile f;
+    if (!f.disk_goes_direct()) GTEST_SKIP() << "the scratch directory's disk takes no writes past its cache";
+    f.files.refuse_after_direct_writes = refused_after;
+    const Drawing d(std::size_t{40} << 20);
+    FileSink sink(f.files, f.h);
+    const Status made = d.into(sink);
+    const Status flushed = failed(made) ? Status::failed : sink.flush();
+    EXPECT_TRUE(failed(made) || failed(flushed));
+    EXPECT_TRUE(sink.failed());
+    EXPECT_EQ(sink.write("a", 1), Status::failed);
+    EXPECT_EQ(sink.flush(), Status::failed);
+    EXPECT_EQ(f.files.direct_writes, refused_after);
+    // After the refused write only its second try through the cache.
+    const std::vector<Hints::Call>& calls = f.files.calls;
+    std::size_t refused = 0;
+    for (int seen = -1; refused < calls.size(); ++refused) {
+      if (calls[refused].kind == 'w' && calls[refused].direct) ++seen;
+      if (seen == refused_after) break;
+    }
+    ASSERT_LT(refused, calls.size());
+    std::vector<char> after;
+    for (std::size_t k = refused + 1; k < calls.size(); ++k) after.push_back(calls[k].kind);
+    EXPECT_EQ(std::string(after.begin(), after.end()).substr(0, 3), "dsw");
+    EXPECT_EQ(std::count(after.begin(), after.end(), 'w'), 1);
+  }
+  for (std::size_t total : {std::size_t{20} << 20, std::size_t{50} << 20}) {
+    HintedFile f;
+    const Drawing d(total);
+    {
+      FileSink sink(f.files, f.h);
+      ASSERT_EQ(d.into(sink), Status::ok);
+    }
+    const std::size_t calls = f.files.calls.size();
+    ASSERT_EQ(f.files.close(f.h), Status::ok);
+    EXPECT_EQ(f.files.calls.size(), calls);
+    EXPECT_LE(std::filesystem::file_size(f.path()), total);
   }
 }
 

@@ -42,6 +42,7 @@ class ForwardingFileSystem : public FileSystem {
   void reserve_space(FileHandle h, std::uint64_t offset, std::uint64_t length) override {
     inner_.reserve_space(h, offset, length);
   }
+  Status set_direct(FileHandle h, bool on) override { return inner_.set_direct(h, on); }
   Status resolve(std::string_view name, std::string& path) override { return inner_.resolve(name, path); }
   Status same_file(std::string_view a, std::string_view b, bool& same) override {
     return inner_.same_file(a, b, same);
