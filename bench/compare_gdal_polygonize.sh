@@ -32,8 +32,9 @@ run_peer() { timed gdal_polygonize.py -q -f DXF "b$n.tif" "g$n.dxf"; }
 # shellcheck disable=SC2086 # EXPORT_OPTS is a list of options
 run_ours() { timed "$bin/vrkexport" --ascii --units-per-mm 10 --threads "$1" $opts -o "O$n.DXF" BIG.KRG; }
 # The class grid, the blocks held for the writer (64 MB a thread, 8 MB of
-# the piece being written, 8 MB in the writer's hands) and 16 MB.
-bound_kb() { awk -v n="$1" -v t="$2" 'BEGIN { printf "%.0f", (n * n + (t > 1 ? 64 * t + 16 : 0) * 1048576 + 16 * 1048576) / 1024 }'; }
+# the piece being written, 8 MB in the writer's hands), the file sink's
+# buffers of whole blocks (6 MB) and 16 MB.
+bound_kb() { awk -v n="$1" -v t="$2" 'BEGIN { printf "%.0f", (n * n + (t > 1 ? 64 * t + 16 : 0) * 1048576 + 22 * 1048576) / 1024 }'; }
 
 for n in "$@"; do
   # Each size in a directory of its own: the export finds the model data
