@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,20 +18,32 @@
 namespace vrk::test {
 namespace {
 
+// A block result of ncols x nrows cells in `dir` with its model data file:
+// the records `record(i, j)` gives (none where it gives nothing).
+template <typename Record>
+std::vector<ResultRecord> write_block_result(ScratchDir& dir, const std::string& name, int ncols, int nrows,
+                                             Record record) {
+  ResultHeader h = sample_result_header(ResultForm::block_result);
+  h.ncols = ncols;
+  h.nrows = nrows;
+  std::vector<ResultRecord> records;
+  for (int i = 1; i <= ncols; ++i)
+    for (int j = 1; j <= nrows; ++j)
+      if (const std::optional<ResultRecord> r = record(i, j)) records.push_back(*r);
+  write_result_file(dir.file(name), h, records);
+  dir.write("TEST.MDL", model_file_bytes(simple_model(2, 2, 5)));
+  return records;
+}
+
 TEST(VrkexportThreads, ABlockMapOnFourThreadsIsTheFileOfOne) {
   ScratchDir dir;
   // 160 x 110 cells (three pieces for the hatching), classes in patches, a band
   // not meeting the conditions, a corner without records.
-  ResultHeader h = sample_result_header(ResultForm::block_result);
-  h.ncols = 160;
-  h.nrows = 110;
-  std::vector<ResultRecord> records;
-  for (int i = 1; i <= h.ncols; ++i)
-    for (int j = 1; j <= h.nrows; ++j)
-      if (i + j < 240)
-        records.push_back(record_at(i, j, static_cast<float>((i / 9 + j / 4) % 11) * 100 + 50, i % 50 < 35 ? 1 : 0));
-  write_result_file(dir.file("MAP.KRG"), h, records);
-  dir.write("TEST.MDL", model_file_bytes(simple_model(2, 2, 5)));
+  const std::vector<ResultRecord> records =
+      write_block_result(dir, "MAP.KRG", 160, 110, [](int i, int j) -> std::optional<ResultRecord> {
+        if (i + j >= 240) return std::nullopt;
+        return record_at(i, j, static_cast<float>((i / 9 + j / 4) % 11) * 100 + 50, i % 50 < 35 ? 1 : 0);
+      });
   for (const bool binary : {false, true}) {
     std::vector<std::vector<unsigned char>> drawings;
     for (const char* threads : {"1", "4"}) {
@@ -78,6 +91,63 @@ TEST(VrkexportThreads, FourThreadsWriteTheBytesOfOne) {
     EXPECT_TRUE(drawings[0] == drawings[1]);
     const EzdxfReport e = ezdxf_read(std::vector<std::uint8_t>(drawings[1].begin(), drawings[1].end()));
     EXPECT_TRUE(e.ok) << e.output;
+  }
+}
+
+// A block map of some 30 MB, most of it written past the system's cache:
+// the same bytes on one thread and on four, a whole drawing; a file size
+// limit anywhere past the first 16 MB (in the writes past the cache, at the
+// last byte, written through the cache) fails the drawing cleanly, the
+// earlier file unchanged and no temporary file left.
+TEST(VrkexportThreads, ALargeDrawingPastTheCacheIsWholeOrNotWritten) {
+  ScratchDir dir;
+  const std::vector<ResultRecord> records =
+      write_block_result(dir, "BIG.KRG", 300, 300, [](int i, int j) -> std::optional<ResultRecord> {
+        return record_at(i, j, static_cast<float>((i / 7 + j / 5) % 11) * 100 + 50, 1);
+      });
+  std::vector<std::vector<unsigned char>> drawings;
+  for (const char* threads : {"1", "4"}) {
+    const ProgramRun r = run_program(dir.path(), program_path("vrkexport"),
+                                     {"--ascii", "--threads", threads, "-o", std::string("T") + threads + ".DXF", "BIG.KRG"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    drawings.push_back(dir.read(std::string("T") + threads + ".DXF"));
+  }
+  const std::size_t size = drawings[0].size();
+  ASSERT_GT(size, std::size_t{24} << 20);
+  EXPECT_TRUE(drawings[0] == drawings[1]);
+  const std::string end(drawings[0].end() - 10, drawings[0].end());
+  EXPECT_EQ(end, "  0\r\nEOF\r\n");
+  // Every cell's hatch block is there, in order of its column.
+  const std::string text(drawings[0].begin(), drawings[0].end());
+  std::size_t inserts = 0;
+  for (std::size_t at = text.find("INSERT\r\n"); at != std::string::npos; at = text.find("INSERT\r\n", at + 1)) ++inserts;
+  EXPECT_GE(inserts, records.size());
+
+  // The writes past the cache were asked for (where the scratch disk takes
+  // them, they were made so).
+  const std::string log = (dir.path() / "fcntl.log").string();
+  const ProgramRun traced = run_program(dir.path(), program_path("vrkexport"), {"--ascii", "-o", "T.DXF", "BIG.KRG"},
+                                        ProgramOptions{std::nullopt, {"-e", "trace=fcntl"}, log});
+  ASSERT_EQ(traced.status, 0) << traced.err;
+  const std::vector<unsigned char> calls = dir.read("fcntl.log");
+  EXPECT_NE(std::string(calls.begin(), calls.end()).find("O_DIRECT"), std::string::npos);
+  EXPECT_TRUE(dir.read("T.DXF") == drawings[0]);
+  fs::remove(dir.path() / "fcntl.log");
+
+  for (const std::size_t limit : {(std::size_t{17} << 20) + 12345, std::size_t{24} << 20, size - 1}) {
+    SCOPED_TRACE(limit);
+    dir.write("OLD.DXF", std::vector<std::uint8_t>{'o', 'l', 'd'});
+    for (const char* threads : {"1", "4"}) {
+      const ProgramRun r = run_program(dir.path(), program_path("vrkexport"),
+                                       {"--ascii", "--threads", threads, "-o", "OLD.DXF", "BIG.KRG"},
+                                       ProgramOptions{static_cast<rlim_t>(limit), {}, "/dev/null"});
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_NE(r.err.find("Write error"), std::string::npos) << r.err;
+      const std::vector<unsigned char> old = dir.read("OLD.DXF");
+      EXPECT_EQ(std::string(old.begin(), old.end()), "old");
+      for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().filename().string().rfind("vrk", 0), 0u) << e.path();
+    }
   }
 }
 
