@@ -260,6 +260,12 @@ Status PosixFileSystem::set_direct(FileHandle handle, bool on) {
   return Status::ok;
 }
 
+std::uint64_t PosixFileSystem::cache_takes() const {
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page <= 0) return std::uint64_t{256} << 20;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page) / 16;
+}
+
 Status PosixFileSystem::sync_directory(std::string_view directory) {
   std::string dir = to_path(directory);
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

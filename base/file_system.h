@@ -123,6 +123,10 @@ class FileSystem {
   // off) where the file system cannot; a file system without a cache of
   // its own has nothing to go past.
   [[nodiscard]] virtual Status set_direct(FileHandle, bool /*on*/) { return Status::failed; }
+  // The bytes of a file the system's cache takes in without making its
+  // writer wait for the disk: beyond them a large file is better written
+  // past the cache.  None for a file system without a cache.
+  virtual std::uint64_t cache_takes() const { return UINT64_MAX; }
   // The file a write to `name` reaches: `name` itself, or the file its
   // symbolic links lead to (a relative link read from the link's own
   // directory).  Fails for a dangling link or a loop of links, so that no
@@ -167,6 +171,9 @@ class PosixFileSystem final : public FileSystem {
   void start_writing_back(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   void reserve_space(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   Status set_direct(FileHandle handle, bool on) override;
+  // A sixteenth of the memory: the cache begins to write back a tenth of
+  // it on its own (the kernel's default), and makes writers wait soon after.
+  std::uint64_t cache_takes() const override;
   Status resolve(std::string_view name, std::string& path) override;
   Status same_file(std::string_view a, std::string_view b, bool& same) override;
   Status copy_mode(std::string_view from, std::string_view to) override;

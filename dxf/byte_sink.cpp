@@ -111,7 +111,7 @@ class DirectWrites {
 };
 
 FileSink::FileSink(FileSystem& files, FileHandle handle, std::size_t buffer_size)
-    : files_(files), handle_(handle) {
+    : files_(files), handle_(handle), direct_from_(files.cache_takes()) {
   if (buffer_size > 0) {
     buffer_ = try_allocate<std::uint8_t>(buffer_size);
     if (buffer_) {
@@ -194,7 +194,7 @@ Status FileSink::put_direct(const std::uint8_t* bytes, std::size_t n) {
 
 Status FileSink::write_through(const void* bytes, std::size_t n) {
   const auto* p = static_cast<const std::uint8_t*>(bytes);
-  if (!direct_tried_ && handed_ >= kWriteBackStep) {
+  if (!direct_tried_ && handed_ >= std::max(kWriteBackStep, direct_from_)) {
     // The writes past the cache begin at a block's start.
     const std::size_t to_block = static_cast<std::size_t>((kDirectBlock - handed_ % kDirectBlock) % kDirectBlock);
     if (to_block <= n) {

@@ -51,11 +51,14 @@ class ByteSink {
 // have closed the handle.  The buffer of 256 KB keeps the write calls few
 // and still stays in the processor's cache while the groups fill it.
 //
-// A drawing of more than 16 MB goes on past the system's cache, where the
-// file system can (FileSystem::set_direct): the system's copy of every page
-// and its bookkeeping cost as much as making the drawing's text, and a
-// drawing of gigabytes left to the cache waits for the disk at the end all
-// the same, or stalls as soon as the cache holds more than it lets wait.
+// A drawing larger than the system's cache takes in without waiting
+// (FileSystem::cache_takes, at least 16 MB) goes on past the cache, where
+// the file system can (FileSystem::set_direct): a drawing of gigabytes left
+// to the cache stalls as soon as the cache holds more than it lets wait,
+// and waits for the disk at the end all the same, while the copy of every
+// page and its bookkeeping cost as much as making the drawing's text.  A
+// smaller one stays in the cache, which takes it faster than a disk that
+// others write to as well.
 // The sink then collects whole blocks in buffers of 2 MB of its own, and a
 // thread of the sink's own writes each full one while the next fills, as
 // the system's cache would have: the drawing is made while the disk writes.
@@ -101,12 +104,13 @@ class FileSink final : public ByteSink {
   // set aside this much space ahead of the writes at a time: the space of
   // each page written is then found, not allocated.
   static constexpr std::uint64_t kReserveStep = std::uint64_t{64} << 20;
-  // Past the first step the writes go past the system's cache, in pieces
-  // of this size.
+  // Past the cache the writes go in pieces of this size.
   static constexpr std::size_t kDirectBuffer = std::size_t{2} << 20;
   FileSystem& files_;
   FileHandle handle_;
   std::uint64_t handed_ = 0, hinted_ = 0, reserved_ = 0;
+  // Where the writes past the cache may begin.
+  std::uint64_t direct_from_;
   // Without memory for the buffer every piece goes straight to the file.
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t buffer_size_ = 0;

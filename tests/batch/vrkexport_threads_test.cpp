@@ -94,12 +94,13 @@ TEST(VrkexportThreads, FourThreadsWriteTheBytesOfOne) {
   }
 }
 
-// A block map of some 30 MB, most of it written past the system's cache:
-// the same bytes on one thread and on four, a whole drawing; a file size
-// limit anywhere past the first 16 MB (in the writes past the cache, at the
-// last byte, written through the cache) fails the drawing cleanly, the
-// earlier file unchanged and no temporary file left.
-TEST(VrkexportThreads, ALargeDrawingPastTheCacheIsWholeOrNotWritten) {
+// A block map of some 30 MB, its space set aside as it grows: the same bytes
+// on one thread and on four, a whole drawing; a file size limit anywhere
+// past the first 16 MB, up to its last byte, fails the drawing cleanly, the
+// earlier file unchanged and no temporary file left.  (The writes past the
+// cache, for drawings larger than the cache takes in, are the file sink's
+// tests'.)
+TEST(VrkexportThreads, ALargeDrawingIsWholeOrNotWritten) {
   ScratchDir dir;
   const std::vector<ResultRecord> records =
       write_block_result(dir, "BIG.KRG", 300, 300, [](int i, int j) -> std::optional<ResultRecord> {
@@ -122,17 +123,6 @@ TEST(VrkexportThreads, ALargeDrawingPastTheCacheIsWholeOrNotWritten) {
   std::size_t inserts = 0;
   for (std::size_t at = text.find("INSERT\r\n"); at != std::string::npos; at = text.find("INSERT\r\n", at + 1)) ++inserts;
   EXPECT_GE(inserts, records.size());
-
-  // The writes past the cache were asked for (where the scratch disk takes
-  // them, they were made so).
-  const std::string log = (dir.path() / "fcntl.log").string();
-  const ProgramRun traced = run_program(dir.path(), program_path("vrkexport"), {"--ascii", "-o", "T.DXF", "BIG.KRG"},
-                                        ProgramOptions{std::nullopt, {"-e", "trace=fcntl"}, log});
-  ASSERT_EQ(traced.status, 0) << traced.err;
-  const std::vector<unsigned char> calls = dir.read("fcntl.log");
-  EXPECT_NE(std::string(calls.begin(), calls.end()).find("O_DIRECT"), std::string::npos);
-  EXPECT_TRUE(dir.read("T.DXF") == drawings[0]);
-  fs::remove(dir.path() / "fcntl.log");
 
   for (const std::size_t limit : {(std::size_t{17} << 20) + 12345, std::size_t{24} << 20, size - 1}) {
     SCOPED_TRACE(limit);

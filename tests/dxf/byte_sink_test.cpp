@@ -123,6 +123,10 @@ class Hints final : public test::ForwardingFileSystem {
     bool whole_blocks = false;    // from an address and of a length of whole blocks
   };
   bool allow_direct = true;
+  // What the cache takes in: past it (and past 16 MB) the sink turns to
+  // writes past the cache.
+  std::uint64_t cache = std::uint64_t{16} << 20;
+  std::uint64_t cache_takes() const override { return cache; }
   int refuse_direct_writes = 0;  // refused without a byte written
   // Every write refused once this many have gone past the cache.
   int refuse_after_direct_writes = -1;
@@ -406,6 +410,39 @@ TEST(FileSink, FailurePastTheCacheIsTheLastWord) {
     EXPECT_EQ(f.files.calls.size(), calls);
     EXPECT_LE(std::filesystem::file_size(f.path()), total);
   }
+}
+
+// A drawing the cache takes in stays in it; a larger one goes past it from
+// where the cache would make it wait, at a block's start.
+TEST(FileSink, OnlyADrawingLargerThanTheCacheTakesGoesPastIt) {
+  for (const std::size_t total : {std::size_t{30} << 20, std::size_t{60} << 20}) {
+    SCOPED_TRACE(total);
+    HintedFile f;
+    if (!f.disk_goes_direct()) GTEST_SKIP() << "the scratch directory's disk takes no writes past its cache";
+    f.files.cache = std::uint64_t{40} << 20;
+    const Drawing d(total + 999);
+    {
+      FileSink sink(f.files, f.h);
+      ASSERT_EQ(d.into(sink), Status::ok);
+      EXPECT_EQ(sink.direct(), total > f.files.cache);
+      ASSERT_EQ(sink.finish(), Status::ok);
+    }
+    ASSERT_EQ(f.files.close(f.h), Status::ok);
+    EXPECT_TRUE(read_all(f.path()) == d.bytes);
+    const std::vector<Hints::Call> turned = f.files.of('d');
+    if (total < f.files.cache) {
+      EXPECT_TRUE(turned.empty());
+    } else {
+      ASSERT_FALSE(turned.empty());
+      EXPECT_GE(turned[0].offset, f.files.cache);
+      EXPECT_LT(turned[0].offset, f.files.cache + (std::uint64_t{1} << 20));
+      EXPECT_EQ(turned[0].offset % kDirectBlock, 0u);
+    }
+  }
+  // The real file system's figure: a part of a machine's memory.
+  PosixFileSystem real;
+  EXPECT_GE(real.cache_takes(), std::uint64_t{1} << 20);
+  EXPECT_LT(real.cache_takes(), std::uint64_t{1} << 50);
 }
 
 // A small drawing gets neither hint, and no cut.

@@ -43,6 +43,7 @@ class ForwardingFileSystem : public FileSystem {
     inner_.reserve_space(h, offset, length);
   }
   Status set_direct(FileHandle h, bool on) override { return inner_.set_direct(h, on); }
+  std::uint64_t cache_takes() const override { return inner_.cache_takes(); }
   Status resolve(std::string_view name, std::string& path) override { return inner_.resolve(name, path); }
   Status same_file(std::string_view a, std::string_view b, bool& same) override {
     return inner_.same_file(a, b, same);
