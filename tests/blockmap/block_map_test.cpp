@@ -23,6 +23,7 @@
 #include "tests/support/screen_cells.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/status_printer.h"
+#include "tests/support/write_failure_sweep.h"
 #include "tests/support/work_directory.h"
 
 namespace vrk::test {
@@ -514,13 +515,7 @@ TEST(BlockMap, FailedWriteAnywhereStopsTheDrawingAndSaysSo) {
                           n - 1}) {
       SCOPED_TRACE(testing::Message() << "binary " << binary << " budget " << k << " of " << n);
       job.fail_after = k;
-      Drawing d = draw(job);
-      EXPECT_EQ(d.outcome, Status::failed);
-      EXPECT_LE(d.bytes.size(), k);
-      EXPECT_TRUE(std::equal(d.bytes.begin(), d.bytes.end(), full.begin()));
-      EXPECT_EQ(d.writes_after_refusal, 0u);
-      EXPECT_NE(d.screen.find("Write error !"), std::string::npos);
-      EXPECT_NE(d.screen.find("Maybe, disk full"), std::string::npos);
+      expect_refused_drawing(draw(job), k, full);
     }
   }
 }

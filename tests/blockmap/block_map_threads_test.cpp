@@ -14,6 +14,7 @@
 #include "tests/support/screen_cells.h"
 #include "tests/support/status_printer.h"
 #include "tests/support/work_directory.h"
+#include "tests/support/write_failure_sweep.h"
 
 namespace vrk::test {
 namespace {
@@ -101,13 +102,7 @@ TEST(BlockMapThreads, ARefusedWriteAnywhereIsAWriteErrorAndNothingFollowsIt) {
     const std::vector<std::uint8_t> full = draw_result(dir.path(), "BIG.KRG", 1, binary).bytes;
     for (std::size_t k = 0; k < full.size(); k += full.size() / 13) {
       SCOPED_TRACE(testing::Message() << (binary ? "binary" : "ASCII") << ", budget " << k << " of " << full.size());
-      const Drawn d = draw_result(dir.path(), "BIG.KRG", 4, binary, k);
-      EXPECT_EQ(d.outcome, Status::failed);
-      EXPECT_LE(d.bytes.size(), k);
-      EXPECT_TRUE(std::equal(d.bytes.begin(), d.bytes.end(), full.begin()));
-      EXPECT_EQ(d.writes_after_refusal, 0u);
-      EXPECT_NE(d.screen.find("Write error !"), std::string::npos);
-      EXPECT_NE(d.screen.find("Maybe, disk full"), std::string::npos);
+      expect_refused_drawing(draw_result(dir.path(), "BIG.KRG", 4, binary, k), k, full);
     }
   }
 }

@@ -4,8 +4,12 @@
 // write that passes each of these ends fails every group in turn, from the
 // first to the last.
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "dxf/byte_sink.h"
@@ -38,6 +42,20 @@ inline std::vector<std::uint64_t> refuse_each_write(const std::vector<std::uint6
     budgets.push_back(k == 0 ? 0 : ends[k - 1]);
   }
   return budgets;
+}
+
+// What a drawing refused by its sink at `budget` leaves: a failure, the
+// bytes of the complete drawing `full` before the refusal and none after
+// it, and the write-error box on the screen.  `Drawn` has the outcome, the
+// bytes, the writes after the refusal and the text of the screen.
+template <typename Drawn>
+void expect_refused_drawing(const Drawn& d, std::uint64_t budget, const std::vector<std::uint8_t>& full) {
+  EXPECT_EQ(d.outcome, Status::failed);
+  EXPECT_LE(d.bytes.size(), budget);
+  EXPECT_TRUE(std::equal(d.bytes.begin(), d.bytes.end(), full.begin()));
+  EXPECT_EQ(d.writes_after_refusal, 0u);
+  EXPECT_NE(d.screen.find("Write error !"), std::string::npos);
+  EXPECT_NE(d.screen.find("Maybe, disk full"), std::string::npos);
 }
 
 }  // namespace vrk::test
