@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "base/file_system.h"
 #include "base/status.h"
@@ -52,7 +53,10 @@ struct CellReadSummary {
 // A callback that costs no allocation: a function and its context.
 class CellSink {
  public:
+  // (Not for a CellSink itself, which is copied: wrapped, it would cost a
+  // second call for every record.)
   template <typename F>
+    requires(!std::is_same_v<std::remove_cv_t<F>, CellSink>)
   CellSink(F& f)  // NOLINT: any callable taking a GridCell converts
       : context_(&f), call_([](void* c, const GridCell& cell) { (*static_cast<F*>(c))(cell); }) {}
   void operator()(const GridCell& cell) const { call_(context_, cell); }

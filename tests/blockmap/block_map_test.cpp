@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +40,9 @@ TEST(ClassifyValue, TakesTheSmallestClassWhoseBoundIsAboveTheValue) {
   ClassBreaks one;
   one.count = 1;
   one.bounds = {5};
+  ClassBreaks unsorted;  // the first bound above the value decides
+  unsorted.count = 4;
+  unsorted.bounds = {3, 1, 2, 4};
   ClassBreaks none;
   ClassBreaks negative;
   negative.count = -3;
@@ -49,7 +53,8 @@ TEST(ClassifyValue, TakesTheSmallestClassWhoseBoundIsAboveTheValue) {
   } cases[] = {
       {&four, 0.5f, 1},  {&four, 1.0f, 2},    {&four, 2.99f, 3}, {&four, 3.0f, 4},    {&four, 100.0f, 4},
       {&four, -1e30f, 1}, {&one, 1e6f, 1},    {&one, -1e6f, 1},  {&none, 1.0f, 0},    {&negative, 1.0f, 0},
-      {&twelve, 8.5f, 9}, {&twelve, 9.5f, 10}, {&twelve, 1e9f, 10},
+      {&twelve, 8.5f, 9}, {&twelve, 9.5f, 10}, {&twelve, 1e9f, 10}, {&unsorted, 0.5f, 1}, {&unsorted, 2.5f, 1},
+      {&unsorted, 3.5f, 4}, {&four, NAN, 4},
   };
   for (const auto& c : cases) EXPECT_EQ(classify_value(c.v, *c.set), c.k) << c.v << " count " << c.set->count;
 }
