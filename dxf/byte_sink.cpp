@@ -12,18 +12,95 @@
 
 namespace vrk {
 
+// A thread of the sink's own that does the jobs given to it one at a time,
+// in the order given, while the caller goes on.
+template <typename Job>
+class SinkThread {
+ public:
+  SinkThread() = default;
+  SinkThread(const SinkThread&) = delete;
+  SinkThread& operator=(const SinkThread&) = delete;
+
+  // A job after those given before it.
+  void give(const Job& job) {
+    std::lock_guard<std::mutex> hold(lock_);
+    given_.push_back(job);
+    wakes_.notify_all();
+  }
+  // Every job given so far done.
+  void idle() {
+    std::unique_lock<std::mutex> hold(lock_);
+    wakes_.wait(hold, [&] { return given_.empty() && !working_; });
+  }
+  // The job under way done, the ones not begun dropped.  The owner stops
+  // the thread before anything the jobs use goes.
+  void stop() {
+    if (!started_) return;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stopping_ = true;
+      wakes_.notify_all();
+    }
+    pthread_join(thread_, nullptr);
+    started_ = false;
+  }
+
+ protected:
+  ~SinkThread() = default;
+  bool start_thread() {
+    started_ = pthread_create(&thread_, nullptr, run, this) == 0;
+    return started_;
+  }
+  // The job itself, without the lock.
+  virtual void work(const Job& job) = 0;
+  // After each job, under the lock.
+  virtual void done(const Job&) {}
+
+  std::mutex lock_;
+  std::condition_variable wakes_;
+
+ private:
+  static void* run(void* self) {
+    static_cast<SinkThread*>(self)->loop();
+    return nullptr;
+  }
+  void loop() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      wakes_.wait(hold, [&] { return stopping_ || !given_.empty(); });
+      if (stopping_) return;
+      const Job job = given_.front();
+      given_.pop_front();
+      working_ = true;
+      hold.unlock();
+      work(job);
+      hold.lock();
+      working_ = false;
+      done(job);
+      wakes_.notify_all();
+    }
+  }
+
+  std::deque<Job> given_;
+  bool working_ = false, stopping_ = false, started_ = false;
+  pthread_t thread_{};
+};
+
+struct FilledBuffer {
+  std::uint8_t* bytes;
+  std::size_t n;
+};
+
 // The buffers of whole blocks and the thread that writes the full ones, in
 // the order they were filled.  After a failed write nothing more is written
 // and no buffer is handed out.
-class DirectWrites {
+class DirectWrites final : public SinkThread<FilledBuffer> {
  public:
   using Write = Status (*)(void* context, const std::uint8_t* bytes, std::size_t n);
   static constexpr int kBuffers = 3;
 
   DirectWrites(Write write, void* context) : write_(write), context_(context) {}
   ~DirectWrites() { stop(); }
-  DirectWrites(const DirectWrites&) = delete;
-  DirectWrites& operator=(const DirectWrites&) = delete;
 
   // False when the memory or the thread cannot be had.
   bool start(std::size_t size) {
@@ -33,9 +110,7 @@ class DirectWrites {
       const auto at = reinterpret_cast<std::uintptr_t>(memory_[k].get());
       free_.push_back(memory_[k].get() + (kDirectBlock - at % kDirectBlock) % kDirectBlock);
     }
-    if (pthread_create(&thread_, nullptr, run, this) != 0) return false;
-    started_ = true;
-    return true;
+    return start_thread();
   }
 
   // A buffer to fill, once one is free; none after a failure.
@@ -48,66 +123,48 @@ class DirectWrites {
     return b;
   }
   // A filled buffer to write after those before it; n may be 0.
-  void queue(std::uint8_t* b, std::size_t n) {
-    std::lock_guard<std::mutex> hold(lock_);
-    queued_.push_back({b, n});
-    wakes_.notify_all();
-  }
+  void queue(std::uint8_t* b, std::size_t n) { give({b, n}); }
   // Every queued buffer written: whether all of them were.
   Status wait_all() {
-    std::unique_lock<std::mutex> hold(lock_);
-    wakes_.wait(hold, [&] { return queued_.empty() && !writing_; });
+    idle();
+    std::lock_guard<std::mutex> hold(lock_);
     return failed_ ? Status::failed : Status::ok;
-  }
-  // The write under way finished, the ones not begun dropped.
-  void stop() {
-    if (!started_) return;
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      stopping_ = true;
-      wakes_.notify_all();
-    }
-    pthread_join(thread_, nullptr);
-    started_ = false;
   }
 
  private:
-  struct Filled {
-    std::uint8_t* bytes;
-    std::size_t n;
-  };
-  static void* run(void* self) {
-    static_cast<DirectWrites*>(self)->loop();
-    return nullptr;
+  // (failed_ changes only on this thread.)
+  void work(const FilledBuffer& f) override {
+    written_ = failed_ || f.n == 0 ? Status::ok : write_(context_, f.bytes, f.n);
   }
-  void loop() {
-    std::unique_lock<std::mutex> hold(lock_);
-    for (;;) {
-      wakes_.wait(hold, [&] { return stopping_ || !queued_.empty(); });
-      if (stopping_) return;
-      const Filled f = queued_.front();
-      queued_.pop_front();
-      writing_ = true;
-      const bool skip = failed_ || f.n == 0;
-      hold.unlock();
-      const Status s = skip ? Status::ok : write_(context_, f.bytes, f.n);
-      hold.lock();
-      writing_ = false;
-      if (failed(s)) failed_ = true;
-      free_.push_back(f.bytes);
-      wakes_.notify_all();
-    }
+  void done(const FilledBuffer& f) override {
+    if (failed(written_)) failed_ = true;
+    free_.push_back(f.bytes);
   }
 
   Write write_;
   void* context_;
   std::unique_ptr<std::uint8_t[]> memory_[kBuffers];
-  std::mutex lock_;
-  std::condition_variable wakes_;
   std::vector<std::uint8_t*> free_;
-  std::deque<Filled> queued_;
-  bool writing_ = false, failed_ = false, stopping_ = false, started_ = false;
-  pthread_t thread_{};
+  Status written_ = Status::ok;
+  bool failed_ = false;
+};
+
+struct WrittenRange {
+  std::uint64_t offset, length;
+};
+
+// The hints given from a thread, in the order asked.
+class WriteBackHints final : public SinkThread<WrittenRange> {
+ public:
+  WriteBackHints(FileSystem& files, FileHandle handle) : files_(files), handle_(handle) {}
+  ~WriteBackHints() { stop(); }
+  bool start() { return start_thread(); }
+
+ private:
+  void work(const WrittenRange& r) override { files_.start_writing_back(handle_, r.offset, r.length); }
+
+  FileSystem& files_;
+  FileHandle handle_;
 };
 
 FileSink::FileSink(FileSystem& files, FileHandle handle, std::size_t buffer_size)
@@ -124,6 +181,28 @@ FileSink::FileSink(FileSystem& files, FileHandle handle, std::size_t buffer_size
 
 FileSink::~FileSink() = default;
 
+void FileSink::hint_written_back(std::uint64_t offset, std::uint64_t length) {
+  if (!hints_tried_) {
+    hints_tried_ = true;
+    if (files_.serves_threads()) {
+      auto hints = std::make_unique<WriteBackHints>(files_, handle_);
+      if (hints->start()) hints_ = std::move(hints);
+    }
+  }
+  if (hints_ != nullptr) {
+    hints_->give({offset, length});
+  } else {
+    files_.start_writing_back(handle_, offset, length);
+  }
+}
+
+Status FileSink::failure() {
+  failed_ = true;
+  if (base_ != nullptr) set_used(0);
+  if (hints_ != nullptr) hints_->idle();
+  return Status::failed;
+}
+
 void FileSink::reserve_ahead(std::size_t n) {
   if (handed_ < kWriteBackStep || handed_ + n <= reserved_) return;
   const std::uint64_t from = std::max(reserved_, handed_);
@@ -134,16 +213,12 @@ void FileSink::reserve_ahead(std::size_t n) {
 Status FileSink::write_buffered(const std::uint8_t* bytes, std::size_t n) {
   if (n == 0) return Status::ok;
   reserve_ahead(n);
-  if (vrk::failed(files_.write(handle_, bytes, n))) {
-    failed_ = true;
-    if (base_ != nullptr) set_used(0);
-    return Status::failed;
-  }
+  if (vrk::failed(files_.write(handle_, bytes, n))) return failure();
   // A drawing of gigabytes goes to the disk while it is made, not all at
   // the sync that ends it.
   handed_ += n;
   if (handed_ - hinted_ >= kWriteBackStep) {
-    files_.start_writing_back(handle_, hinted_, handed_ - hinted_);
+    hint_written_back(hinted_, handed_ - hinted_);
     hinted_ = handed_;
   }
   return Status::ok;
@@ -218,11 +293,7 @@ Status FileSink::drain() {
   // The rest of a block begins the next buffer.
   const std::size_t whole = n - n % kDirectBlock;
   std::uint8_t* next = direct_writes_->take_free();
-  if (next == nullptr) {
-    failed_ = true;
-    set_used(0);
-    return Status::failed;
-  }
+  if (next == nullptr) return failure();
   std::memcpy(next, base_ + whole, n - whole);
   direct_writes_->queue(base_, whole);
   base_ = next;
@@ -251,6 +322,13 @@ Status FileSink::write(const void* bytes, std::size_t n) {
 }
 
 Status FileSink::flush() {
+  const Status s = write_all();
+  // Nothing touches the handle once the caller has it back.
+  if (hints_ != nullptr) hints_->idle();
+  return s;
+}
+
+Status FileSink::write_all() {
   if (failed_) return Status::failed;
   if (!direct_) return drain();
   // The whole blocks past the cache, the last part of one through it.
@@ -264,11 +342,7 @@ Status FileSink::flush() {
   direct_ = false;
   base_ = buffer_.get();
   capacity_ = buffer_size_;
-  if (vrk::failed(written) || vrk::failed(files_.set_direct(handle_, false))) {
-    failed_ = true;
-    if (base_ != nullptr) set_used(0);
-    return Status::failed;
-  }
+  if (vrk::failed(written) || vrk::failed(files_.set_direct(handle_, false))) return failure();
   if (base_ != nullptr) set_used(0);
   return write_buffered(tail, n - whole);
 }

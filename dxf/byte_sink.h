@@ -62,7 +62,15 @@ class ByteSink {
 // The sink then collects whole blocks in buffers of 2 MB of its own, and a
 // thread of the sink's own writes each full one while the next fills, as
 // the system's cache would have: the drawing is made while the disk writes.
+//
+// The hints that the bytes so far may go to the disk (every 16 MB) are
+// given from a thread of the sink's own where the file system serves
+// threads: the kernel starts the write-back on the caller's time, a fifth
+// of the writing thread's when the drawing is made on several.  A hint under
+// way ends by the next flush() and by the sink's end, and every failure
+// waits for it: the caller closes the handle only after one of these.
 class DirectWrites;
+class WriteBackHints;
 
 class FileSink final : public ByteSink {
  public:
@@ -86,6 +94,7 @@ class FileSink final : public ByteSink {
 
  private:
   Status drain();
+  Status write_all();
   Status write_through(const void* bytes, std::size_t n);
   Status write_buffered(const std::uint8_t* bytes, std::size_t n);
   bool go_direct();
@@ -93,6 +102,8 @@ class FileSink final : public ByteSink {
   // On the thread of the writes past the cache.
   static Status write_direct(void* sink, const std::uint8_t* bytes, std::size_t n);
   void reserve_ahead(std::size_t n);
+  void hint_written_back(std::uint64_t offset, std::uint64_t length);
+  Status failure();
   // The bytes in the buffer; the rest of it is the sink's room.
   std::size_t used() const { return pending(); }
   void set_used(std::size_t n) { set_free(base_ + n, failed_ ? 0 : capacity_ - n); }
@@ -117,6 +128,11 @@ class FileSink final : public ByteSink {
   // While the writes go past the cache: its buffers and its thread.  The
   // file's offsets above belong to that thread then.
   std::unique_ptr<DirectWrites> direct_writes_;
+  // The thread of the hints, once the first is given (none where the file
+  // system does not serve threads, or no thread can be had: the hints are
+  // given on the caller's thread then).
+  std::unique_ptr<WriteBackHints> hints_;
+  bool hints_tried_ = false;
   // The buffer being filled (`buffer_` or one of whole blocks) and its size.
   std::uint8_t* base_ = nullptr;
   std::size_t capacity_ = 0;

@@ -8,11 +8,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -298,6 +301,102 @@ TEST(FileSink, WritesBackAndSetsSpaceAsideWhileTheDrawingGrows) {
   if (on_disk_before_end > total + (std::uint64_t{1} << 20)) {
     EXPECT_LE(disk_bytes(f.path()), total + (std::uint64_t{1} << 20));
   }
+}
+
+// A file system that serves threads: the hints come from the sink's own
+// thread while the caller writes on.  Each hint notes its thread and the
+// bytes written by then, and may take a while, as the kernel's does.
+class ThreadedHints final : public test::ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  struct Hint {
+    std::uint64_t offset, length, written;
+    std::thread::id thread;
+  };
+  bool serves_threads() const override { return true; }
+  Status set_direct(FileHandle, bool) override { return Status::failed; }
+  Status write(FileHandle h, const void* b, std::size_t n) override {
+    std::lock_guard<std::mutex> hold(lock);
+    if (written + n > refuse_beyond) return Status::failed;
+    written += n;
+    return ForwardingFileSystem::write(h, b, n);
+  }
+  void start_writing_back(FileHandle h, std::uint64_t offset, std::uint64_t length) override {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      ++under_way;
+      hints.push_back({offset, length, written, std::this_thread::get_id()});
+    }
+    std::this_thread::sleep_for(delay);
+    ForwardingFileSystem::start_writing_back(h, offset, length);
+    std::lock_guard<std::mutex> hold(lock);
+    --under_way;
+  }
+  // What the caller sees once a call of the sink has returned.
+  std::pair<std::size_t, int> hints_and_under_way() {
+    std::lock_guard<std::mutex> hold(lock);
+    return {hints.size(), under_way};
+  }
+  std::chrono::milliseconds delay{2};
+  std::uint64_t refuse_beyond = UINT64_MAX;
+  std::mutex lock;
+  std::uint64_t written = 0;
+  int under_way = 0;
+  std::vector<Hint> hints;
+};
+
+// The hints of a drawing of 200 MB: from a thread other than the caller's,
+// in order, each of bytes written before it, and all of them ended when
+// flush() returns, with none after it.
+TEST(FileSink, HintsComeFromTheSinksThreadAndEndByTheFlush) {
+  ScratchDir dir;
+  PosixFileSystem real;
+  ThreadedHints files{real};
+  FileHandle h;
+  ASSERT_EQ(files.open(dir.file("out.dxf"), OpenMode::create, h), Status::ok);
+  const Drawing d(std::size_t{200} << 20);
+  {
+    FileSink sink(files, h);
+    ASSERT_EQ(d.into(sink), Status::ok);
+    ASSERT_EQ(sink.finish(), Status::ok);
+    const auto [count, under_way] = files.hints_and_under_way();
+    EXPECT_EQ(under_way, 0);
+    EXPECT_EQ(count, d.bytes.size() / (std::size_t{16} << 20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(files.hints_and_under_way().first, count);
+  }
+  ASSERT_EQ(files.close(h), Status::ok);
+  EXPECT_TRUE(read_all(dir.file("out.dxf")) == d.bytes);
+  std::uint64_t at = 0;
+  for (const ThreadedHints::Hint& c : files.hints) {
+    EXPECT_NE(c.thread, std::this_thread::get_id());
+    EXPECT_EQ(c.offset, at);
+    EXPECT_GE(c.length, std::uint64_t{16} << 20);
+    EXPECT_LE(c.offset + c.length, c.written);
+    at += c.length;
+  }
+}
+
+// A refused write returns only once the hint under way has ended, and no
+// hint begins after it: the caller may close the handle at once.
+TEST(FileSink, RefusedWriteWaitsForTheHintUnderWay) {
+  ScratchDir dir;
+  PosixFileSystem real;
+  ThreadedHints files{real};
+  files.delay = std::chrono::milliseconds(50);
+  files.refuse_beyond = std::uint64_t{40} << 20;
+  FileHandle h;
+  ASSERT_EQ(files.open(dir.file("out.dxf"), OpenMode::create, h), Status::ok);
+  const Drawing d(std::size_t{60} << 20);
+  FileSink sink(files, h);
+  EXPECT_EQ(d.into(sink), Status::failed);
+  const auto [count, under_way] = files.hints_and_under_way();
+  EXPECT_EQ(under_way, 0);
+  EXPECT_GE(count, 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(files.hints_and_under_way().first, count);
+  EXPECT_EQ(sink.flush(), Status::failed);
+  ASSERT_EQ(files.close(h), Status::ok);
 }
 
 // Past the first 16 MB the writes go past the cache: whole blocks from a
