@@ -143,8 +143,9 @@ class FileSystem {
   // directory", "Not a regular file"); empty when nothing is known.
   virtual std::string error_text() const { return {}; }
   // Whether calls on distinct handles may come from several threads at
-  // once; a file system that keeps state of its own answers no, and its
-  // callers take turns.
+  // once, and a hint (start_writing_back) beside the other calls on the
+  // same handle; a file system that keeps state of its own answers no, and
+  // its callers take turns.
   virtual bool serves_threads() const { return false; }
 };
 
