@@ -66,9 +66,10 @@ class ByteSink {
 // The hints that the bytes so far may go to the disk (every 16 MB) are
 // given from a thread of the sink's own where the file system serves
 // threads: the kernel starts the write-back on the caller's time, a fifth
-// of the writing thread's when the drawing is made on several.  A hint under
-// way ends by the next flush() and by the sink's end, and every failure
-// waits for it: the caller closes the handle only after one of these.
+// of what the writing thread spends in writing when the drawing is made on
+// several.  A hint under way ends by the next flush() and by the sink's end,
+// and every failure waits for it: the caller closes the handle only after
+// one of these.
 class DirectWrites;
 class WriteBackHints;
 
