@@ -7,11 +7,18 @@
 # timed (wall seconds and peak resident KB into time.txt).  Then it prints the
 # medians, the ratio to the peer, the speed-up over the first thread count
 # and the peak against the caller's bound_kb N T, and leaves the peer's
-# median in g and the first thread count's in o.
+# median in g and the first thread count's in o.  Unless DISK_PROBE=0, each
+# round ends with the disk's pace at that time: 1 GB written and synced by
+# dd (a shared disk's pace changes within minutes, and a drawing of
+# gigabytes goes at it).
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 timed() { /usr/bin/time -f "%e %M" -o time.txt "$@"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+disk_pace() {
+  dd if=/dev/zero of=disk_probe.bin bs=2M count=512 conv=fsync 2>&1 | awk '/copied/ { print $(NF - 1), $NF }'
+  rm -f disk_probe.bin
+}
 
 compare_rounds() {
   n=$1 peer=$2 peer_out=$3 ours_out=$4
@@ -32,6 +39,7 @@ compare_rounds() {
       echo "$os $om" >> "ours$n.t$t.txt"
       line="$line, export on $t $os s $om KB"
     done
+    [ "${DISK_PROBE:-1}" = 0 ] || line="$line, disk $(disk_pace)"
     echo "$line"
     r=$((r + 1))
   done
