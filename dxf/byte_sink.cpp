@@ -256,15 +256,7 @@ Status FileSink::write_direct(void* context, const std::uint8_t* bytes, std::siz
 }
 
 Status FileSink::put_direct(const std::uint8_t* bytes, std::size_t n) {
-  while (n > 0) {
-    if (room() == 0 && vrk::failed(drain())) return Status::failed;
-    const std::size_t part = std::min(n, room());
-    std::memcpy(free_bytes(), bytes, part);
-    take(part);
-    bytes += part;
-    n -= part;
-  }
-  return Status::ok;
+  return fill_room(bytes, n, [this](std::size_t) { return drain(); });
 }
 
 Status FileSink::write_through(const void* bytes, std::size_t n) {

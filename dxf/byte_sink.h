@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,21 @@ class ByteSink {
   void set_free(std::uint8_t* free, std::size_t room) {
     free_ = free;
     room_ = room;
+  }
+  // All n bytes into the room, more_room(bytes still to go) asked whenever
+  // it is used up; its failure is the write's.
+  template <typename MoreRoom>
+  Status fill_room(const void* bytes, std::size_t n, MoreRoom more_room) {
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    while (n > 0) {
+      if (room_ == 0 && vrk::failed(more_room(n))) return Status::failed;
+      const std::size_t part = n < room_ ? n : room_;
+      std::memcpy(free_, p, part);
+      take(part);
+      p += part;
+      n -= part;
+    }
+    return Status::ok;
   }
 
  private:

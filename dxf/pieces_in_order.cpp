@@ -74,16 +74,7 @@ class PieceSink final : public ByteSink {
   PieceSink(Pieces& shared, int piece) : shared_(shared), piece_(piece) {}
 
   Status write(const void* bytes, std::size_t n) override {
-    const auto* p = static_cast<const std::uint8_t*>(bytes);
-    while (n > 0) {
-      if (room() == 0 && failed(next_block(n))) return Status::failed;
-      const std::size_t part = std::min(n, room());
-      std::memcpy(free_bytes(), p, part);
-      take(part);
-      p += part;
-      n -= part;
-    }
-    return Status::ok;
+    return fill_room(bytes, n, [this](std::size_t left) { return next_block(left); });
   }
 
   // The last block, however full, to the writer.
