@@ -156,19 +156,22 @@ struct WrittenRange {
 // The hints given from a thread, in the order asked.
 class WriteBackHints final : public SinkThread<WrittenRange> {
  public:
-  WriteBackHints(FileSystem& files, FileHandle handle) : files_(files), handle_(handle) {}
+  WriteBackHints(LargeFileWriter& large, FileHandle handle) : large_(large), handle_(handle) {}
   ~WriteBackHints() { stop(); }
   bool start() { return start_thread(); }
 
  private:
-  void work(const WrittenRange& r) override { files_.start_writing_back(handle_, r.offset, r.length); }
+  void work(const WrittenRange& r) override { large_.start_writing_back(handle_, r.offset, r.length); }
 
-  FileSystem& files_;
+  LargeFileWriter& large_;
   FileHandle handle_;
 };
 
 FileSink::FileSink(FileSystem& files, FileHandle handle, std::size_t buffer_size)
-    : files_(files), handle_(handle), direct_from_(files.cache_takes()) {
+    : files_(files),
+      large_(files.large_file_writer()),
+      handle_(handle),
+      direct_from_(large_ != nullptr ? large_->cache_takes() : UINT64_MAX) {
   if (buffer_size > 0) {
     buffer_ = try_allocate<std::uint8_t>(buffer_size);
     if (buffer_) {
@@ -182,17 +185,18 @@ FileSink::FileSink(FileSystem& files, FileHandle handle, std::size_t buffer_size
 FileSink::~FileSink() = default;
 
 void FileSink::hint_written_back(std::uint64_t offset, std::uint64_t length) {
+  if (large_ == nullptr) return;
   if (!hints_tried_) {
     hints_tried_ = true;
     if (files_.serves_threads()) {
-      auto hints = std::make_unique<WriteBackHints>(files_, handle_);
+      auto hints = std::make_unique<WriteBackHints>(*large_, handle_);
       if (hints->start()) hints_ = std::move(hints);
     }
   }
   if (hints_ != nullptr) {
     hints_->give({offset, length});
   } else {
-    files_.start_writing_back(handle_, offset, length);
+    large_->start_writing_back(handle_, offset, length);
   }
 }
 
@@ -207,7 +211,7 @@ void FileSink::reserve_ahead(std::size_t n) {
   if (handed_ < kWriteBackStep || handed_ + n <= reserved_) return;
   const std::uint64_t from = std::max(reserved_, handed_);
   reserved_ = std::max(from + kReserveStep, handed_ + n);
-  files_.reserve_space(handle_, from, reserved_ - from);
+  if (large_ != nullptr) large_->reserve_space(handle_, from, reserved_ - from);
 }
 
 Status FileSink::write_buffered(const std::uint8_t* bytes, std::size_t n) {
@@ -227,7 +231,8 @@ Status FileSink::write_buffered(const std::uint8_t* bytes, std::size_t n) {
 bool FileSink::go_direct() {
   direct_tried_ = true;
   auto writes = std::make_unique<DirectWrites>(write_direct, this);
-  if (!writes->start(kDirectBuffer) || vrk::failed(files_.set_direct(handle_, true))) return false;
+  if (large_ == nullptr || !writes->start(kDirectBuffer) || vrk::failed(large_->set_direct(handle_, true)))
+    return false;
   direct_writes_ = std::move(writes);
   base_ = direct_writes_->take_free();
   capacity_ = kDirectBuffer;
@@ -244,7 +249,7 @@ Status FileSink::write_direct(void* context, const std::uint8_t* bytes, std::siz
     // same bytes once more through the system's cache, from where they
     // begin, and the rest of the drawing that way too (any write may go
     // through the cache).
-    if (vrk::failed(sink.files_.set_direct(sink.handle_, false)) ||
+    if (vrk::failed(sink.large_->set_direct(sink.handle_, false)) ||
         vrk::failed(sink.files_.seek(sink.handle_, sink.handed_)) ||
         vrk::failed(sink.files_.write(sink.handle_, bytes, n)))
       return Status::failed;
@@ -334,7 +339,7 @@ Status FileSink::write_all() {
   direct_ = false;
   base_ = buffer_.get();
   capacity_ = buffer_size_;
-  if (vrk::failed(written) || vrk::failed(files_.set_direct(handle_, false))) return failure();
+  if (vrk::failed(written) || vrk::failed(large_->set_direct(handle_, false))) return failure();
   if (base_ != nullptr) set_used(0);
   return write_buffered(tail, n - whole);
 }

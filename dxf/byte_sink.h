@@ -67,9 +67,11 @@ class ByteSink {
 // have closed the handle.  The buffer of 256 KB keeps the write calls few
 // and still stays in the processor's cache while the groups fill it.
 //
-// A drawing larger than the system's cache takes in without waiting
-// (FileSystem::cache_takes, at least 16 MB) goes on past the cache, where
-// the file system can (FileSystem::set_direct): a drawing of gigabytes left
+// The file system's large-file writer (FileSystem::large_file_writer), where
+// it has one, steers the system's cache.  A drawing larger than the cache
+// takes in without waiting (LargeFileWriter::cache_takes, at least 16 MB)
+// goes on past the cache, where the file system can
+// (LargeFileWriter::set_direct): a drawing of gigabytes left
 // to the cache stalls as soon as the cache holds more than it lets wait,
 // and waits for the disk at the end all the same, while the copy of every
 // page and its bookkeeping cost as much as making the drawing's text.  A
@@ -135,6 +137,7 @@ class FileSink final : public ByteSink {
   // Past the cache the writes go in pieces of this size.
   static constexpr std::size_t kDirectBuffer = std::size_t{2} << 20;
   FileSystem& files_;
+  LargeFileWriter* large_;  // none: no hints, no writes past the cache
   FileHandle handle_;
   std::uint64_t handed_ = 0, hinted_ = 0, reserved_ = 0;
   // Where the writes past the cache may begin.

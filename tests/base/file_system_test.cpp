@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/status_printer.h"
 
@@ -200,6 +201,19 @@ TEST(FaultyFileSystem, FailsTheKthCallAndWritesPastABudget) {
   EXPECT_EQ(fs.calls(FileOp::replace), 1);
   EXPECT_EQ(fs.calls(FileOp::link), 1);
   EXPECT_EQ(fs.calls(FileOp::change_directory), 0);
+}
+
+// Only the real file system has a cache to steer: it is its own large-file
+// writer, a wrapper hands on its inner one, a file system in memory has none.
+TEST(FileSystemWrapper, HandsOnTheLargeFileWriterOfTheFileSystemItWraps) {
+  PosixFileSystem real;
+  EXPECT_EQ(real.large_file_writer(), static_cast<LargeFileWriter*>(&real));
+  test::FaultyFileSystem faulty(real);
+  EXPECT_EQ(faulty.large_file_writer(), static_cast<LargeFileWriter*>(&real));
+  EXPECT_FALSE(faulty.serves_threads());
+  test::MemoryFileSystem memory;
+  test::FaultyFileSystem over_memory(memory);
+  EXPECT_EQ(over_memory.large_file_writer(), nullptr);
 }
 
 }  // namespace
