@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/file_sink.h"
+#include "dxf/memory_sink.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/forwarding_file_system.h"
 #include "tests/support/scratch_dir.h"
