@@ -1,7 +1,9 @@
 #pragma once
 // A file system that passes every call to another one: the base of every
 // wrapper, which overrides only the calls it changes and passes them on
-// itself through inner_.
+// itself through inner_.  A wrapper keeps state of its own as a rule, so
+// its callers take turns (serves_threads answers no) unless it says
+// otherwise.
 
 #include <string>
 #include <string_view>
@@ -45,8 +47,6 @@ class FileSystemWrapper : public FileSystem {
   std::string error_text() const override { return inner_.error_text(); }
   // The hints reach the inner file system's handles directly.
   LargeFileWriter* large_file_writer() override { return inner_.large_file_writer(); }
-  // A wrapper keeps state of its own as a rule, so its callers take turns
-  // (FileSystem::serves_threads answers no) unless it says otherwise.
 
  protected:
   FileSystem& inner_;

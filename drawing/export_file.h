@@ -55,8 +55,8 @@ struct ExportPlace {
 // The export of one request.  Nothing is written under the output's name,
 // and an earlier file of that name stays as it was, when the header cannot
 // be read, the result's kind cannot be drawn or its header holds a value
-// that is not a number (each with its message box), when the export returns
-// 1, and when the drawing's last bytes cannot be written, the file cannot
+// that is not a number (each with its message box), when the export fails,
+// and when the drawing's last bytes cannot be written, the file cannot
 // be closed or renamed ("Write error !").  True when the drawing was kept.
 bool export_file(ExportPlace& place, const ExportRequest& request);
 

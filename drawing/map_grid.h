@@ -41,7 +41,8 @@ long long whole_part(float v);
 // horizontal lines at the multiples of up_step mm when the plot area is
 // more than 25 mm high, labelled right and left at least 10 mm from its
 // ends; then the ticks and labels of the four corners (lower left, upper
-// left, upper right, lower right).  1 at the first failed write.
+// left, upper right, lower right).  Status::failed at the first failed
+// write.
 [[nodiscard]] Status draw_sheet_grid(DxfWriter& w, const DrawingSettings& settings, long long across_step,
                                           long long up_step);
 

@@ -12,6 +12,9 @@
 
 namespace vrk {
 
+class DirectWrites;
+class WriteBackHints;
+
 // Buffers groups in memory and writes the file in large pieces.  An error of
 // a buffered write that shows only at flush is a failure of that flush; the
 // caller must flush before it closes the file and treat a failed flush as a
@@ -42,9 +45,6 @@ namespace vrk {
 // several.  A hint under way ends by the next flush() and by the sink's end,
 // and every failure waits for it: the caller closes the handle only after
 // one of these.
-class DirectWrites;
-class WriteBackHints;
-
 class FileSink final : public ByteSink {
  public:
   FileSink(FileSystem& files, FileHandle handle, std::size_t buffer_size = 1 << 18);
