@@ -96,11 +96,24 @@ class DrawingFileReport final : public DrawingFileWatcher {
   ChildReport& report_;
 };
 
-// One export in the child process; the exit status of the child.  The
-// scratch directory is the parent's, which removes it after the child.
-int export_one(const BatchOptions& options, const std::string& result, const std::string& drawing,
-               const std::string& scratch, ChildReport& report) {
-  note_unfinished_directory(scratch.c_str());
+// Removes an export's scratch directory and the contour point files its
+// threads may have left in it; adds what cannot be removed, and why, to
+// `problems` (a name that is gone already is no problem).
+void remove_scratch(const std::string& scratch, std::vector<std::string>& problems) {
+  if (scratch.empty()) return;
+  const std::string first = scratch + "/" + kContourPointFile;
+  for (int k = 0; k < kMaxTracingThreads; ++k) {
+    const std::string name = tracing_point_file(first, k);
+    if (::unlink(name.c_str()) != 0 && errno != ENOENT)
+      problems.push_back("the scratch file " + name + " could not be removed: " + std::strerror(errno));
+  }
+  if (::rmdir(scratch.c_str()) != 0 && errno != ENOENT)
+    problems.push_back("the scratch directory " + scratch + " could not be removed: " + std::strerror(errno));
+}
+
+// One export in the child process; the exit status of the child.
+int export_drawing(const BatchOptions& options, const std::string& result, const std::string& drawing,
+                   const std::string& scratch, ChildReport& report) {
   PosixFileSystem files;
   auto fail = [&report](const std::string& cause) {
     report.send('F', cause);
@@ -155,13 +168,31 @@ int export_one(const BatchOptions& options, const std::string& result, const std
     kept = export_file(place, request);
   }
   if (!kept) return fail(listener.cause.empty() ? "not written" : listener.cause);
+  // A size that cannot be had here the parent looks for itself.
   std::uint64_t size = 0;
   if (!failed(files.open(drawing, OpenMode::read, h))) {
-    (void)files.length(h, size);
+    if (!failed(files.length(h, size))) report.send('D', std::to_string(size));
     (void)files.close(h);
   }
-  report.send('D', std::to_string(size));
   return 0;
+}
+
+// The export and its scratch directory, which the parent made: the child
+// removes it, telling what it could not remove, then tells that it is done
+// with it ("S"); a child ended before that leaves it to the parent.
+int export_one(const BatchOptions& options, const std::string& result, const std::string& drawing,
+               const std::string& scratch, ChildReport& report) {
+  note_unfinished_directory(scratch.c_str());
+  const int status = export_drawing(options, result, drawing, scratch, report);
+  std::vector<std::string> problems;
+  {
+    HeldTerminationSignals held;
+    remove_scratch(scratch, problems);
+    note_unfinished_directory(nullptr);
+  }
+  for (const std::string& p : problems) report.send('C', p);
+  report.send('S', std::vector<std::string>{});
+  return status;
 }
 
 // One result of the run as the parent follows it.
@@ -170,7 +201,8 @@ struct Job {
   std::string kind, cause, size;
   std::vector<std::string> warnings;
   NoticeLines lines;
-  std::string scratch;  // the export's scratch directory, the parent's to remove
+  std::string scratch;  // the export's scratch directory
+  bool scratch_done = false;  // the child has removed it (or told why not)
   // The drawing's temporary as the child made it, and the file it becomes.
   bool temporary_known = false;
   dev_t temporary_dev = 0;
@@ -227,7 +259,14 @@ void take_notice(Job& job, const std::string& line) {
     case 'K': job.kind = text; break;
     case 'D': job.size = text; break;
     case 'R': job.renamed = true; break;
-    case 'P': std::sscanf(text.c_str(), "%d", &job.done); if (f.size() > 1) std::sscanf(f[1].c_str(), "%d", &job.total); break;
+    case 'C': job.leftovers.push_back(text); break;
+    case 'S': job.scratch_done = true; break;
+    case 'P':
+      if (f.size() == 2) {
+        job.done = std::atoi(f[0].c_str());
+        job.total = std::atoi(f[1].c_str());
+      }
+      break;
     case 'T':
       if (f.size() != 4) break;
       job.temporary_dev = static_cast<dev_t>(std::strtoull(f[0].c_str(), nullptr, 10));
@@ -239,8 +278,6 @@ void take_notice(Job& job, const std::string& line) {
     default: break;
   }
 }
-
-std::string errno_text(int error) { return std::strerror(error); }
 
 // After the child: whether the drawing's name holds its temporary (a child
 // killed or cut off right after the rename could not say so), and the
@@ -258,21 +295,7 @@ void look_at_drawing(Job& job) {
   }
   if (is_temporary(job.temporary, st) && ::unlink(job.temporary.c_str()) != 0 && errno != ENOENT)
     job.leftovers.push_back("the unfinished drawing " + job.temporary + " could not be removed: " +
-                            errno_text(errno));
-}
-
-// The export's scratch directory and the contour point files its threads
-// may have left in it; what cannot be removed is told.
-void remove_scratch(Job& job) {
-  if (job.scratch.empty()) return;
-  const std::string first = job.scratch + "/" + kContourPointFile;
-  for (int k = 0; k < kMaxTracingThreads; ++k) {
-    const std::string name = tracing_point_file(first, k);
-    if (::unlink(name.c_str()) != 0 && errno != ENOENT)
-      job.leftovers.push_back("the scratch file " + name + " could not be removed: " + errno_text(errno));
-  }
-  if (::rmdir(job.scratch.c_str()) != 0 && errno != ENOENT)
-    job.leftovers.push_back("the scratch directory " + job.scratch + " could not be removed: " + errno_text(errno));
+                            std::strerror(errno));
 }
 
 std::string signal_text(int sig) {
@@ -297,7 +320,7 @@ class RunListener final : public PoolListener {
     Job& job = jobs_[i];
     job.lines_ended = true;
     look_at_drawing(job);
-    remove_scratch(job);
+    if (!job.scratch_done) remove_scratch(job.scratch, job.leftovers);
     if (!job.renamed && job.cause.empty()) {
       if (ended_by != 0) {
         job.cause = "the run was ended by " + signal_text(ended_by);
@@ -360,15 +383,15 @@ std::string scratch_home(std::string& cause) {
 bool start(ProcessPool& pool, std::size_t i, Job& job, const BatchOptions& options, const std::string& scratch_home) {
   std::string pattern = scratch_home + "/vrkexport-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
-    job.cause = "no scratch directory can be made in " + scratch_home + ": " + errno_text(errno);
+    job.cause = "no scratch directory can be made in " + scratch_home + ": " + std::string(std::strerror(errno));
     return false;
   }
   job.scratch = pattern;
   job.start = std::chrono::steady_clock::now();
   ExportWork work(options, absolute(job.result), absolute(job.drawing), job.scratch);
   if (!pool.start(i, work)) {
-    job.cause = "no process for the export: " + errno_text(errno);
-    remove_scratch(job);
+    job.cause = std::string("no process for the export: ") + std::strerror(errno);
+    remove_scratch(job.scratch, job.leftovers);
     return false;
   }
   return true;
