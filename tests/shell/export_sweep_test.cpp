@@ -339,6 +339,33 @@ TEST(ExportSweep, EveryRefusedFileOperationLeavesTheEarlierFileOrTheCompleteDraw
   }
 }
 
+// A directory that cannot be synced after the rename fails the export
+// with its own message: the name holds the complete drawing (the earlier
+// file went with the rename, so the drawing stays), and nothing else is
+// left.
+TEST(ExportSweep, ADirectoryThatCannotBeSyncedFailsWithTheDrawingInPlace) {
+  const Kind& k = kKinds[2];
+  MemoryFileSystem clean_files;
+  put_inputs(clean_files, k);
+  ScriptedConsole clean;
+  dispatch(k, clean_files, clean, false);
+  const auto whole = clean_files.contents("OUT.DXF");
+  ASSERT_TRUE(whole.has_value());
+  MemoryFileSystem inner;
+  put_inputs(inner, k);
+  inner.put("OUT.DXF", {'o', 'l', 'd'});
+  FaultyFileSystem files(inner);
+  files.fail_call(FileOp::sync_directory, 1);
+  ScriptedConsole console;
+  dispatch(k, files, console, false);
+  EXPECT_EQ(files.calls(FileOp::sync_directory), 1);
+  EXPECT_EQ(inner.contents("OUT.DXF"), whole);
+  EXPECT_TRUE(shows(console, "Directory sync failed !"));
+  EXPECT_FALSE(shows(console, "Write error !"));
+  EXPECT_EQ(inner.open_handles(), 0u);
+  for (const std::string& name : inner.names()) EXPECT_EQ(name.find("/vrk"), std::string::npos) << name;
+}
+
 // Refuses to open "isol.tmp", as a write-protected directory would.
 class NoPointFile final : public ForwardingFileSystem {
  public:
