@@ -75,7 +75,9 @@ struct ExportPlace {
 // be read, the result's kind cannot be drawn or its header holds a value
 // that is not a number (each with its message box), when the export returns
 // 1, and when the drawing's last bytes cannot be written, the file cannot
-// be closed or renamed ("Write error !").  True when the drawing was kept
+// be closed or renamed ("Write error !"), and when the earlier file's
+// permissions cannot be given to the drawing ("Cannot keep the
+// permissions").  True when the drawing was kept
 // and its name is on the disk.  A directory that cannot be synced after the
 // rename is a failure too ("Directory sync failed !"): the name then holds
 // the complete drawing (the earlier file is gone with the rename, so the

@@ -299,9 +299,11 @@ struct FaultCase {
   ResultForm form;
 };
 
-// Each call of the system calls that remove, check and sync files failed
-// in turn (EIO), over an earlier drawing: the name holds the earlier file
-// or the complete drawing, and the report says which; a directory that
+// Each call of the system calls that remove, check, give permissions to and
+// sync files failed in turn (EIO), over an earlier drawing readable by its
+// owner's group alone: the name holds the earlier file or the complete
+// drawing with the earlier file's permissions, and the report says which;
+// a directory that
 // cannot be synced after the rename is a failure told after the drawing;
 // nothing is left that the report does not name, and the exit status is 0
 // exactly when the drawing was written without an error.
@@ -317,6 +319,7 @@ TEST(VrkexportSignals, EveryFailedRemovalCheckOrSyncIsToldAndLeavesNothingUnsaid
     auto lay_out = [&](const ScratchDir& dir) {
       write_quick_result(dir, result, c.form);
       dir.write("OUT.DXF", kEarlier);
+      fs::permissions(dir.path() / "OUT.DXF", fs::perms(0640));
       fs::create_directory(dir.path() / "tmp");
     };
     std::vector<unsigned char> complete;
@@ -336,7 +339,7 @@ TEST(VrkexportSignals, EveryFailedRemovalCheckOrSyncIsToldAndLeavesNothingUnsaid
       char log[] = "/tmp/vrkstrace-XXXXXX";
       close(mkstemp(log));
       ProgramOptions traced;
-      traced.strace = {"-e", "trace=newfstatat,fstat,fcntl,unlink,rmdir,fsync,fdatasync"};
+      traced.strace = {"-e", "trace=newfstatat,fstat,fcntl,fchmodat,chmod,unlink,rmdir,fsync,fdatasync"};
       traced.strace_log = log;
       traced.environment = {{"TMPDIR", "tmp"}};
       (void)run_program(dir.path(), program_path("vrkexport"), c.args, traced);
@@ -368,6 +371,8 @@ TEST(VrkexportSignals, EveryFailedRemovalCheckOrSyncIsToldAndLeavesNothingUnsaid
         const bool written = now != kEarlier;
         if (written) {
           ASSERT_EQ(count_lines(r.err, written_line(dir, result, "OUT.DXF")), 1) << r.err;
+          // The earlier file's permissions, or no drawing in its place.
+          ASSERT_EQ(fs::status(dir.path() / "OUT.DXF").permissions(), fs::perms(0640));
         } else {
           ASSERT_EQ(count_lines(r.err, not_written_line(result)), 1) << r.err;
         }
