@@ -13,6 +13,8 @@
 //                        number, its path and the path it becomes
 //   R                    the complete drawing holds its name
 //   D size               the size of the drawing in place
+//   C text               what could not be removed of the scratch directory
+//   S                    the child is done with its scratch directory
 
 #include <string>
 #include <string_view>
