@@ -127,11 +127,15 @@ class StartedRun {
   }
   // The wait status of the program.
   int reap() {
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    while (!reaped_ && waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
     }
     reaped_ = true;
-    return status;
+    return status_;
+  }
+  // Whether the program has ended (it is reaped then).
+  bool ended() {
+    if (!reaped_ && waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+    return reaped_;
   }
   // Whether any process of the run's group is left.
   bool group_left() const { return kill(-pid_, 0) == 0 || errno != ESRCH; }
@@ -149,7 +153,28 @@ class StartedRun {
   std::string err_;
   pid_t pid_ = -1;
   bool reaped_ = false;
+  int status_ = 0;
 };
+
+// Lays out a fresh directory, starts vrkexport there and waits until
+// `ready` holds while it runs, then hands the run to `act`.  A run that
+// ends first (its drawings made faster than they were watched) is tried
+// again in a fresh directory, a few times.
+void catch_running(const std::function<void(const ScratchDir&)>& lay_out, const std::vector<std::string>& args,
+                   const std::function<bool(const StartedRun&)>& ready,
+                   const std::function<void(const ScratchDir&, StartedRun&)>& act) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    ScratchDir dir;
+    lay_out(dir);
+    StartedRun run(dir, args);
+    const bool caught = StartedRun::wait_for([&] { return ready(run) || run.ended(); }) && !run.ended();
+    if (caught) {
+      act(dir, run);
+      return;
+    }
+  }
+  ADD_FAILURE() << "every run ended before it was caught running";
+}
 
 // What no run may leave: temporaries of drawings beside them, anything in
 // the scratch directories' home.
@@ -165,28 +190,32 @@ void expect_nothing_left(const ScratchDir& dir) {
 TEST(VrkexportSignals, ASignalToTheParentAloneEndsEveryChild) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
-    ScratchDir dir;
-    write_quick_result(dir, "A.KRG", ResultForm::block_result);
-    for (const char* name : {"B", "C", "D"}) {
-      write_slow_result(dir, std::string(name) + ".KRP");
-      dir.write(std::string(name) + ".DXF", kEarlier);
-    }
-    StartedRun run(dir, {"-j", "2", "--threads", "2", "--ascii", "--density", "7", "A.KRG", "B.KRP", "C.KRP",
-                         "D.KRP"});
+    auto lay_out = [](const ScratchDir& dir) {
+      write_quick_result(dir, "A.KRG", ResultForm::block_result);
+      for (const char* name : {"B", "C", "D"}) {
+        write_slow_result(dir, std::string(name) + ".KRP");
+        dir.write(std::string(name) + ".DXF", kEarlier);
+      }
+    };
     // Two at once: A is written once C traces beside B.
-    ASSERT_TRUE(StartedRun::wait_for([&] { return run.tracing("isol1.tmp") == 2; })) << run.err();
-    kill(run.pid(), sig);
-    const int status = run.reap();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-    EXPECT_FALSE(run.group_left());
-    const std::string err = run.err();
-    EXPECT_EQ(count_lines(err, written_line(dir, "A.KRG", "A.DXF")), 1) << err;
-    const std::string cause = regex_quoted("the run was ended by signal " + std::to_string(sig) + " (" + strsignal(sig) + ")");
-    EXPECT_EQ(count_lines(err, not_written_line("B.KRP", cause)), 1) << err;
-    EXPECT_EQ(count_lines(err, not_written_line("C.KRP", cause)), 1) << err;
-    EXPECT_EQ(count_lines(err, not_written_line("D.KRP", cause + " before its export began")), 1) << err;
-    for (const char* name : {"B", "C", "D"}) EXPECT_EQ(dir.read(std::string(name) + ".DXF"), kEarlier) << name;
-    expect_nothing_left(dir);
+    catch_running(
+        lay_out, {"-j", "2", "--threads", "2", "--ascii", "--density", "7", "A.KRG", "B.KRP", "C.KRP", "D.KRP"},
+        [](const StartedRun& run) { return run.tracing("isol1.tmp") == 2; },
+        [sig](const ScratchDir& dir, StartedRun& run) {
+          kill(run.pid(), sig);
+          const int status = run.reap();
+          EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+          EXPECT_FALSE(run.group_left());
+          const std::string err = run.err();
+          EXPECT_EQ(count_lines(err, written_line(dir, "A.KRG", "A.DXF")), 1) << err;
+          const std::string cause =
+              regex_quoted("the run was ended by signal " + std::to_string(sig) + " (" + strsignal(sig) + ")");
+          EXPECT_EQ(count_lines(err, not_written_line("B.KRP", cause)), 1) << err;
+          EXPECT_EQ(count_lines(err, not_written_line("C.KRP", cause)), 1) << err;
+          EXPECT_EQ(count_lines(err, not_written_line("D.KRP", cause + " before its export began")), 1) << err;
+          for (const char* name : {"B", "C", "D"}) EXPECT_EQ(dir.read(std::string(name) + ".DXF"), kEarlier) << name;
+          expect_nothing_left(dir);
+        });
   }
 }
 
@@ -194,60 +223,71 @@ TEST(VrkexportSignals, ASignalToTheParentAloneEndsEveryChild) {
 // exports leave nothing: no drawing, no temporary file, no scratch
 // directory with its contour point files (one per thread that traces).
 TEST(VrkexportSignals, CtrlCToTheWholeGroupLeavesNoFile) {
-  for (const char* threads : {"1", "4"}) {
+  for (const std::string threads : {"1", "4"}) {
     SCOPED_TRACE(threads);
-    ScratchDir dir;
-    write_slow_result(dir, "BIG.KRP");
-    StartedRun run(dir, {"--ascii", "--density", "7", "--threads", threads, "BIG.KRP"});
-    const std::string last = std::string(threads) == "1" ? "isol.tmp" : "isol3.tmp";
-    ASSERT_TRUE(StartedRun::wait_for([&] { return run.tracing(last) == 1; })) << run.err();
-    kill(-run.pid(), SIGINT);
-    const int status = run.reap();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-    EXPECT_FALSE(run.group_left());
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"BIG.KRP", "tmp"}));
-    expect_nothing_left(dir);
+    const std::string last = threads == "1" ? "isol.tmp" : "isol3.tmp";
+    catch_running(
+        [](const ScratchDir& dir) { write_slow_result(dir, "BIG.KRP"); },
+        {"--ascii", "--density", "7", "--threads", threads, "BIG.KRP"},
+        [&](const StartedRun& run) { return run.tracing(last) == 1; },
+        [](const ScratchDir& dir, StartedRun& run) {
+          kill(-run.pid(), SIGINT);
+          const int status = run.reap();
+          EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+          EXPECT_FALSE(run.group_left());
+          EXPECT_EQ(dir.names(), (std::vector<std::string>{"BIG.KRP", "tmp"}));
+          expect_nothing_left(dir);
+        });
   }
 }
 
 // Killed outright, the parent cannot end its children: each ends by
 // itself, removing its temporaries, and replaces no drawing.
 TEST(VrkexportSignals, TheParentKilledTakesItsChildrenAlong) {
-  ScratchDir dir;
-  for (const char* name : {"B", "C"}) {
-    write_slow_result(dir, std::string(name) + ".KRP");
-    dir.write(std::string(name) + ".DXF", kEarlier);
-  }
-  StartedRun run(dir, {"-j", "2", "--threads", "2", "--ascii", "--density", "7", "B.KRP", "C.KRP"});
-  ASSERT_TRUE(StartedRun::wait_for([&] { return run.tracing("isol1.tmp") == 2; })) << run.err();
-  kill(run.pid(), SIGKILL);
-  run.reap();
-  ASSERT_TRUE(StartedRun::wait_for([&] { return !run.group_left(); }));
-  for (const char* name : {"B", "C"}) EXPECT_EQ(dir.read(std::string(name) + ".DXF"), kEarlier) << name;
-  expect_nothing_left(dir);
+  catch_running(
+      [](const ScratchDir& dir) {
+        for (const char* name : {"B", "C"}) {
+          write_slow_result(dir, std::string(name) + ".KRP");
+          dir.write(std::string(name) + ".DXF", kEarlier);
+        }
+      },
+      {"-j", "2", "--threads", "2", "--ascii", "--density", "7", "B.KRP", "C.KRP"},
+      [](const StartedRun& run) { return run.tracing("isol1.tmp") == 2; },
+      [](const ScratchDir& dir, StartedRun& run) {
+        kill(run.pid(), SIGKILL);
+        run.reap();
+        ASSERT_TRUE(StartedRun::wait_for([&] { return !run.group_left(); }));
+        for (const char* name : {"B", "C"}) EXPECT_EQ(dir.read(std::string(name) + ".DXF"), kEarlier) << name;
+        expect_nothing_left(dir);
+      });
 }
 
 // A child killed while it draws is told, and what it leaves (the drawing's
 // temporary, the contour point files, the scratch directory) the parent
 // removes; the other results are written.
 TEST(VrkexportSignals, AChildKilledIsToldAndLeavesNothing) {
-  ScratchDir dir;
-  write_slow_result(dir, "B.KRP");
-  dir.write("B.DXF", kEarlier);
-  write_quick_result(dir, "A.KRP", ResultForm::point_result);
-  StartedRun run(dir, {"-j", "1", "--threads", "4", "--ascii", "--density", "7", "B.KRP", "A.KRP"});
-  ASSERT_TRUE(StartedRun::wait_for([&] { return run.tracing("isol3.tmp") == 1; })) << run.err();
-  const std::vector<pid_t> children = run.children();
-  ASSERT_EQ(children.size(), 1u);
-  kill(children[0], SIGKILL);
-  const int status = run.reap();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  const std::string err = run.err();
-  EXPECT_EQ(count_lines(err, not_written_line("B.KRP", regex_quoted("the export was ended by signal 9 (Killed)"))), 1)
-      << err;
-  EXPECT_EQ(count_lines(err, written_line(dir, "A.KRP", "A.DXF")), 1) << err;
-  EXPECT_EQ(dir.read("B.DXF"), kEarlier);
-  expect_nothing_left(dir);
+  catch_running(
+      [](const ScratchDir& dir) {
+        write_slow_result(dir, "B.KRP");
+        dir.write("B.DXF", kEarlier);
+        write_quick_result(dir, "A.KRP", ResultForm::point_result);
+      },
+      {"-j", "1", "--threads", "4", "--ascii", "--density", "7", "B.KRP", "A.KRP"},
+      [](const StartedRun& run) { return run.tracing("isol3.tmp") == 1; },
+      [](const ScratchDir& dir, StartedRun& run) {
+        const std::vector<pid_t> children = run.children();
+        ASSERT_EQ(children.size(), 1u);
+        kill(children[0], SIGKILL);
+        const int status = run.reap();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        const std::string err = run.err();
+        EXPECT_EQ(count_lines(err, not_written_line("B.KRP", regex_quoted("the export was ended by signal 9 (Killed)"))),
+                  1)
+            << err;
+        EXPECT_EQ(count_lines(err, written_line(dir, "A.KRP", "A.DXF")), 1) << err;
+        EXPECT_EQ(dir.read("B.DXF"), kEarlier);
+        expect_nothing_left(dir);
+      });
 }
 
 // A scratch home given relative to the current directory holds the
