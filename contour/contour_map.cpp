@@ -7,6 +7,7 @@
 #include "drawing/data_points.h"
 #include "results/grid_result.h"
 #include "drawing/map_prologue.h"
+#include "drawing/map_grid.h"
 #include "drawing/map_sheet.h"
 #include "contour/contour_tracing.h"
 #include "dxf/primitives.h"
@@ -209,8 +210,8 @@ Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   const MapSheetInputs sheet = map_sheet_inputs(header, answer.variable_choice, answer.title, answer.subtitle);
   const ClassBreaks& breaks = drawn_class_set(header, answer.variable_choice);
   show_progress(screen);
-  if (grid_beyond_reason(g.grid_left, g.grid_right, g.grid_bottom, g.grid_top, 100, 100)) {
-    too_large_box(screen);
+  if (const SheetBounds bounds = sheet_bounds(g.grid_left, g.grid_right, g.grid_bottom, g.grid_top, 100, 100); bounds != SheetBounds::within) {
+    too_large_box(screen, sheet_bounds_cause(bounds));
     return Status::failed;
   }
 

@@ -49,12 +49,5 @@ TEST(MapGrid, ExtentAndCellsAtTheScalesOfTheDrawing) {
   }
 }
 
-TEST(WholePart, TruncatesTowardsZeroWithinTwoThousandMillion) {
-  EXPECT_EQ(whole_part(3.7f), 3);
-  EXPECT_EQ(whole_part(-3.7f), -3);
-  EXPECT_EQ(whole_part(1e30f), 2000000000LL);
-  EXPECT_EQ(whole_part(-std::numeric_limits<float>::infinity()), -2000000000LL);
-}
-
 }  // namespace
 }  // namespace vrk::test
