@@ -39,7 +39,8 @@ Status draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
   const MapSheetInputs sheet = map_sheet_inputs(header, answer.variable_choice, answer.title, answer.subtitle);
   const ClassBreaks& set = drawn_class_set(header, answer.variable_choice);
   show_writing_file(screen);
-  if (const SheetBounds bounds = sheet_bounds(g.grid_left, g.grid_right, g.grid_bottom, g.grid_top, 100, 100); bounds != SheetBounds::within) {
+  if (const SheetBounds bounds = sheet_bounds(g.grid_left, g.grid_right, g.grid_bottom, g.grid_top, 100, 100);
+      bounds != SheetBounds::within) {
     too_large_box(screen, sheet_bounds_cause(bounds));
     return Status::failed;
   }

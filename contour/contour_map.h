@@ -47,6 +47,11 @@ struct WorkingCounts {
 };
 WorkingCounts working_counts(const ResultHeader& header, const ContourSheetGeometry& g);
 
+// Whether the inner nodes of the working grid (columns and rows 2 to
+// n - 1, where the steps put them) lie where the sheet's positions can be
+// told apart (told_apart).
+bool inner_nodes_told_apart(const ContourSheetGeometry& g, const WorkingCounts& n);
+
 // The node grid of one drawing, column by column (see ContourGrid).
 class ValueGrid {
  public:

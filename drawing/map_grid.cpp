@@ -68,15 +68,18 @@ SheetGridLines sheet_grid_lines(float left, float right, float bottom, float top
 SheetBounds sheet_bounds(float left, float right, float bottom, float top, long long across_step,
                          long long up_step) {
   float largest = 0;
-  for (float v : {left, right, bottom, top}) {
+  for (const float v : {left, right, bottom, top}) {
     if (!std::isfinite(v)) return SheetBounds::too_many_lines;
     largest = std::max(largest, std::fabs(v));
   }
   const SheetGridLines lines = sheet_grid_lines(left, right, bottom, top, across_step, up_step);
   if (lines.across.count + lines.up.count > kMaxGridLines) return SheetBounds::too_many_lines;
-  const float farthest = largest + kSheetReach;
-  if (farthest + kFinestSheetStep == farthest) return SheetBounds::too_far_out;
-  return SheetBounds::within;
+  return told_apart(largest) ? SheetBounds::within : SheetBounds::too_far_out;
+}
+
+bool told_apart(float v) {
+  const float farthest = std::fabs(v) + kSheetReach;
+  return std::isfinite(farthest) && farthest + kFinestSheetStep != farthest;
 }
 
 std::string_view sheet_bounds_cause(SheetBounds b) {

@@ -72,6 +72,10 @@ inline constexpr float kFinestSheetStep = 5;
 inline constexpr float kSheetReach = 256;
 SheetBounds sheet_bounds(float left, float right, float bottom, float top, long long across_step,
                          long long up_step);
+// Whether the sheet's positions out to `v` mm from 0 can be told apart:
+// at |v| + kSheetReach one kFinestSheetStep more is another
+// single-precision position.  False for a value that is not a number.
+bool told_apart(float v);
 // The second line of the "Drawing too large !" box of a sheet beyond them.
 std::string_view sheet_bounds_cause(SheetBounds b);
 

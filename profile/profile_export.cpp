@@ -145,7 +145,8 @@ Status draw_profile(ExportContext& c, const ProfileParameters& p, DrawingSetting
     return Status::failed;
   }
   // The profile sheet: a line every 50 mm along it, every 25 mm up.
-  if (const SheetBounds bounds = sheet_bounds(r.profile_start, r.profile_end, r.axis_bottom, r.axis_top, 50, 25); bounds != SheetBounds::within) {
+  if (const SheetBounds bounds = sheet_bounds(r.profile_start, r.profile_end, r.axis_bottom, r.axis_top, 50, 25);
+      bounds != SheetBounds::within) {
     too_large_box(c.screen, sheet_bounds_cause(bounds));
     return Status::failed;
   }
