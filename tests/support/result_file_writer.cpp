@@ -187,6 +187,7 @@ std::vector<NamedResult> far_out_results() {
   fuzzed.second_present = 0;
   fuzzed.ncols = 3;
   fuzzed.nrows = 1;
+  fuzzed.col_step = fuzzed.row_step = 100;
   fuzzed.origin_x = fuzzed.origin_y = -4.1e9f;
   return {{"FARB.KRG", "a 40 x 40 block map at origin_x -5e9", result_file_bytes(block, map_records(block))},
           {"FARP.KRP", "a 40 x 40 point map at origin_y -1e10", result_file_bytes(point, map_records(point))},

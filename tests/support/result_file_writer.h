@@ -73,7 +73,7 @@ struct NamedResult {
 // A 40 x 40 block map at origin_x -5e9; a 40 x 40 point map at origin_y
 // -1e10; and the 554-byte block result of the fuzzers: an area name with a
 // zero byte, the first variable alone (14-byte records), a 3 x 1 grid of
-// steps 10 at (-4.1e9, -4.1e9).
+// steps 100 at (-4.1e9, -4.1e9).
 std::vector<NamedResult> far_out_results();
 
 // The path of a file of the bundled sample data (samples/demo: the Walker
