@@ -28,6 +28,7 @@ bool ask_output_file(Screen& s, FileSystem& files, FixedText<30>& output_path) {
   cursor_on(s);
   field_colors(s);
   set_cursor(s, kFieldRow, kFieldCol);
+  FormEdit edit;
   Key key = get_key(s);
   for (;;) {
     if (is_esc(key)) {
@@ -36,12 +37,18 @@ bool ask_output_file(Screen& s, FileSystem& files, FixedText<30>& output_path) {
     }
     if (!is_enter(key)) {
       name_key_filter(key);
-      (void)edit_key(s, key);
+      (void)edit_form_key(s, edit, key);
       key = get_key(s);
       continue;
     }
-    cursor_off(s);
     FixedText<kFieldWidth> typed = read_screen_field<kFieldWidth>(s, kFieldRow, kFieldCol);
+    // A name of blanks alone would be the hidden file ".DXF".
+    if (typed.is_blank()) {
+      key = error_popup(s, kFieldRow + 1, kFieldCol, "No name ! Type a file name");
+      field_colors(s);
+      continue;
+    }
+    cursor_off(s);
     std::string path(typed.trimmed());
     path += ".DXF";
     output_path.assign(path);

@@ -433,29 +433,53 @@ TEST_F(OutputTargetTest, TypedNamesGetDxfAppended) {
     // The accepted line shows the first 24 characters, then 4 blanks.
     EXPECT_EQ(cell_text(screen.cells, 15, 41, 28), (c.path + std::string(28, ' ')).substr(0, 24) + "    ");
   }
-  // The proposal is typed over, not cleared.
+  // The first key typed replaces the proposal; End goes after it, to add
+  // to it.
   console.keys.clear();
   push({Key{'X', 0x2D}, kKeyEnter, kKeyEnter, kKeyEnter});
   EXPECT_EQ(ask("MAP1.KRG"), 0);
-  EXPECT_EQ(path, "XAP1.DXF");
+  EXPECT_EQ(path, "X.DXF");
+  console.keys.clear();
+  push({kKeyEnd, Key{'_', 0x0C}, Key{'2', 0x03}, kKeyEnter, kKeyEnter, kKeyEnter});
+  EXPECT_EQ(ask("MAP1.KRG"), 0);
+  EXPECT_EQ(path, "MAP1_2.DXF");
+  // Typing stops at the field's end: ".DXF" beside it stays.
+  console.keys.clear();
+  for (int i = 0; i < 30; ++i) console.push(Key{'y', 0x15});
+  push({kKeyEnter, kKeyEnter, kKeyEnter});
+  EXPECT_EQ(ask("MAP1.KRG"), 0);
+  EXPECT_EQ(path, std::string(24, 'y') + ".DXF");
   EXPECT_TRUE(dir.names().empty());
 }
 
-TEST_F(OutputTargetTest, BlankAndWideCharactersAreRefusedInTheName) {
-  // "A B" cannot be typed with its blank, nor a code page 866 letter.
-  push({Key{'A', 0x1E}, Key{' ', 0x39}, Key{0xA0, 0x21}, Key{'B', 0x30}, kKeyEnter, kKeyEnter, kKeyEnter});
+TEST_F(OutputTargetTest, BlanksAndCyrillicAreTakenInTheName) {
+  // "my map Карта", the letters in code page 866 as the keyboard gives them.
+  push({Key{'m', 0x32}, Key{'y', 0x15}, Key{' ', 0x39}, Key{'m', 0x32}, Key{'a', 0x1E}, Key{'p', 0x19},
+        Key{' ', 0x39}, Key{0x8A, 0x13}, Key{0xA0, 0x21}, Key{0xE0, 0x23}, Key{0xE2, 0x31}, Key{0xA0, 0x21},
+        kKeyEnter, kKeyEnter, kKeyEnter});
   EXPECT_EQ(ask("M.KRG"), 0);
-  EXPECT_EQ(path, "AB.DXF");
+  EXPECT_EQ(path, "my map \x8A\xA0\xE0\xE2\xA0.DXF");
+  EXPECT_TRUE(dir.names().empty());  // the creation test under "my map Карта.DXF" left nothing
+}
+
+TEST_F(OutputTargetTest, AnEmptyNameIsRefusedWithAMessage) {
+  // The proposal deleted: Enter shows why under the field; the key that
+  // closes the message is a key of the field.
+  push({kKeyDel, kKeyDel, kKeyEnter, Key{'A', 0x1E}, kKeyEnter, kKeyEnter, kKeyEnter});
+  EXPECT_EQ(ask("M1.KRG"), 0);
+  EXPECT_EQ(path, "A.DXF");
+  EXPECT_TRUE(shown(console.frames, 17, 37, "No name ! Type a file name"));
+  EXPECT_TRUE(dir.names().empty());
 }
 
 TEST_F(OutputTargetTest, ExistingFileAsksAndAnotherKeyGoesBackToTheField) {
   dir.write("MAP1.DXF", {'o', 'l', 'd'});
   dir.write("MAP2.DXF", {'o', 'l', 'd'});
-  // Enter: "Exists !"; "Z" goes into the field at the cursor; Enter: ZAP1
-  // is new.
-  push({kKeyEnter, Key{'Z', 0x2C}, kKeyEnter, kKeyEnter, kKeyEnter});
+  // Enter: "Exists !"; End goes into the field, after the name; "b" is
+  // added; Enter: MAP1b is new.
+  push({kKeyEnter, kKeyEnd, Key{'b', 0x30}, kKeyEnter, kKeyEnter, kKeyEnter});
   EXPECT_EQ(ask(), 0);
-  EXPECT_EQ(path, "ZAP1.DXF");
+  EXPECT_EQ(path, "MAP1b.DXF");
   bool asked = false;
   for (const CellArray& f : console.frames) {
     if (cell_text(f, 16, 39, 24) == "Exists ! Enter - replace") {
