@@ -124,9 +124,16 @@ constexpr Choice kCodePage{17, "DOS", "    WINDOWS", "DOS    ", "WINDOWS", "DOS 
 }  // namespace
 
 std::int32_t ask_output_target(Screen& s, FileSystem& files, const FileName& result_name, FixedText<30>& output_path,
-                               OutputTarget& target) {
+                               OutputTarget& target, std::string_view result_disk_name) {
   std::string_view name = result_name.view();
   output_path.assign(name.substr(0, name.find('.')));
+  // A name the list shows shortened proposes its whole stem when the field
+  // can hold it.
+  std::string stem;
+  const std::string_view disk(result_disk_name);
+  if (!disk.empty() && file_name_in_866(disk.substr(0, disk.find('.')), stem) && !stem.empty() &&
+      stem.size() <= kFieldWidth)
+    output_path.assign(stem);
   set_help_topic(s, kOutputFileHelpTopic);
   set_colors(s, 0, 2);
   draw_window(s, 12, 23, 19, 70, "Map export :");

@@ -24,9 +24,9 @@ bool is_g_or_p(std::uint8_t c) { return c == 'G' || c == 'g' || c == 'P' || c ==
 // The form of the listed file from its first four bytes; nothing when the
 // file cannot be opened or read, is shorter than four bytes, or does not
 // begin with the magic of a result file.
-std::optional<ResultForm> form_of_file(FileSystem& files, const FileName& name) {
+std::optional<ResultForm> form_of_file(FileSystem& files, const std::string& name) {
   FileHandle h;
-  if (failed(files.open(file_name_on_disk(name.trimmed()), OpenMode::read, h))) return std::nullopt;
+  if (failed(files.open(name, OpenMode::read, h))) return std::nullopt;
   std::optional<ResultForm> form;
   const Status read = read_result_form(files, h, form);
   (void)files.close(h);
@@ -66,55 +66,51 @@ void draw_title_screen(Screen& s) {
   put_text_at(s, 1, 7, 6, 5, "   to be  exported  ");
 }
 
-int keep_result_names(std::span<FileName> names, int count) {
-  int kept = 0;
-  for (int i = 0; i < count; ++i) {
-    const FileName& n = names[static_cast<std::size_t>(i)];
-    const std::string_view v = n.trimmed();
+void keep_result_names(std::vector<ListedFile>& files) {
+  std::erase_if(files, [](const ListedFile& f) {
+    const std::string_view v = f.name;
     const std::size_t dot = v.find('.');
-    if (dot == std::string_view::npos || dot + 3 >= v.size() || !is_g_or_p(static_cast<std::uint8_t>(v[dot + 3])))
-      continue;
-    names[static_cast<std::size_t>(kept++)] = n;
-  }
-  for (int i = kept; i < count; ++i) names[static_cast<std::size_t>(i)] = FileName();
-  return kept;
+    return dot == std::string_view::npos || dot + 3 >= v.size() || !is_g_or_p(static_cast<std::uint8_t>(v[dot + 3]));
+  });
 }
 
 void select_result_file(Screen& s, FileSystem& files, OutputTarget& target, ExportChoice& choice) {
-  std::array<FileName, kFileListEntries> names;
+  std::vector<ListedFile> listed;
+  std::vector<FileName> shown;
   for (;;) {
     draw_title_screen(s);
-    names.fill(FileName());
-    int count = 0;
-    const int left_out = list_directory(s, files, kResultMask, names, count);
-    count = keep_result_names(names, count);
-    if (count == 0) {
-      // When names were left out the list has said so: the directory may
-      // well hold map files, only none that can be shown.
-      if (left_out == 0) warning_box(s, "No map files in current directory", " ");
+    list_directory(files, kResultMask, listed);
+    keep_result_names(listed);
+    if (listed.empty()) {
+      warning_box(s, "No map files in current directory", " ");
       if (!failed(change_directory_dialog(s, files))) continue;
       choice.stop_request = 1;
       return;
     }
+    shown.clear();
+    for (const ListedFile& f : listed) shown.push_back(f.shown);
+    const int count = static_cast<int>(shown.size());
     bool rescan = false;
     while (!rescan) {
       cursor_off(s);
       set_help_topic(s, kFileListHelpTopic);
-      const int k = choose_from_list(s, names, count, directory_change_on(files));
+      const int k = choose_from_list(s, shown, count, directory_change_on(files));
       if (k == 0) {
         choice.stop_request = 1;
         cursor_off(s);
         return;
       }
       if (k < 0) break;
-      choice.result_name = names[static_cast<std::size_t>(k - 1)];
-      const std::optional<ResultForm> form = form_of_file(files, choice.result_name);
+      const ListedFile& picked = listed[static_cast<std::size_t>(k - 1)];
+      choice.result_name = picked.shown;
+      choice.result_disk_name = picked.name;
+      const std::optional<ResultForm> form = form_of_file(files, picked.name);
       if (!form) {
         error_box(s, "Not a VRK 3.0 map file", " ");
         continue;
       }
       choice.result_form = *form;
-      choice.stop_request = ask_output_target(s, files, choice.result_name, choice.output_path, target);
+      choice.stop_request = ask_output_target(s, files, choice.result_name, choice.output_path, target, picked.name);
       if (choice.stop_request != 0) {
         rescan = true;
         continue;

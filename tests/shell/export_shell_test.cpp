@@ -140,14 +140,15 @@ TEST_F(ShellTest, TitleScreenAndFileListCellByCell) {
 }
 
 TEST(ResultNames, KeepsThirdExtensionLetterGOrPInEitherCase) {
-  std::vector<FileName> names;
-  for (const char* n : {"A.KRG", "B.krp", "C.KR", "D.KRX", "E", "F.G.KRG", "G.XXP", "H.KRGX"}) names.emplace_back(n);
-  const int kept = keep_result_names(names, static_cast<int>(names.size()));
+  std::vector<ListedFile> files;
+  for (const char* n : {"A.KRG", "B.krp", "C.KR", "D.KRX", "E", "F.G.KRG", "G.XXP", "H.KRGX", "averyveryverylongname.KRG"})
+    files.push_back(listed_file(n));
+  keep_result_names(files);
   std::vector<std::string> got;
-  for (int i = 0; i < kept; ++i) got.push_back(names[static_cast<std::size_t>(i)].str());
-  // "F.G.KRG": the third letter after the first "." is "R".
-  EXPECT_EQ(got, (std::vector<std::string>{"A.KRG", "B.krp", "G.XXP", "H.KRGX"}));
-  EXPECT_TRUE(names[4].is_blank());
+  for (const ListedFile& f : files) got.push_back(f.name);
+  // "F.G.KRG": the third letter after the first "." is "R".  A name shown
+  // shortened is judged by its name on the disk.
+  EXPECT_EQ(got, (std::vector<std::string>{"A.KRG", "B.krp", "G.XXP", "H.KRGX", "averyveryverylongname.KRG"}));
 }
 
 TEST_F(ShellTest, NoResultFilesWarnsAndEscInTheDirectoryWindowEnds) {
@@ -297,24 +298,6 @@ class SyncOrder final : public ForwardingFileSystem {
  private:
   int drawing_ = -1;
 };
-
-// A directory whose result files all have names the list cannot show: the
-// list says that names were left out, and does not claim there are no map
-// files; Esc in the directory window ends.
-TEST_F(ShellTest, OnlyNamesThatCannotBeShownSaySoInsteadOfNoMapFiles) {
-  dir.write("ДЛИННОЕИМЯ.KRG", {'V', '3', 'K', 'G'});  // 14 characters
-  dir.write("MAP.KR", {'V', '3', 'K', 'G'});
-  push({kKeyEnter, kKeyEsc});
-  run();
-  EXPECT_TRUE(box_shown(console.frames, "Some names not shown !"));
-  EXPECT_FALSE(box_shown(console.frames, "No map files in current directory"));
-  bool asked = false;  // the directory window came next
-  for (const CellArray& f : console.frames)
-    asked = asked || cell_text(f, 13, 1, 80).find("Change current drive/path to :") != std::string::npos;
-  EXPECT_TRUE(asked);
-  EXPECT_TRUE(console.keys.empty());
-  EXPECT_EQ(console.fallback_reads, 0);
-}
 
 // ------------------------------------------------------- output target
 
@@ -758,6 +741,20 @@ TEST_F(ShellTest, CyrillicResultNameFromTheListToTheDrawing) {
   EzdxfReport r = ezdxf_read_file(dir.file("КАРТА.DXF"));
   EXPECT_TRUE(r.ok) << r.output;
   EXPECT_GT(r.on_layer("FAC2"), 0) << r.output;  // the labels of the data points
+}
+
+// A long name is listed shortened with its mark, proposes its whole stem
+// as the output name and is opened by its real bytes.
+TEST_F(ShellTest, ALongResultNameFromTheListToTheDrawing) {
+  ASSERT_FALSE(bin_dir.empty());
+  write_block_map("averyveryverylongname.KRG");
+  push_block_map_export(console, Export{false, false}, false);
+  run();
+  EXPECT_TRUE(console.keys.empty());
+  EXPECT_EQ(console.fallback_reads, 0);
+  EXPECT_TRUE(shown(console.frames, 8, 10, "averyve~.KRG"));
+  EXPECT_TRUE(shown(console.frames, 15, 41, "averyveryverylongname"));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"TEST.MDL", "averyveryverylongname.DXF", "averyveryverylongname.KRG"}));
 }
 
 TEST_F(ShellTest, CancelledFormLeavesAnEarlierDrawingAsItWas) {
