@@ -33,6 +33,24 @@ std::optional<ResultForm> form_of_file(FileSystem& files, const std::string& nam
   return !failed(read) ? form : std::nullopt;
 }
 
+// The key panel of the title screen says what Enter and Esc do on the
+// screen being shown: select and end in the file list, accept and go back
+// to the list in the windows over it.
+void show_key_panel(Screen& s, std::string_view enter, std::string_view esc) {
+  const CursorPosition at = get_cursor(s);
+  const Colors colors = get_colors(s);
+  put_text_at(s, 0, 3, 5, 31, FixedText<17>(std::string("   ") + std::string(enter)).view());
+  put_text_at(s, 0, 3, 6, 31, FixedText<17>(std::string("   ") + std::string(esc)).view());
+  set_colors(s, colors.fore, colors.back);
+  set_cursor(s, at.row, at.col);
+}
+
+// F2 in the list: the directory window, whose Esc goes back to the list.
+Status directory_window_from_list(Screen& s, void* files) {
+  show_key_panel(s, "ENTER-change", "ESC-back");
+  return change_directory_dialog(s, *static_cast<FileSystem*>(files));
+}
+
 }  // namespace
 
 void draw_title_screen(Screen& s) {
@@ -83,6 +101,8 @@ void select_result_file(Screen& s, FileSystem& files, OutputTarget& target, Expo
     keep_result_names(listed);
     if (listed.empty()) {
       warning_box(s, "No map files in current directory", " ");
+      // Esc here ends the program.
+      show_key_panel(s, "ENTER-change", "ESC-exit");
       if (!failed(change_directory_dialog(s, files))) continue;
       choice.stop_request = 1;
       return;
@@ -94,7 +114,8 @@ void select_result_file(Screen& s, FileSystem& files, OutputTarget& target, Expo
     while (!rescan) {
       cursor_off(s);
       set_help_topic(s, kFileListHelpTopic);
-      const int k = choose_from_list(s, shown, count, directory_change_on(files));
+      show_key_panel(s, "ENTER-select", "ESC-exit");
+      const int k = choose_from_list(s, shown, count, DirectoryChange{&directory_window_from_list, &files});
       if (k == 0) {
         choice.stop_request = 1;
         cursor_off(s);
@@ -110,6 +131,7 @@ void select_result_file(Screen& s, FileSystem& files, OutputTarget& target, Expo
         continue;
       }
       choice.result_form = *form;
+      show_key_panel(s, "ENTER-accept", "ESC-back");
       choice.stop_request = ask_output_target(s, files, choice.result_name, choice.output_path, target, picked.name);
       if (choice.stop_request != 0) {
         rescan = true;
