@@ -14,6 +14,18 @@ int col_of(int p) { return p % kScreenColumns + 1; }
 int next(int p) { return (p + 1) % kScreenCells; }
 int previous(int p) { return (p + kScreenCells - 1) % kScreenCells; }
 
+// The first and the last cell of the field that holds p, on p's row.
+int field_first(const Screen& s, int p) {
+  const std::uint8_t a = s.cells[static_cast<std::size_t>(p)].attribute;
+  while (col_of(p) > 1 && s.cells[static_cast<std::size_t>(p - 1)].attribute == a) --p;
+  return p;
+}
+int field_last(const Screen& s, int p) {
+  const std::uint8_t a = s.cells[static_cast<std::size_t>(p)].attribute;
+  while (col_of(p) < kScreenColumns && s.cells[static_cast<std::size_t>(p + 1)].attribute == a) ++p;
+  return p;
+}
+
 struct Editor {
   Screen& s;
   int p;                    // the cursor
@@ -44,16 +56,9 @@ struct Editor {
     }
     return q;
   }
-  // The first cell of the field on this row, from q back.
-  int field_start_in_row(int q) const {
-    while (col_of(q) > 1 && same(q - 1)) --q;
-    return q;
-  }
-  // The last cell of the field on this row, from q on.
-  int field_end_in_row(int q) const {
-    while (col_of(q) < kScreenColumns && same(q + 1)) ++q;
-    return q;
-  }
+  // The first and the last cell of the field on this row (q in it).
+  int field_start_in_row(int q) const { return field_first(s, q); }
+  int field_end_in_row(int q) const { return field_last(s, q); }
 
   void down(int step) {
     int r = row_of(p), c = col_of(p);
@@ -172,18 +177,6 @@ int edit_key(Screen& s, Key key) {
 }
 
 namespace {
-
-// The first and the last cell of the field that holds p, on p's row.
-int field_first(const Screen& s, int p) {
-  const std::uint8_t a = s.cells[static_cast<std::size_t>(p)].attribute;
-  while (col_of(p) > 1 && s.cells[static_cast<std::size_t>(p - 1)].attribute == a) --p;
-  return p;
-}
-int field_last(const Screen& s, int p) {
-  const std::uint8_t a = s.cells[static_cast<std::size_t>(p)].attribute;
-  while (col_of(p) < kScreenColumns && s.cells[static_cast<std::size_t>(p + 1)].attribute == a) ++p;
-  return p;
-}
 
 bool typed_at(const FormEdit& f, int first) {
   for (int i = 0; i < f.typed_count; ++i)
