@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "screen/form_field.h"
+#include "screen/line_field.h"
 #include "screen/screen.h"
 #include "screen/scripted_console.h"
 
@@ -207,6 +208,53 @@ TEST(KeyFilters, NameAndNumberFields) {
   name_key_filter(up);
   number_key_filter(up);
   EXPECT_EQ(up, kKeyUp);
+}
+
+// A field of 6 cells at (3, 10) holding a longer text.
+TEST(LineField, EditsAndScrollsWithinItsCells) {
+  struct Case {
+    const char* what;
+    const char* proposed;  // UTF-8
+    std::vector<Key> keys;
+    const char* text;      // UTF-8, afterwards
+    const char* shown;     // the 6 cells, code page 866
+    char before, after;    // the marks beside the field
+  } cases[] = {
+      {"the proposal shows its end", "/home/maps", {}, "/home/maps", "/maps ", '\x11', ' '},
+      {"the first key replaces it", "/home/maps", {Key{'a', 0}}, "a", "a     ", ' ', ' '},
+      {"a cursor key first edits it", "/home/maps", {kKeyLeft, Key{'X', 0}}, "/home/mapXs", "/mapXs", '\x11', ' '},
+      {"home shows its start", "/home/maps", {kKeyHome}, "/home/maps", "/home/", ' ', '\x10'},
+      {"backspace and del", "abcdef", {kKeyHome, kKeyDel, kKeyEnd, kKeyBackspace}, "bcde", "bcde  ", ' ', ' '},
+      {"insert in the middle", "abc", {kKeyHome, kKeyRight, Key{'-', 0}}, "a-bc", "a-bc  ", ' ', ' '},
+      {"Cyrillic typed is kept as UTF-8", "", {Key{0x8A, 0x13}, Key{0xA0, 0x21}}, "Ка", "\x8A\xA0    ", ' ', ' '},
+      {"what code page 866 lacks shows as ?", "a€b", {kKeyHome}, "a€b", "a?b   ", ' ', ' '},
+      {"a text at its limit takes no more", "1234567890", {kKeyEnd, Key{'a', 0}, Key{'b', 0}, Key{'c', 0}},
+       "1234567890ab", "890ab ", '\x11', ' '},
+  };
+  for (const Case& c : cases) {
+    ScriptedConsole console;
+    Screen s{console};
+    LineField f;
+    f.row = 3;
+    f.col = 10;
+    f.cells = 6;
+    f.max_bytes = 12;
+    propose_line_text(f, c.proposed);
+    show_line_field(s, f);
+    for (Key k : c.keys) EXPECT_EQ(edit_line_field(s, f, k), 0) << c.what;
+    EXPECT_EQ(line_text(f), c.text) << c.what;
+    EXPECT_EQ(read_screen_field<6>(s, 3, 10).view(), c.shown) << c.what;
+    EXPECT_EQ(s.at(3, 9).character, static_cast<std::uint8_t>(c.before)) << c.what;
+    EXPECT_EQ(s.at(3, 16).character, static_cast<std::uint8_t>(c.after)) << c.what;
+    // The cursor stands on its character, inside the field.
+    EXPECT_GE(get_cursor(s).col, 10) << c.what;
+    EXPECT_LE(get_cursor(s).col, 15) << c.what;
+  }
+  // Keys the field does not own are the form's.
+  ScriptedConsole console;
+  Screen s{console};
+  LineField f;
+  for (Key k : {kKeyEsc, kKeyEnter, kKeyF1, kKeyUp, kKeyTab}) EXPECT_EQ(edit_line_field(s, f, k), 1);
 }
 
 }  // namespace
