@@ -27,8 +27,9 @@ constexpr std::uint8_t kUpArrow = 0x18;
 constexpr std::uint8_t kDownArrow = 0x19;
 
 // What the list shows of a name it cannot show whole: the start, the
-// mark, the extension (the dot and at most three characters after it).
-FileName shortened_name(const std::string& shown) {
+// mark (with `number` after it, from 1, when names shortened alike are
+// told apart), the extension (the dot and at most three characters).
+FileName shortened_name(const std::string& shown, int number) {
   const std::size_t dot = shown.rfind('.');
   std::string extension;
   std::string base = shown;
@@ -36,9 +37,29 @@ FileName shortened_name(const std::string& shown) {
     extension = shown.substr(dot);
     base = shown.substr(0, dot);
   }
-  const std::size_t room = FileName::width - 1 - 1 - extension.size();
+  std::string mark(1, kShortenedMark);
+  if (number > 0) mark += std::to_string(number);
+  const std::size_t room = FileName::width - 1 - mark.size() - extension.size();
   if (base.size() > room) base.resize(room);
-  return FileName(base + kShortenedMark + extension);
+  return FileName(base + mark + extension);
+}
+
+// The name character by character in code page 866: what the code page
+// lacks, or what is no UTF-8, shows as "?".
+std::string shown_characters(std::string_view disk_name) {
+  std::string shown;
+  for (std::size_t pos = 0; pos < disk_name.size();) {
+    const char32_t c = next_utf8(disk_name, pos);
+    std::uint8_t b = '?';
+    if (c < 0x20 || !unicode_to_cp866(c, b)) b = '?';
+    shown += static_cast<char>(b);
+  }
+  return shown;
+}
+
+bool shown_before(const ListedFile& a, const ListedFile& b) {
+  const int by_shown = std::memcmp(a.shown.data(), b.shown.data(), FileName::width);
+  return by_shown != 0 ? by_shown < 0 : a.name < b.name;
 }
 
 struct ListView {
@@ -111,16 +132,7 @@ ListedFile listed_file(std::string_view disk_name) {
     f.shown.assign(shown);
     return f;
   }
-  // Character by character: what code page 866 lacks, or what is no
-  // UTF-8, shows as "?".
-  shown.clear();
-  for (std::size_t pos = 0; pos < disk_name.size();) {
-    const char32_t c = next_utf8(disk_name, pos);
-    std::uint8_t b = '?';
-    if (c < 0x20 || !unicode_to_cp866(c, b)) b = '?';
-    shown += static_cast<char>(b);
-  }
-  f.shown = shortened_name(shown);
+  f.shown = shortened_name(shown_characters(disk_name), 0);
   f.shortened = true;
   return f;
 }
@@ -135,10 +147,18 @@ void list_directory(FileSystem& files, std::string_view mask, std::vector<Listed
     if (!wildcard_match(mask, f.shortened ? std::string_view(n) : f.shown.trimmed())) continue;
     listed.push_back(std::move(f));
   }
-  std::sort(listed.begin(), listed.end(), [](const ListedFile& a, const ListedFile& b) {
-    const int by_shown = std::memcmp(a.shown.data(), b.shown.data(), FileName::width);
-    return by_shown != 0 ? by_shown < 0 : a.name < b.name;
-  });
+  std::sort(listed.begin(), listed.end(), shown_before);
+  // Names shortened alike are numbered in the order of their names on the
+  // disk ("averyv~1.KRG", "averyv~2.KRG"), as DOS shortens names.
+  for (std::size_t i = 0; i < listed.size();) {
+    std::size_t j = i + 1;
+    while (j < listed.size() && listed[j].shortened && listed[j].shown == listed[i].shown) ++j;
+    if (listed[i].shortened && j - i > 1)
+      for (std::size_t k = i; k < j; ++k)
+        listed[k].shown = shortened_name(shown_characters(listed[k].name), static_cast<int>(k - i + 1));
+    i = j;
+  }
+  std::sort(listed.begin(), listed.end(), shown_before);
 }
 
 int choose_from_list(Screen& s, std::span<const FileName> names, int count, DirectoryChange on_f2) {

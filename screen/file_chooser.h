@@ -24,7 +24,9 @@ using FileName = FixedText<13>;
 // characters that code page 866 holds is shown as it is; a longer one, or
 // one with characters the code page lacks (shown as "?"), or one that is
 // not UTF-8, is shown shortened to 12 characters with the mark "~" before
-// its extension ("averyveryverylongname.KRG" as "averyve~.KRG").
+// its extension ("averyveryverylongname.KRG" as "averyve~.KRG"); names of
+// one directory shortened alike are numbered after the mark
+// ("averyv~1.KRG", "averyv~2.KRG", in the order of their names).
 struct ListedFile {
   FileName shown;
   std::string name;

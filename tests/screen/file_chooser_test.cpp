@@ -85,6 +85,19 @@ TEST_F(ListDirectoryTest, EveryNameIsListedTheLongAndForeignOnesShortenedWithAMa
   for (const ListedFile& f : listed) EXPECT_TRUE(std::filesystem::exists(dir.path() / f.name)) << f.name;
 }
 
+// Names shortened alike are told apart by a number after the mark.
+TEST_F(ListDirectoryTest, NamesShortenedAlikeAreNumbered) {
+  for (const char* n : {"longname_b_second.KRG", "longname_a_first.KRG", "longname.KRG", "longnam~.KRG", "other_long_one.KRP"})
+    dir.write(n, {1});
+  list_directory(files, "*.kr*", listed);
+  std::vector<std::string> names;
+  for (const ListedFile& f : listed) names.push_back(f.shown.str() + " " + f.name);
+  // Sorted by the bytes shown ("~" after the letters).
+  EXPECT_EQ(names, (std::vector<std::string>{"longname.KRG longname.KRG", "longnam~.KRG longnam~.KRG",
+                                             "longna~1.KRG longname_a_first.KRG", "longna~2.KRG longname_b_second.KRG",
+                                             "other_l~.KRP other_long_one.KRP"}));
+}
+
 TEST_F(ListDirectoryTest, TwoHundredAndMoreNamesAreAllListed) {
   for (int i = 0; i < 250; ++i) dir.write("F" + std::to_string(1000 + i) + ".KRG", {1});
   list_directory(files, "*.KRG", listed);
