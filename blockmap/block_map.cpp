@@ -16,7 +16,9 @@
 namespace vrk {
 namespace {
 
+// The help pages of the finished drawing, titled by what was drawn.
 constexpr int kBlockMapHelpTopic = 9;
+constexpr int kBlockSectionHelpTopic = 11;
 
 }  // namespace
 
@@ -87,7 +89,7 @@ Status draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
   if (drawn == ModelFileDrawing::unread) return Status::failed;
   if (drawn == ModelFileDrawing::write_failed) return after_write_error(screen);
 
-  return finish_drawing(c, kBlockMapHelpTopic);
+  return finish_drawing(c, header.drawing_kind == kCrossSection ? kBlockSectionHelpTopic : kBlockMapHelpTopic);
 }
 
 Status export_block_map(ExportContext& c) {

@@ -283,6 +283,9 @@ Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
       return Status::failed;
     }
     if (failed(traced)) return after_write_error(screen);
+    // The scratch file has served its drawing: nothing of it is left in
+    // the user's directory.
+    (void)c.files.remove(out.point_file);
   }
 
   show_step(screen, 29, "      data       ", "     points      ");
@@ -291,7 +294,7 @@ Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   if (drawn == ModelFileDrawing::unread) return Status::failed;
   if (drawn == ModelFileDrawing::write_failed) return after_write_error(screen);
 
-  return finish_drawing(c, kContourMapHelpTopic);
+  return finish_drawing(c, header.drawing_kind == kCrossSection ? kContourSectionHelpTopic : kContourMapHelpTopic);
 }
 
 Status export_contour_map(ExportContext& c) {

@@ -27,7 +27,9 @@ namespace vrk {
 
 struct Screen;
 
+// The help pages of the finished drawing, titled by what was drawn.
 inline constexpr std::int32_t kContourMapHelpTopic = 10;
+inline constexpr std::int32_t kContourSectionHelpTopic = 12;
 
 // The sheet of a point result, mm of drawing.  The frame is sized by the
 // grid extent of the header; the nodes stand at the centres of cells of

@@ -247,8 +247,8 @@ TEST(Vrkexport, InfoTellsWhatTheHeaderHolds) {
 }
 
 // Types a form's fields in their order (the cursor starts in the first;
-// Tab goes to the start of the next field; a field typed in full leaves
-// the cursor at the start of the next one).
+// Tab goes to the start of the next field; typing stops at a field's end,
+// so a field typed in full keeps the cursor on its last cell).
 struct FormTyping {
   ScriptedConsole& console;
   int at = 0;
@@ -260,7 +260,6 @@ struct FormTyping {
     for (; at < n; ++at) console.push(kKeyTab);
     text.resize(width, ' ');
     console.push_text(text);
-    at = n + 1;
   }
 };
 
