@@ -87,7 +87,7 @@ Outcome export_of(const std::vector<std::uint8_t>& result, ResultForm form, std:
   DrawingSettings settings;
   settings.units_per_mm = settings.vert_units_per_mm = 1;
   ExportShell shell{screen, files, OutputTarget{binary, false}, settings, kTable};
-  ExportChoice choice{FileName("R.KRG"), FixedText<30>("OUT.DXF"), form};
+  ExportChoice choice{FileName("R.KRG"), {}, FixedText<30>("OUT.DXF"), form};
   dispatch_export(shell, choice);
   o.drawing = inner.contents("OUT.DXF");
   o.names = inner.names();
