@@ -17,6 +17,7 @@
 #include "base/critical_error.h"
 #include "base/file_system.h"
 #include "batch/answers.h"
+#include "batch/call_files.h"
 #include "contour/contour_point_file.h"
 #include "drawing/export_file.h"
 #include "screen/screen.h"
@@ -160,6 +161,8 @@ int export_one(const BatchOptions& options, const std::string& result, const std
   screen.message_context = &listener;
   ProgressReport progress(report);
   request.progress = &progress;
+  std::uint64_t size = 0;
+  request.drawing_size = &size;
   if (failed(files.change_directory(home))) {
     listener.cause = "cannot enter the directory of the result";
   } else {
@@ -170,11 +173,6 @@ int export_one(const BatchOptions& options, const std::string& result, const std
   (void)::rmdir(request.scratch_directory.c_str());
   note_unfinished_directory(nullptr);
   if (!kept) return fail(listener.cause.empty() ? "not written" : listener.cause);
-  std::uint64_t size = 0;
-  if (!failed(files.open(drawing, OpenMode::read, h))) {
-    (void)files.length(h, size);
-    (void)files.close(h);
-  }
   report.send('D', std::to_string(size));
   return 0;
 }
@@ -233,10 +231,14 @@ void take_lines(Job& job, const char* data, std::size_t n) {
   }
 }
 
+// A path from the root that leads where `path` leads from the current
+// directory: the current directory as the kernel names it, then the path as
+// given, its links and ".." left for the kernel to resolve.
 std::string absolute(const std::string& path) {
-  std::error_code ec;
-  fs::path p = fs::absolute(path, ec);
-  return ec ? path : p.lexically_normal().string();
+  PosixFileSystem files;
+  std::string here;
+  if (path.empty() || path.front() == '/' || failed(files.current_directory(here))) return path;
+  return here + (here.back() == '/' ? "" : "/") + path;
 }
 
 // Starts the child of a job; the child works from the result's directory,
@@ -301,17 +303,12 @@ std::string default_drawing_path(const std::string& result, const std::string& o
   return outdir.empty() ? name : (fs::path(outdir) / name).string();
 }
 
-std::string file_key(const std::string& path) {
-  std::error_code ec;
-  const fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
-  return ec ? absolute(path) : p.string();
-}
-
 std::vector<int> same_drawing_as(const std::vector<std::string>& drawings) {
+  PosixFileSystem files;
   std::vector<int> same(drawings.size(), -1);
   std::map<std::string, int> seen;
   for (std::size_t i = 0; i < drawings.size(); ++i) {
-    const auto [at, fresh] = seen.emplace(file_key(drawings[i]), static_cast<int>(i));
+    const auto [at, fresh] = seen.emplace(drawing_place_key(files, drawings[i]), static_cast<int>(i));
     if (!fresh) same[i] = at->second;
   }
   return same;
@@ -387,14 +384,14 @@ int run_batch(const BatchOptions& options) {
     if (jobs[first].cause.empty())
       jobs[first].cause = "the drawing " + jobs[first].drawing + " is also that of " + jobs[i].result;
   }
-  // A drawing may not take the place of a result of the call.
-  std::map<std::string, std::size_t> results;
-  for (std::size_t i = 0; i < jobs.size(); ++i) results.emplace(file_key(jobs[i].result), i);
+  // A drawing may not take the place of a file the call reads.
+  PosixFileSystem files;
+  const std::vector<CallInput> inputs = call_inputs(files, options.results);
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    const auto at = results.find(file_key(jobs[i].drawing));
-    if (at == results.end() || refused[i]) continue;
+    const CallInput* input = refused[i] ? nullptr : input_at(files, jobs[i].drawing, inputs);
+    if (input == nullptr) continue;
     refused[i] = true;
-    jobs[i].cause = "the drawing " + jobs[i].drawing + " would take the place of the result " + jobs[at->second].result;
+    jobs[i].cause = "the drawing " + jobs[i].drawing + " would take the place of " + input->what;
   }
   bool progress_shown = false;
   for (std::size_t i = 0; i < jobs.size(); ++i)

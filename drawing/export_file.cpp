@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/critical_error.h"
+#include "drawing/data_points.h"
 #include "dxf/byte_sink.h"
 #include "screen/screen.h"
 
@@ -59,18 +60,35 @@ void discard(FileSystem& files, DrawingFile& d) {
 
 // The complete drawing on the disk under its name: flushed to the disk
 // before the rename, the rename itself after it, so that a power loss
-// leaves the earlier file or the new drawing, never an empty name.  An
-// earlier file keeps who may read and write it.
-[[nodiscard]] Status keep(FileSystem& files, DrawingFile& d) {
-  Status s = files.sync(d.handle);
+// leaves the earlier file or the new drawing, never an empty name.  Its
+// size is the file's own, before it takes the name.
+[[nodiscard]] Status keep(FileSystem& files, DrawingFile& d, std::uint64_t* size) {
+  Status s = size != nullptr ? files.length(d.handle, *size) : Status::ok;
+  if (!failed(s)) s = files.sync(d.handle);
   if (failed(files.close(d.handle))) s = Status::failed;
   d.handle = FileHandle{};
   if (failed(s)) return Status::failed;
-  if (files.exists(d.target)) (void)files.copy_mode(d.target, d.temporary);
   if (failed(files.replace(d.temporary, d.target))) return Status::failed;
   forget_unfinished_files();
   (void)files.sync_directory(d.directory);
   return Status::ok;
+}
+
+// The file the call reads that the earlier file of the output's name is,
+// as the kernel knows both (device and file number); nullptr for none.  An
+// input that cannot be looked at was not read either.
+const ReadFile* input_replaced(FileSystem& files, const FileIdentity& earlier, const std::vector<ReadFile>& inputs) {
+  for (const ReadFile& input : inputs) {
+    FileIdentity id;
+    if (!input.name.empty() && !failed(files.identity(input.name, id)) && id == earlier) return &input;
+  }
+  return nullptr;
+}
+
+// The last part of a path, as a box shows a name.
+std::string_view shown_name(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -94,7 +112,10 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
   // An earlier file of that name must be one a drawing can take the place
   // of: a directory, a FIFO or a device is refused before anything is
   // written, as it was when the output was opened in place.
-  if (files.exists(drawing.target)) {
+  // Its identity is what the files the export reads are compared with.
+  const bool replacing = files.exists(drawing.target);
+  FileIdentity earlier_id;
+  if (replacing) {
     FileHandle earlier;
     if (failed(files.open(drawing.target, OpenMode::read, earlier))) {
       (void)files.close(result);
@@ -102,6 +123,11 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
       return false;
     }
     (void)files.close(earlier);
+    if (failed(files.identity(drawing.target, earlier_id))) {
+      (void)files.close(result);
+      io_error_box(s);
+      return false;
+    }
   }
   drawing.directory = directory_of(drawing.target);
   bool made = false;
@@ -124,6 +150,18 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
     (void)files.close(result);
     io_error_box(s);
     return false;
+  }
+  if (replacing) {
+    std::vector<ReadFile> inputs{{"result file", request.result_path},
+                                 {"model data file", model_file_on_disk(files, header.model_file)}};
+    inputs.insert(inputs.end(), request.also_read.begin(), request.also_read.end());
+    if (const ReadFile* input = input_replaced(files, earlier_id, inputs)) {
+      discard(files, drawing);
+      (void)files.close(result);
+      error_box(s, "The output is the " + input->what,
+                std::string(shown_name(request.output_path)) + " = " + std::string(shown_name(input->name)));
+      return false;
+    }
   }
   const ExportFunction run = find_export(place.exports, request.result_form, header.drawing_kind);
   if (run == nullptr || !header_is_sound(header)) {
@@ -150,7 +188,15 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
     written = !failed(outcome) && !failed(sink.finish());
   }
   (void)files.close(result);
-  if (written && !failed(keep(files, drawing))) return true;
+  // An earlier file keeps who may read and write it; a drawing that cannot
+  // be given its permissions does not take its place.
+  if (written && files.exists(drawing.target) && failed(files.copy_mode(drawing.target, drawing.handle))) {
+    const std::string cause = files.error_text();
+    discard(files, drawing);
+    error_box(s, "Permissions not kept !", cause.empty() ? "Input/output error" : cause);
+    return false;
+  }
+  if (written && !failed(keep(files, drawing, request.drawing_size))) return true;
   discard(files, drawing);
   if (!failed(outcome)) write_error_box(s);
   return false;

@@ -5,8 +5,10 @@
 // target), reads the header, runs the export of its form and kind and
 // closes both; the complete drawing takes the output's name in one rename.
 
+#include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "drawing/drawing_settings.h"
 #include "drawing/export.h"
@@ -32,6 +34,13 @@ ExportFunction find_export(std::span<const ExportRow> table, ResultForm form, Dr
 // A result whose geometry or class bounds are not numbers cannot be drawn.
 bool header_is_sound(const ResultHeader& h);
 
+// A file the program reads beside the result and its model data file
+// (vrkacad's help file and configuration): no drawing takes its place.
+struct ReadFile {
+  std::string what;  // "help file"
+  std::string name;
+};
+
 // What one export is handed: both names as the disk knows them, and what
 // reaches the export's context beside the files.
 struct ExportRequest {
@@ -41,6 +50,10 @@ struct ExportRequest {
   const ExportAnswers* answers = nullptr;
   std::string scratch_directory;
   ExportProgress* progress = nullptr;
+  std::vector<ReadFile> also_read;
+  // Receives the size of the drawing kept, taken from the file itself before
+  // it takes its name (nullptr: not asked).
+  std::uint64_t* drawing_size = nullptr;
 };
 
 // The run's records an export uses.
@@ -53,11 +66,16 @@ struct ExportPlace {
 };
 
 // The export of one request.  Nothing is written under the output's name,
-// and an earlier file of that name stays as it was, when the header cannot
-// be read, the result's kind cannot be drawn or its header holds a value
-// that is not a number (each with its message box), when the export returns
-// 1, and when the drawing's last bytes cannot be written, the file cannot
-// be closed or renamed ("Write error !").  True when the drawing was kept.
+// and an earlier file of that name stays as it was, when the earlier file is
+// one the export reads (the result, its model data file as the export finds
+// it, or one of also_read: the same file as the kernel resolves both names,
+// a box naming both), when the header cannot be read, the result's kind
+// cannot be drawn or its header holds a value that is not a number (each
+// with its message box), when the export fails, when the earlier file's
+// permissions cannot be given to the drawing (a box with the system's
+// cause), and when the drawing's last bytes cannot be written, the file
+// cannot be closed or renamed ("Write error !").  True when the drawing was
+// kept.
 bool export_file(ExportPlace& place, const ExportRequest& request);
 
 }  // namespace vrk

@@ -114,22 +114,22 @@ TEST(PosixFileSystem, ResolveFollowsLinksAndRefusesDanglingOnes) {
   std::string path;
   ASSERT_EQ(fs.resolve(dir.file("sub/chain"), path), Status::ok);
   EXPECT_EQ(path, dir.file("sub/../target"));
-  bool same = false;
-  ASSERT_EQ(fs.same_file(path, dir.file("target"), same), Status::ok);
-  EXPECT_TRUE(same);
+  FileIdentity target, other;
+  ASSERT_EQ(fs.identity(dir.file("target"), target), Status::ok);
+  ASSERT_EQ(fs.identity(path, other), Status::ok);
+  EXPECT_EQ(other, target);
   ASSERT_EQ(fs.resolve(dir.file("new"), path), Status::ok);  // a new file goes under its own name
   EXPECT_EQ(path, dir.file("new"));
   EXPECT_EQ(fs.resolve(dir.file("dangling"), path), Status::failed);
   EXPECT_EQ(fs.resolve(dir.file("loop"), path), Status::failed);
-  ASSERT_EQ(fs.same_file(dir.file("target"), dir.file("sub/chain"), same), Status::ok);
-  EXPECT_TRUE(same);
-  ASSERT_EQ(fs.same_file(dir.file("target"), dir.file("sub"), same), Status::ok);
-  EXPECT_FALSE(same);
-  // Nothing to compare: a failure, never "two files".
-  for (const char* missing : {"new", "dangling"}) {
-    EXPECT_EQ(fs.same_file(dir.file("target"), dir.file(missing), same), Status::failed) << missing;
-    EXPECT_FALSE(same) << missing;
-  }
+  ASSERT_EQ(fs.identity(dir.file("sub/chain"), other), Status::ok);
+  EXPECT_EQ(other, target);
+  ASSERT_EQ(fs.identity(dir.file("sub/../sub/rel"), other), Status::ok);
+  EXPECT_EQ(other, target);
+  ASSERT_EQ(fs.identity(dir.file("sub"), other), Status::ok);
+  EXPECT_NE(other, target);
+  // Nothing to look at: a failure, never a file.
+  for (const char* missing : {"new", "dangling"}) EXPECT_EQ(fs.identity(dir.file(missing), other), Status::failed) << missing;
 }
 
 TEST(PosixFileSystem, CopyModeAndSync) {
@@ -138,12 +138,13 @@ TEST(PosixFileSystem, CopyModeAndSync) {
   dir.write("b", {2});
   ASSERT_EQ(chmod(dir.file("a").c_str(), 0640), 0);
   PosixFileSystem fs;
-  ASSERT_EQ(fs.copy_mode(dir.file("a"), dir.file("b")), Status::ok);
+  FileHandle h;
+  ASSERT_EQ(fs.open(dir.file("b"), OpenMode::read_write, h), Status::ok);
+  ASSERT_EQ(fs.copy_mode(dir.file("a"), h), Status::ok);
   EXPECT_EQ(std::filesystem::status(dir.file("b")).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                 std::filesystem::perms::group_read);
-  FileHandle h;
-  ASSERT_EQ(fs.open(dir.file("b"), OpenMode::read_write, h), Status::ok);
+  EXPECT_EQ(fs.copy_mode(dir.file("none"), h), Status::failed);
   EXPECT_EQ(fs.sync(h), Status::ok);
   EXPECT_EQ(fs.close(h), Status::ok);
   EXPECT_EQ(fs.sync_directory(dir.path().string()), Status::ok);
