@@ -209,5 +209,35 @@ TEST(VrkexportPaths, AReplacedFileKeepsItsOwnerGroupAndMode) {
   }
 }
 
+// The earlier file's permissions that cannot be given to the drawing (or
+// the earlier file that cannot be looked at): the drawing does not take its
+// place, and the line says why in the system's words.
+TEST(VrkexportPaths, PermissionsThatCannotBeKeptAreAFailure) {
+  if (!strace_installed()) GTEST_SKIP() << "strace is not installed";
+  ScratchDir dir;
+  lay_out(dir);
+  dir.write("OUT", {'o', 'l', 'd'});
+  ASSERT_EQ(::chmod(dir.file("OUT").c_str(), 0640), 0);
+  const struct Case {
+    const char *inject, *cause;
+    bool as_root;  // an ordinary user's failed chown is no failure
+  } cases[] = {{"inject=fchmod:error=EPERM:when=1", "Operation not permitted", false},
+               {"inject=fchown:error=EIO:when=1", "Input/output error", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inject);
+    if (c.as_root) {
+      if (geteuid() != 0) continue;
+      ASSERT_EQ(::chown(dir.file("OUT").c_str(), 1234, 5678), 0);
+    }
+    const auto before = tree_state(dir.path());
+    ProgramOptions options;
+    options.strace = {"-e", c.inject};
+    const ProgramRun r = run_program(dir.path(), program_path("vrkexport"), {"-o", "OUT", "MAP.KRG"}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has_line(r.err, std::string("MAP.KRG: not written: Permissions not kept ! ") + c.cause)) << r.err;
+    EXPECT_EQ(tree_state(dir.path()), before) << "the earlier file changed, or a temporary is left";
+  }
+}
+
 }  // namespace
 }  // namespace vrk::test
