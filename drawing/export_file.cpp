@@ -61,14 +61,17 @@ void discard(FileSystem& files, DrawingFile& d) {
 // The complete drawing on the disk under its name: flushed to the disk
 // before the rename, the rename itself after it, so that a power loss
 // leaves the earlier file or the new drawing, never an empty name.  Its
-// size is the file's own, before it takes the name.
-[[nodiscard]] Status keep(FileSystem& files, DrawingFile& d, std::uint64_t* size) {
+// size is the file's own, before it takes the name.  Where no earlier file
+// was seen the rename may not replace one: a file that a failing look
+// missed is never written over unchecked.
+[[nodiscard]] Status keep(FileSystem& files, DrawingFile& d, bool replacing, std::uint64_t* size) {
   Status s = size != nullptr ? files.length(d.handle, *size) : Status::ok;
   if (!failed(s)) s = files.sync(d.handle);
   if (failed(files.close(d.handle))) s = Status::failed;
   d.handle = FileHandle{};
   if (failed(s)) return Status::failed;
-  if (failed(files.replace(d.temporary, d.target))) return Status::failed;
+  if (failed(replacing ? files.replace(d.temporary, d.target) : files.rename(d.temporary, d.target)))
+    return Status::failed;
   forget_unfinished_files();
   (void)files.sync_directory(d.directory);
   return Status::ok;
@@ -190,13 +193,13 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
   (void)files.close(result);
   // An earlier file keeps who may read and write it; a drawing that cannot
   // be given its permissions does not take its place.
-  if (written && files.exists(drawing.target) && failed(files.copy_mode(drawing.target, drawing.handle))) {
+  if (written && replacing && failed(files.copy_mode(drawing.target, drawing.handle))) {
     const std::string cause = files.error_text();
     discard(files, drawing);
     error_box(s, "Permissions not kept !", cause.empty() ? "Input/output error" : cause);
     return false;
   }
-  if (written && !failed(keep(files, drawing, request.drawing_size))) return true;
+  if (written && !failed(keep(files, drawing, replacing, request.drawing_size))) return true;
   discard(files, drawing);
   if (!failed(outcome)) write_error_box(s);
   return false;

@@ -289,6 +289,10 @@ class SyncOrder final : public ForwardingFileSystem {
     steps.push_back("replace " + std::string(to));
     return inner_.replace(from, to);
   }
+  Status rename(std::string_view from, std::string_view to) override {
+    steps.push_back("rename " + std::string(to));
+    return inner_.rename(from, to);
+  }
   Status sync_directory(std::string_view d) override {
     steps.push_back("sync directory '" + std::string(d) + "'");
     return inner_.sync_directory(d);
@@ -626,11 +630,15 @@ TEST_F(DispatchTest, TheDrawingReachesTheDiskBeforeItTakesItsNameAndTheNameAfter
   write_block_map("A.KRG");
   fs::create_directory(dir.path() / "out");
   choice.output_path.assign("out/OUT.DXF");
-  SyncOrder files(posix);
-  dispatch(files, kKeeping);
-  EXPECT_EQ(files.steps, (std::vector<std::string>{"create", "sync drawing", "close drawing", "replace out/OUT.DXF",
-                                                   "sync directory 'out'"}));
-  EXPECT_TRUE(dir.exists("out/OUT.DXF"));
+  // A new name is taken by a rename that replaces nothing, an earlier
+  // file's by one that replaces it.
+  for (const char* taking : {"rename out/OUT.DXF", "replace out/OUT.DXF"}) {
+    SyncOrder files(posix);
+    dispatch(files, kKeeping);
+    EXPECT_EQ(files.steps,
+              (std::vector<std::string>{"create", "sync drawing", "close drawing", taking, "sync directory 'out'"}));
+    EXPECT_TRUE(dir.exists("out/OUT.DXF"));
+  }
 }
 
 TEST_F(DispatchTest, OutcomeOneKeepsNothingAndLeavesAnEarlierFileAsItWas) {
