@@ -1,5 +1,6 @@
 #include "batch/call_files.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "drawing/data_points.h"
@@ -28,8 +29,12 @@ std::string drawing_place_key(FileSystem& files, const std::string& drawing) {
 
 std::vector<CallInput> call_inputs(FileSystem& files, const std::vector<std::string>& results) {
   std::vector<CallInput> inputs;
+  auto add = [&](std::string what, const std::string& name) {
+    FileIdentity id;
+    if (!failed(files.identity(name, id))) inputs.push_back({std::move(what), id});
+  };
   for (const std::string& result : results) {
-    inputs.push_back({"the result " + result, result});
+    add("the result " + result, result);
     FileHandle h;
     if (failed(files.open(result, OpenMode::read, h))) continue;
     std::optional<ResultForm> form;
@@ -39,8 +44,11 @@ std::vector<CallInput> call_inputs(FileSystem& files, const std::vector<std::str
     (void)files.close(h);
     if (!read) continue;
     const std::string model = model_file_on_disk(files, header.model_file, directory_part(result));
-    if (!model.empty()) inputs.push_back({"the model data file " + model + " of " + result, model});
+    if (!model.empty()) add("the model data file " + model + " of " + result, model);
   }
+  // The first of one identity stays first: a result before the model data
+  // file of a later one.
+  std::stable_sort(inputs.begin(), inputs.end(), [](const CallInput& a, const CallInput& b) { return a.id < b.id; });
   return inputs;
 }
 
@@ -49,11 +57,9 @@ const CallInput* input_at(FileSystem& files, const std::string& drawing, const s
   FileIdentity earlier;
   if (failed(files.resolve(drawing, target)) || !files.exists(target) || failed(files.identity(target, earlier)))
     return nullptr;
-  for (const CallInput& input : inputs) {
-    FileIdentity id;
-    if (!failed(files.identity(input.name, id)) && id == earlier) return &input;
-  }
-  return nullptr;
+  const auto at = std::lower_bound(inputs.begin(), inputs.end(), earlier,
+                                   [](const CallInput& input, const FileIdentity& id) { return input.id < id; });
+  return at != inputs.end() && at->id == earlier ? &*at : nullptr;
 }
 
 }  // namespace vrk

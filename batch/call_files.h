@@ -17,19 +17,21 @@ namespace vrk {
 // keys by the name as given (its export then says why it fails).
 std::string drawing_place_key(FileSystem& files, const std::string& drawing);
 
-// A file the call reads, as a report names it.
+// A file the call reads, as a report names it, and its identity.
 struct CallInput {
-  std::string what;    // "the result MAP.KRG", "the model data file in/TEST.MDL of in/MAP.KRG"
-  std::string name;
+  std::string what;  // "the result MAP.KRG", "the model data file in/TEST.MDL of in/MAP.KRG"
+  FileIdentity id;
 };
 
 // Every result of the call and the model data file each names, found
-// beside it in any letter case; a result whose header cannot be read names
-// none (its export says why).
+// beside it in any letter case, that can be looked at (what cannot be
+// looked at cannot be read either: its export says why); a result whose
+// header cannot be read names no model data file.
 std::vector<CallInput> call_inputs(FileSystem& files, const std::vector<std::string>& results);
 
 // The input of the call that the earlier file of the drawing's name is (the
-// same device and file number, through its links), or nullptr.
+// same device and file number, through its links), or nullptr.  `inputs`
+// sorted by identity, as call_inputs gives them.
 const CallInput* input_at(FileSystem& files, const std::string& drawing, const std::vector<CallInput>& inputs);
 
 }  // namespace vrk
