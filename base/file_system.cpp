@@ -76,6 +76,26 @@ int open_directory(std::string_view name, int flags) {
   return ::openat(b.dir(), b.name(), flags | O_DIRECTORY | O_CLOEXEC);
 }
 
+// The target of the link `name` beside `dir`, of any length: the size lstat
+// gave (`expected`) may be 0 (the links of /proc) or change meanwhile, so
+// the buffer grows until the whole target fits.  False, errno set, when it
+// cannot be read.
+bool read_link(int dir, const char* name, std::size_t expected, std::string& target) {
+  for (std::size_t size = std::max<std::size_t>(expected + 1, 256);; size *= 2) {
+    if (size > (std::size_t{1} << 24)) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    target.resize(size);
+    const ssize_t n = readlinkat(dir, name, target.data(), size);
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) < size) {
+      target.resize(static_cast<std::size_t>(n));
+      return true;
+    }
+  }
+}
+
 // The letters of a unique name: from the kernel's random source, or, where
 // it gives none, from the process, the clock and a count.
 void unique_letters(char* out, std::size_t n) {
@@ -402,19 +422,9 @@ Status PosixFileSystem::resolve(std::string_view name, std::string& path) {
       path = at;
       return Status::ok;
     }
-    // The size lstat gives may be 0 (the links of /proc) or change meanwhile:
-    // the buffer grows until the whole target fits.
     std::string target;
-    for (std::size_t size = static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1;; size *= 2) {
-      if (size > (std::size_t{1} << 24)) return fail("File name too long");
-      target.resize(size);
-      const ssize_t n = readlinkat(b.dir(), b.name(), target.data(), size);
-      if (n < 0) return fail();
-      if (static_cast<std::size_t>(n) < size) {
-        target.resize(static_cast<std::size_t>(n));
-        break;
-      }
-    }
+    if (!read_link(b.dir(), b.name(), static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0), target))
+      return fail();
     if (target.empty()) return fail("Dangling symbolic link");
     auto slash = at.rfind('/');
     at = target.front() == '/' || slash == std::string::npos ? target : at.substr(0, slash + 1) + target;
@@ -451,11 +461,8 @@ Status read_exact(FileSystem& files, FileHandle handle, void* buffer, std::size_
 }
 
 Status executable_directory(std::string& path) {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return Status::failed;
-  buf[n] = '\0';
-  std::string full(buf);
+  std::string full;
+  if (!read_link(AT_FDCWD, "/proc/self/exe", 0, full) || full.empty()) return Status::failed;
   auto slash = full.rfind('/');
   path = slash == std::string::npos ? std::string(".") : full.substr(0, slash == 0 ? 1 : slash);
   return Status::ok;
