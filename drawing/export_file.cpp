@@ -94,6 +94,16 @@ std::string_view shown_name(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// "OUTPUT = INPUT" in the 40 characters of a box line: a long output name
+// gives up its beginning, so that the input always shows whole.
+std::string both_names(std::string_view output, std::string_view input) {
+  constexpr std::size_t kBoxLine = 40;
+  const std::string tail = " = " + std::string(input);
+  if (output.size() + tail.size() > kBoxLine && tail.size() + 2 < kBoxLine)
+    return ".." + std::string(output.substr(output.size() - std::min(output.size(), kBoxLine - 2 - tail.size()))) + tail;
+  return std::string(output) + tail;
+}
+
 }  // namespace
 
 bool export_file(ExportPlace& place, const ExportRequest& request) {
@@ -162,7 +172,7 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
       discard(files, drawing);
       (void)files.close(result);
       error_box(s, "The output is the " + input->what,
-                std::string(shown_name(request.output_path)) + " = " + std::string(shown_name(input->name)));
+                both_names(shown_name(request.output_path), shown_name(input->name)));
       return false;
     }
   }
