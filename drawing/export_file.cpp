@@ -48,6 +48,7 @@ struct DrawingFile {
   std::string directory;  // where both names stand
   std::string temporary;
   FileHandle handle;
+  bool earlier = false;  // an earlier file of that name was there at the start
 };
 
 // A drawing that is not kept: its temporary file goes.
@@ -58,23 +59,35 @@ void discard(FileSystem& files, DrawingFile& d) {
   forget_unfinished_files();
 }
 
+// How far keeping the drawing came.
+enum class Kept {
+  no,         // the output's name holds what it held; the temporary is left
+  mode_lost,  // the same: the earlier file's permissions could not be had
+  unsynced,   // the name holds the drawing, its directory not synced
+  yes,
+};
+
 // The complete drawing on the disk under its name: flushed to the disk
 // before the rename, the rename itself after it, so that a power loss
-// leaves the earlier file or the new drawing, never an empty name.  Its
-// size is the file's own, before it takes the name.  Where no earlier file
-// was seen the rename may not replace one: a file that a failing look
-// missed is never written over unchecked.
-[[nodiscard]] Status keep(FileSystem& files, DrawingFile& d, bool replacing, std::uint64_t* size) {
+// leaves the earlier file or the new drawing, never an empty name.  An
+// earlier file keeps who may read and write it, given to the drawing's own
+// descriptor first: a drawing that cannot be given its permissions does not
+// take its place (it would open the file to whom the earlier one was
+// closed).  Its size is the file's own, before it takes the name.  Where no
+// earlier file was seen the rename may not replace one: a file that a
+// failing look missed is never written over unchecked.
+Kept keep(FileSystem& files, DrawingFile& d, std::uint64_t* size, DrawingFileWatcher* watcher) {
+  if (d.earlier && failed(files.copy_mode(d.target, d.handle))) return Kept::mode_lost;
   Status s = size != nullptr ? files.length(d.handle, *size) : Status::ok;
   if (!failed(s)) s = files.sync(d.handle);
   if (failed(files.close(d.handle))) s = Status::failed;
   d.handle = FileHandle{};
-  if (failed(s)) return Status::failed;
-  if (failed(replacing ? files.replace(d.temporary, d.target) : files.rename(d.temporary, d.target)))
-    return Status::failed;
+  if (failed(s)) return Kept::no;
+  if (failed(d.earlier ? files.replace(d.temporary, d.target) : files.rename(d.temporary, d.target)))
+    return Kept::no;
   forget_unfinished_files();
-  (void)files.sync_directory(d.directory);
-  return Status::ok;
+  if (watcher != nullptr) watcher->in_place();
+  return failed(files.sync_directory(d.directory)) ? Kept::unsynced : Kept::yes;
 }
 
 // The file the call reads that the earlier file of the output's name is,
@@ -126,9 +139,8 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
   // of: a directory, a FIFO or a device is refused before anything is
   // written, as it was when the output was opened in place.
   // Its identity is what the files the export reads are compared with.
-  const bool replacing = files.exists(drawing.target);
   FileIdentity earlier_id;
-  if (replacing) {
+  if (files.exists(drawing.target)) {
     FileHandle earlier;
     if (failed(files.open(drawing.target, OpenMode::read, earlier))) {
       (void)files.close(result);
@@ -141,6 +153,7 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
       io_error_box(s);
       return false;
     }
+    drawing.earlier = true;
   }
   drawing.directory = directory_of(drawing.target);
   bool made = false;
@@ -150,6 +163,7 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
     HeldTerminationSignals held;
     made = !failed(files.create_unique(drawing.directory, drawing.temporary, drawing.handle));
     if (made) note_unfinished_file(0, drawing.temporary.c_str());
+    if (made && request.watcher != nullptr) request.watcher->temporary_made(drawing.temporary, drawing.target);
   }
   if (!made) {
     (void)files.close(result);
@@ -164,7 +178,7 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
     io_error_box(s);
     return false;
   }
-  if (replacing) {
+  if (drawing.earlier) {
     std::vector<ReadFile> inputs{{"result file", request.result_path},
                                  {"model data file", model_file_on_disk(files, header.model_file)}};
     inputs.insert(inputs.end(), request.also_read.begin(), request.also_read.end());
@@ -201,17 +215,20 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
     written = !failed(outcome) && !failed(sink.finish());
   }
   (void)files.close(result);
-  // An earlier file keeps who may read and write it; a drawing that cannot
-  // be given its permissions does not take its place.
-  if (written && replacing && failed(files.copy_mode(drawing.target, drawing.handle))) {
-    const std::string cause = files.error_text();
-    discard(files, drawing);
-    error_box(s, "Permissions not kept !", cause.empty() ? "Input/output error" : cause);
+  const Kept kept = written ? keep(files, drawing, request.drawing_size, request.watcher) : Kept::no;
+  if (kept == Kept::yes) return true;
+  if (kept == Kept::unsynced) {
+    error_box(s, "Directory sync failed !", "A power loss may lose the drawing");
     return false;
   }
-  if (written && !failed(keep(files, drawing, replacing, request.drawing_size))) return true;
+  // The system's cause, read before the temporary goes.
+  const std::string cause = kept == Kept::mode_lost ? files.error_text() : std::string();
   discard(files, drawing);
-  if (!failed(outcome)) write_error_box(s);
+  if (kept == Kept::mode_lost) {
+    error_box(s, "Cannot keep the permissions :", cause.empty() ? "Input/output error" : cause);
+  } else if (!failed(outcome)) {
+    write_error_box(s);
+  }
   return false;
 }
 

@@ -41,6 +41,23 @@ struct ReadFile {
   std::string name;
 };
 
+// Told where the drawing's file stands as the export goes, for a front end
+// that follows the export from another process (vrkexport's parent, which
+// must report a drawing as written exactly when its name holds it, and
+// remove what a killed export leaves).
+class DrawingFileWatcher {
+ public:
+  // The temporary `temporary` is made (before a byte of the drawing is
+  // written); it becomes `target` when complete.
+  virtual void temporary_made(const std::string& temporary, const std::string& target) = 0;
+  // The complete drawing holds the output's name: told right after the
+  // rename, before anything else of the export can fail.
+  virtual void in_place() = 0;
+
+ protected:
+  ~DrawingFileWatcher() = default;
+};
+
 // What one export is handed: both names as the disk knows them, and what
 // reaches the export's context beside the files.
 struct ExportRequest {
@@ -54,6 +71,7 @@ struct ExportRequest {
   // Receives the size of the drawing kept, taken from the file itself before
   // it takes its name (nullptr: not asked).
   std::uint64_t* drawing_size = nullptr;
+  DrawingFileWatcher* watcher = nullptr;
 };
 
 // The run's records an export uses.
@@ -71,11 +89,15 @@ struct ExportPlace {
 // it, or one of also_read: the same file as the kernel resolves both names,
 // a box naming both), when the header cannot be read, the result's kind
 // cannot be drawn or its header holds a value that is not a number (each
-// with its message box), when the export fails, when the earlier file's
-// permissions cannot be given to the drawing (a box with the system's
-// cause), and when the drawing's last bytes cannot be written, the file
-// cannot be closed or renamed ("Write error !").  True when the drawing was
-// kept.
+// with its message box), when the export fails, when the drawing's last
+// bytes cannot be written, the file cannot be closed or renamed ("Write
+// error !"), and when the earlier file's permissions cannot be given to the
+// drawing ("Cannot keep the permissions :" and the system's cause).  True
+// when the drawing was kept and its name is on the disk.  A directory that
+// cannot be synced after the rename is a failure too ("Directory sync
+// failed !"): the name then holds the complete drawing (the earlier file is
+// gone with the rename, so the drawing stays), but a power loss may still
+// take the name back.
 bool export_file(ExportPlace& place, const ExportRequest& request);
 
 }  // namespace vrk

@@ -238,7 +238,7 @@ TEST(VrkexportPaths, PermissionsThatCannotBeKeptAreAFailure) {
     options.strace = {"-e", c.inject};
     const ProgramRun r = run_program(dir.path(), program_path("vrkexport"), {"-o", "OUT", "MAP.KRG"}, options);
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(has_line(r.err, std::string("MAP.KRG: not written: Permissions not kept ! ") + c.cause)) << r.err;
+    EXPECT_TRUE(has_line(r.err, std::string("MAP.KRG: not written: Cannot keep the permissions : ") + c.cause)) << r.err;
     EXPECT_EQ(tree_state(dir.path()), before) << "the earlier file changed, or a temporary is left";
   }
 }
