@@ -40,10 +40,8 @@ class FileSystemWrapper : public FileSystem {
   Status sync(FileHandle h) override { return inner_.sync(h); }
   Status sync_directory(std::string_view dir) override { return inner_.sync_directory(dir); }
   Status resolve(std::string_view name, std::string& path) override { return inner_.resolve(name, path); }
-  Status same_file(std::string_view a, std::string_view b, bool& same) override {
-    return inner_.same_file(a, b, same);
-  }
-  Status copy_mode(std::string_view from, std::string_view to) override { return inner_.copy_mode(from, to); }
+  Status identity(std::string_view name, FileIdentity& id) override { return inner_.identity(name, id); }
+  Status copy_mode(std::string_view from, FileHandle to) override { return inner_.copy_mode(from, to); }
   std::string error_text() const override { return inner_.error_text(); }
   // The hints reach the inner file system's handles directly.
   LargeFileWriter* large_file_writer() override { return inner_.large_file_writer(); }
