@@ -118,7 +118,7 @@ std::vector<Run> cut_into_runs(int nc, int nr, const CellPieces& cut) {
 
 Status draw_class_cells(DxfWriter& w, const ClassGrid& grid, const MapGrid& g, const CellPieces& cut) {
   const std::vector<Run> runs = cut_into_runs(grid.ncols(), grid.nrows(), cut);
-  return write_pieces_in_order(w, PieceWork{static_cast<int>(runs.size()), std::max(cut.threads, 1), 0},
+  return write_pieces_in_order(w, PieceWork{static_cast<int>(runs.size()), std::max(cut.threads, 1)},
                                [&](DxfWriter& pw, int piece, int) {
                                  return draw_run(pw, grid, g, runs[static_cast<std::size_t>(piece)]);
                                });

@@ -154,7 +154,7 @@ Status trace_levels_on_threads(ContourOutput& out, const ContourGrid& grid, Edge
     out.progress->level_begun(level + 1);
   };
   const int count = static_cast<int>(threads.size());
-  if (failed(write_pieces_in_order(out.dxf, PieceWork{levels.count, count, count}, make, begun))) {
+  if (failed(write_pieces_in_order(out.dxf, PieceWork{levels.count, count}, make, begun))) {
     remove_all();
     return Status::failed;
   }

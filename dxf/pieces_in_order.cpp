@@ -32,16 +32,25 @@ struct Block {
 // What the threads share, under `lock`.
 struct Pieces {
   std::mutex lock;
-  // The writer is woken only for the piece it writes and the workers only
-  // when one more piece may be taken (or on a failure): a wake of every
-  // thread at every block keeps the writer's core in the scheduler.
+  // The writer is woken only for the piece it writes or for its turn to
+  // run: a wake of every thread at every block keeps the writer's core in
+  // the scheduler.
   std::condition_variable writer_wakes;
-  std::condition_variable worker_wakes;
   // A worker of a piece after the one being written waits here while the
   // blocks made and not yet written pass `held_limit` bytes.
   std::condition_variable room_wakes;
   bool writer_waiting = false;
   int room_waiting = 0;
+  // The threads running at once, the writer among them, are at most
+  // `run_limit` (the workers asked for): a thread waiting on the lock gives
+  // its turn up.  The writer, on whose pace the whole drawing waits, wants
+  // a turn before its next blocks, and the first worker to reach a block
+  // boundary gives it one; the workers wait their turns at `turn_wakes`.
+  std::condition_variable turn_wakes;
+  int running = 0;
+  int run_limit = 1;
+  int turn_waiting = 0;
+  bool writer_wants = false;
   std::size_t held = 0;
   std::size_t held_limit = 0;
   struct Piece {
@@ -61,11 +70,63 @@ struct Pieces {
   int count = 0;
   int next = 0;     // the next piece a worker takes
   int written = 0;  // pieces wholly written
-  int ahead = 1;
   bool stop = false;  // a failure: no more pieces, none further made
   const PieceMaker* make = nullptr;
   const OutputTarget* target = nullptr;
 };
+
+// The turns to run, under the lock.  A worker gives its turn up to the
+// writer that wants one, else to a worker waiting for one.
+void give_turn(Pieces& s) {
+  --s.running;
+  if (s.writer_wants) {
+    s.writer_wakes.notify_one();
+  } else if (s.turn_waiting > 0) {
+    s.turn_wakes.notify_one();
+  }
+}
+
+// A failure lets every worker run on, to its end.
+void take_turn(Pieces& s, std::unique_lock<std::mutex>& hold) {
+  auto free = [&] { return s.stop || (s.running < s.run_limit && !s.writer_wants); };
+  if (!free()) {
+    ++s.turn_waiting;
+    s.turn_wakes.wait(hold, free);
+    --s.turn_waiting;
+  }
+  ++s.running;
+}
+
+// The writer's turn, before all the workers' that wait.
+void take_writer_turn(Pieces& s, std::unique_lock<std::mutex>& hold) {
+  if (s.running >= s.run_limit) {
+    s.writer_wants = true;
+    s.writer_wakes.wait(hold, [&] { return s.running < s.run_limit; });
+    s.writer_wants = false;
+  }
+  ++s.running;
+  // Turns given up while the writer waited for one are the workers' again.
+  if (s.running < s.run_limit && s.turn_waiting > 0) s.turn_wakes.notify_one();
+}
+
+void give_writer_turn(Pieces& s) {
+  --s.running;
+  if (s.turn_waiting > 0) s.turn_wakes.notify_one();
+}
+
+// What a block made and not yet written holds of the memory: all of its
+// room and its bookkeeping.
+constexpr std::size_t kBlockBookkeeping = 64;
+std::size_t held_by(const Block& b) { return b.capacity + kBlockBookkeeping; }
+
+// A block written or emptied, for the next pieces, under the lock; only
+// blocks that a piece may take again are kept.
+void keep_spare(Pieces& s, Block b) {
+  if (b.capacity >= kFirstBlock && s.spare.size() < s.spare_limit) {
+    b.size = 0;
+    s.spare.push_back(std::move(b));
+  }
+}
 
 // One piece's bytes into blocks, each handed over when full.  The groups are
 // encoded straight into the free end of the block (the sink's room).
@@ -77,8 +138,10 @@ class PieceSink final : public ByteSink {
     return fill_room(bytes, n, [this](std::size_t left) { return next_block(left); });
   }
 
-  // The last block, however full, to the writer.
-  void finish() { hand_over(); }
+  // The last block, however full, to the writer; one mostly empty goes as a
+  // copy of its bytes alone, so that a small piece made far ahead holds
+  // little more than its bytes.
+  void finish() { hand_over(true); }
 
  private:
   Status next_block(std::size_t wanted) {
@@ -94,10 +157,12 @@ class PieceSink final : public ByteSink {
       auto may_go_on = [&] {
         return s.stop || (piece_ == s.written ? mine.full_bytes < kHeadHeld : s.held < s.held_limit);
       };
-      if (!may_go_on()) {
+      if (!may_go_on() || s.writer_wants) {
+        give_turn(s);
         ++s.room_waiting;
         s.room_wakes.wait(hold, may_go_on);
         --s.room_waiting;
+        take_turn(s, hold);
       }
       if (shared_.stop) return Status::failed;
       // The smallest that is large enough, so that the large ones stay
@@ -120,13 +185,26 @@ class PieceSink final : public ByteSink {
     return Status::ok;
   }
 
-  void hand_over() {
+  void hand_over(bool last = false) {
     if (block_.bytes == nullptr) return;
     block_.size = block_.capacity - room();
     set_free(nullptr, 0);
+    Block emptied;
+    if (last && block_.size > 0 && block_.size < block_.capacity / 4) {
+      Block tight;
+      tight.bytes = try_allocate<std::uint8_t>(block_.size);
+      // Without memory for the copy the block goes as it is.
+      if (tight.bytes != nullptr) {
+        std::memcpy(tight.bytes.get(), block_.bytes.get(), block_.size);
+        tight.size = tight.capacity = block_.size;
+        emptied = std::move(block_);
+        block_ = std::move(tight);
+      }
+    }
     std::lock_guard<std::mutex> hold(shared_.lock);
+    if (emptied.bytes != nullptr) keep_spare(shared_, std::move(emptied));
     if (block_.size > 0) {
-      shared_.held += block_.size;
+      shared_.held += held_by(block_);
       Pieces::Piece& piece = shared_.piece[static_cast<std::size_t>(piece_)];
       piece.full_bytes += block_.size;
       piece.full.push_back(std::move(block_));
@@ -147,31 +225,37 @@ struct WorkerStart {
 };
 
 void make_pieces(Pieces& s, int worker) {
+  std::unique_lock<std::mutex> hold(s.lock);
+  take_turn(s, hold);
   for (;;) {
-    int p;
-    {
-      std::unique_lock<std::mutex> hold(s.lock);
-      s.worker_wakes.wait(hold, [&] { return s.stop || s.next >= s.count || s.next <= s.written + s.ahead; });
-      if (s.stop || s.next >= s.count) return;
-      p = s.next++;
+    if (s.writer_wants) {
+      give_turn(s);
+      take_turn(s, hold);
     }
-    PieceSink sink(s, p);
-    DxfWriter w{sink, *s.target};
-    const Status made = (*s.make)(w, p, worker);
-    sink.finish();
-    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.stop || s.next >= s.count) break;
+    const int p = s.next++;
+    hold.unlock();
+    Status made;
+    {
+      PieceSink sink(s, p);
+      DxfWriter w{sink, *s.target};
+      made = (*s.make)(w, p, worker);
+      sink.finish();
+    }
+    hold.lock();
     Pieces::Piece& piece = s.piece[static_cast<std::size_t>(p)];
     piece.done = true;
     piece.status = made;
     if (failed(made)) {
       s.stop = true;
-      s.worker_wakes.notify_all();
       s.writer_wakes.notify_all();
       s.room_wakes.notify_all();
+      s.turn_wakes.notify_all();
     } else if (s.writer_waiting && p == s.written) {
       s.writer_wakes.notify_one();
     }
   }
+  give_turn(s);
 }
 
 void* run_worker(void* start) {
@@ -200,18 +284,23 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
         done = piece.done;
         made = piece.status;
         if (s.stop && !done && blocks.empty()) return Status::failed;
+        if (!blocks.empty()) take_writer_turn(s, hold);
       }
+      Status sent = Status::ok;
       for (const Block& b : blocks) {
-        if (failed(w.sink.write(b.bytes.get(), b.size))) return Status::failed;
+        sent = w.sink.write(b.bytes.get(), b.size);
+        if (failed(sent)) break;
       }
       {
         std::lock_guard<std::mutex> hold(s.lock);
+        if (!blocks.empty()) give_writer_turn(s);
         for (Block& b : blocks) {
-          s.held -= b.size;
-          if (s.spare.size() < s.spare_limit) s.spare.push_back(std::move(b));
+          s.held -= held_by(b);
+          keep_spare(s, std::move(b));
         }
         if (s.room_waiting > 0 && s.held < s.held_limit) s.room_wakes.notify_all();
       }
+      if (failed(sent)) return Status::failed;
       if (done) {
         // The piece's last blocks were handed over before it was marked
         // done, so the swap above took them all.
@@ -221,8 +310,7 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
     }
     std::lock_guard<std::mutex> hold(s.lock);
     s.written = p + 1;
-    // One more piece may be taken, and the next piece's worker goes on.
-    s.worker_wakes.notify_one();
+    // The next piece's worker goes on.
     if (s.room_waiting > 0) s.room_wakes.notify_all();
   }
   return Status::ok;
@@ -246,11 +334,11 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
   Pieces s;
   s.piece = std::make_unique<Pieces::Piece[]>(static_cast<std::size_t>(work.pieces));
   s.count = work.pieces;
-  s.ahead = work.ahead > 0 ? work.ahead : workers;
+  s.run_limit = workers;
   s.held_limit = work.held_limit > 0 ? work.held_limit : static_cast<std::size_t>(workers) * (std::size_t{64} << 20);
   // Every block that may be held, so that the blocks are taken once and
   // used again rather than given back and taken afresh (a page fault a page).
-  s.spare_limit = s.held_limit / kLargestBlock + static_cast<std::size_t>(workers + s.ahead) + kHeadHeld / kLargestBlock;
+  s.spare_limit = s.held_limit / kLargestBlock + 2 * static_cast<std::size_t>(workers) + kHeadHeld / kLargestBlock;
   s.make = &make;
   s.target = &w.target;
   std::vector<WorkerStart> starts(static_cast<std::size_t>(workers));
@@ -268,8 +356,8 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
   {
     std::lock_guard<std::mutex> hold(s.lock);
     if (failed(written)) s.stop = true;
-    s.worker_wakes.notify_all();
     s.room_wakes.notify_all();
+    s.turn_wakes.notify_all();
   }
   for (pthread_t t : threads) pthread_join(t, nullptr);
   return written;
