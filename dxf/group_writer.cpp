@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -181,11 +182,94 @@ Status dxf_put_int32(DxfWriter& w, int code, std::int32_t value) {
   return put_ascii_integer(w, code, value);
 }
 
+namespace {
+
+// The longest text of a model real: a sign, "0.", four zeros and 17
+// digits in fixed notation, or the exponent form of the others.
+constexpr std::size_t kModelRealMax = 32;
+
+// The shortest decimal that, divided by `per_mm` and narrowed to single
+// precision, is v again, as its text at out (kModelRealMax bytes) and as
+// the double it reads as.  Rounding the scaled value to p significant
+// digits finds a p-digit decimal whenever the range that narrows to v holds
+// one (the nearest to its middle is in it); at 17 digits the scaled double
+// itself is the answer.
+std::size_t model_real_text(float v, double per_mm, char* out, double& value) {
+  const double scaled = static_cast<double>(v) * per_mm;
+  value = scaled;
+  if (v == 0) {
+    value = 0;  // no "-0"
+  } else {
+    char digits[kModelRealMax];
+    for (int p = 1; p <= 17; ++p) {
+      const auto end = std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::scientific, p).ptr;
+      double candidate = 0;
+      std::from_chars(digits, end, candidate);
+      if (static_cast<float>(candidate / per_mm) == v) {
+        value = candidate;
+        break;
+      }
+    }
+  }
+  // Fixed notation wherever it stays short (every coordinate and size), so
+  // that the numbers read as the model's.
+  const double magnitude = std::fabs(value);
+  const bool fixed = value == 0 || (magnitude >= 1e-5 && magnitude < 1e16);
+  const auto r = fixed ? std::to_chars(out, out + kModelRealMax, value, std::chars_format::fixed)
+                       : std::to_chars(out, out + kModelRealMax, value);
+  return static_cast<std::size_t>(r.ptr - out);
+}
+
+// A real group at full precision: `per_mm` times the drawn value, written
+// as model_real_text finds it.
+Status put_model_real(DxfWriter& w, int code, float drawn, double per_mm) {
+  if (!std::isfinite(drawn)) return Status::failed;
+  char text[kModelRealMax];
+  double value = 0;
+  const std::size_t length = model_real_text(drawn, per_mm, text, value);
+  if (!std::isfinite(value)) return Status::failed;
+  if (w.target.binary_dxf) {
+    return put_group<9>(w, [&](std::uint8_t* buf) {
+      buf[0] = static_cast<std::uint8_t>(code);
+      put_le_double(buf + 1, value);
+      return std::size_t{9};
+    });
+  }
+  return put_group<kCodeLineMax + kModelRealMax + 2>(w, [&](std::uint8_t* out) {
+    char* buf = reinterpret_cast<char*>(out);
+    std::size_t n = put_code_line(buf, code);
+    std::memcpy(buf + n, text, length);
+    n += length;
+    buf[n] = '\r';
+    buf[n + 1] = '\n';
+    return n + 2;
+  });
+}
+
+}  // namespace
+
+void use_model_units(DxfWriter& w, float units_per_mm, float vert_units_per_mm) {
+  if (!w.target.model_coordinates) return;
+  w.units.x_per_mm = units_per_mm;
+  w.units.y_per_mm = vert_units_per_mm;
+}
+
+Status dxf_put_measure(DxfWriter& w, int code, float value, SheetMeasure measure) {
+  const double per_mm = measure == SheetMeasure::y ? w.units.y_per_mm
+                        : measure == SheetMeasure::none ? 0.0
+                                                        : w.units.x_per_mm;
+  // A scale that is no positive number (a form never lets one through)
+  // leaves the value as drawn.
+  if (!(per_mm > 0) || !std::isfinite(per_mm)) return dxf_put_real(w, code, value);
+  return put_model_real(w, code, value, per_mm);
+}
+
 Status dxf_put_real(DxfWriter& w, int code, float value) {
   // An infinity or a not-a-number (from a damaged result or model data
   // file) has no text a DXF reader takes: refusing the group ends the
   // drawing as a failed write, so such a file is never kept as complete.
   if (!std::isfinite(value)) return Status::failed;
+  if (w.target.model_coordinates) return put_model_real(w, code, value, 1.0);
   if (w.target.binary_dxf) {
     return put_group<9>(w, [&](std::uint8_t* buf) {
       // The reader takes a double; widening a float is exact.
