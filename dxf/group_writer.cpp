@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "base/dxf_real_text.h"
 #include "base/little_endian.h"
@@ -188,36 +189,55 @@ namespace {
 // digits in fixed notation, or the exponent form of the others.
 constexpr std::size_t kModelRealMax = 32;
 
-// The shortest decimal that, divided by `per_mm` and narrowed to single
-// precision, is v again, as its text at out (kModelRealMax bytes) and as
-// the double it reads as.  Rounding the scaled value to p significant
-// digits finds a p-digit decimal whenever the range that narrows to v holds
+// The text of x in fixed notation wherever it stays short (every
+// coordinate and size), so that the numbers read as the model's; the
+// shortest that reads back as x.
+template <typename Real>
+std::size_t shortest_text(Real x, char* out) {
+  const double magnitude = std::fabs(static_cast<double>(x));
+  const bool fixed = magnitude == 0 || (magnitude >= 1e-5 && magnitude < 1e16);
+  const auto r = fixed ? std::to_chars(out, out + kModelRealMax, x, std::chars_format::fixed)
+                       : std::to_chars(out, out + kModelRealMax, x);
+  return static_cast<std::size_t>(r.ptr - out);
+}
+
+// The model value a drawn value v came from, as its text at out
+// (kModelRealMax bytes) and as the double that text reads as.  The model's
+// coordinates and sizes are single-precision numbers that the drawing
+// divides by `per_mm`: the single-precision number that gives v back so,
+// the nearest to v times per_mm, is the model's own, and its shortest text
+// is the model's text (a 7-digit northing to the unit, a half unit as a
+// half).  A value no such number gives (a position computed on the sheet)
+// is the shortest decimal that gives v back: rounding v times per_mm to p
+// significant digits finds one whenever the range that gives v back holds
 // one (the nearest to its middle is in it); at 17 digits the scaled double
 // itself is the answer.
 std::size_t model_real_text(float v, double per_mm, char* out, double& value) {
+  if (v == 0) return shortest_text(value = 0.0, out);  // no "-0"
   const double scaled = static_cast<double>(v) * per_mm;
-  value = scaled;
-  if (v == 0) {
-    value = 0;  // no "-0"
-  } else {
-    char digits[kModelRealMax];
-    for (int p = 1; p <= 17; ++p) {
-      const auto end = std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::scientific, p).ptr;
-      double candidate = 0;
-      std::from_chars(digits, end, candidate);
-      if (static_cast<float>(candidate / per_mm) == v) {
-        value = candidate;
-        break;
-      }
+  const auto gives_back = [&](double model) { return static_cast<float>(model / per_mm) == v; };
+  const float nearest = static_cast<float>(scaled);
+  float below = std::nextafter(nearest, -INFINITY), above = std::nextafter(nearest, INFINITY);
+  if (std::fabs(above - scaled) < std::fabs(below - scaled)) std::swap(below, above);
+  for (float model : {nearest, below, above}) {
+    if (std::isfinite(model) && gives_back(model)) {
+      const std::size_t length = shortest_text(model, out);
+      std::from_chars(out, out + length, value);
+      return length;
     }
   }
-  // Fixed notation wherever it stays short (every coordinate and size), so
-  // that the numbers read as the model's.
-  const double magnitude = std::fabs(value);
-  const bool fixed = value == 0 || (magnitude >= 1e-5 && magnitude < 1e16);
-  const auto r = fixed ? std::to_chars(out, out + kModelRealMax, value, std::chars_format::fixed)
-                       : std::to_chars(out, out + kModelRealMax, value);
-  return static_cast<std::size_t>(r.ptr - out);
+  value = scaled;
+  char digits[kModelRealMax];
+  for (int p = 1; p <= 17; ++p) {
+    const auto end = std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::scientific, p).ptr;
+    double candidate = 0;
+    std::from_chars(digits, end, candidate);
+    if (gives_back(candidate)) {
+      value = candidate;
+      break;
+    }
+  }
+  return shortest_text(value, out);
 }
 
 // A real group at full precision: `per_mm` times the drawn value, written

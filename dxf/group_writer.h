@@ -60,12 +60,15 @@ void use_model_units(DxfWriter& w, float units_per_mm, float vert_units_per_mm);
 [[nodiscard]] Status dxf_put_int32(DxfWriter& w, int code, std::int32_t value);
 [[nodiscard]] Status dxf_put_real(DxfWriter& w, int code, float value);
 // A real that measures the sheet: as dxf_put_real in mm of drawing; in a
-// drawing in model units the value times its units per mm.  The text (and
-// the binary double) is the shortest decimal that, divided by the units per
-// mm and narrowed to single precision, gives the drawn value back: a model
-// coordinate the drawing divided by its units per mm comes back as the
-// model wrote it (a 7-digit northing to the unit), and a computed position
-// with the digits its single-precision value holds.
+// drawing in model units the value times its units per mm, as the model
+// has it.  The model's numbers are single precision and the drawing divides
+// them by the units per mm: the single-precision number that, so divided,
+// gives the drawn value back is written, as its shortest text (ASCII) or
+// the double of that text (binary), so that a model coordinate comes back
+// as the model wrote it (a 7-digit northing to the unit).  A position that
+// no such number gives (one computed on the sheet) is the shortest decimal
+// that gives it back.  Every other real of such a drawing is the shortest
+// text of its single-precision value.
 [[nodiscard]] Status dxf_put_measure(DxfWriter& w, int code, float value, SheetMeasure measure);
 [[nodiscard]] Status dxf_put_string(DxfWriter& w, int code, std::string_view text);
 
