@@ -140,14 +140,15 @@ TEST_F(ShellTest, TitleScreenAndFileListCellByCell) {
 }
 
 TEST(ResultNames, KeepsThirdExtensionLetterGOrPInEitherCase) {
-  std::vector<FileName> names;
-  for (const char* n : {"A.KRG", "B.krp", "C.KR", "D.KRX", "E", "F.G.KRG", "G.XXP", "H.KRGX"}) names.emplace_back(n);
-  const int kept = keep_result_names(names, static_cast<int>(names.size()));
+  std::vector<ListedFile> files;
+  for (const char* n : {"A.KRG", "B.krp", "C.KR", "D.KRX", "E", "F.G.KRG", "G.XXP", "H.KRGX", "averyveryverylongname.KRG"})
+    files.push_back(listed_file(n));
+  keep_result_names(files);
   std::vector<std::string> got;
-  for (int i = 0; i < kept; ++i) got.push_back(names[static_cast<std::size_t>(i)].str());
-  // "F.G.KRG": the third letter after the first "." is "R".
-  EXPECT_EQ(got, (std::vector<std::string>{"A.KRG", "B.krp", "G.XXP", "H.KRGX"}));
-  EXPECT_TRUE(names[4].is_blank());
+  for (const ListedFile& f : files) got.push_back(f.name);
+  // "F.G.KRG": the third letter after the first "." is "R".  A name shown
+  // shortened is judged by its name on the disk.
+  EXPECT_EQ(got, (std::vector<std::string>{"A.KRG", "B.krp", "G.XXP", "H.KRGX", "averyveryverylongname.KRG"}));
 }
 
 TEST_F(ShellTest, NoResultFilesWarnsAndEscInTheDirectoryWindowEnds) {
@@ -289,6 +290,10 @@ class SyncOrder final : public ForwardingFileSystem {
     steps.push_back("replace " + std::string(to));
     return inner_.replace(from, to);
   }
+  Status rename(std::string_view from, std::string_view to) override {
+    steps.push_back("rename " + std::string(to));
+    return inner_.rename(from, to);
+  }
   Status sync_directory(std::string_view d) override {
     steps.push_back("sync directory '" + std::string(d) + "'");
     return inner_.sync_directory(d);
@@ -297,24 +302,6 @@ class SyncOrder final : public ForwardingFileSystem {
  private:
   int drawing_ = -1;
 };
-
-// A directory whose result files all have names the list cannot show: the
-// list says that names were left out, and does not claim there are no map
-// files; Esc in the directory window ends.
-TEST_F(ShellTest, OnlyNamesThatCannotBeShownSaySoInsteadOfNoMapFiles) {
-  dir.write("ДЛИННОЕИМЯ.KRG", {'V', '3', 'K', 'G'});  // 14 characters
-  dir.write("MAP.KR", {'V', '3', 'K', 'G'});
-  push({kKeyEnter, kKeyEsc});
-  run();
-  EXPECT_TRUE(box_shown(console.frames, "Some names not shown !"));
-  EXPECT_FALSE(box_shown(console.frames, "No map files in current directory"));
-  bool asked = false;  // the directory window came next
-  for (const CellArray& f : console.frames)
-    asked = asked || cell_text(f, 13, 1, 80).find("Change current drive/path to :") != std::string::npos;
-  EXPECT_TRUE(asked);
-  EXPECT_TRUE(console.keys.empty());
-  EXPECT_EQ(console.fallback_reads, 0);
-}
 
 // ------------------------------------------------------- output target
 
@@ -433,29 +420,53 @@ TEST_F(OutputTargetTest, TypedNamesGetDxfAppended) {
     // The accepted line shows the first 24 characters, then 4 blanks.
     EXPECT_EQ(cell_text(screen.cells, 15, 41, 28), (c.path + std::string(28, ' ')).substr(0, 24) + "    ");
   }
-  // The proposal is typed over, not cleared.
+  // The first key typed replaces the proposal; End goes after it, to add
+  // to it.
   console.keys.clear();
   push({Key{'X', 0x2D}, kKeyEnter, kKeyEnter, kKeyEnter});
   EXPECT_EQ(ask("MAP1.KRG"), 0);
-  EXPECT_EQ(path, "XAP1.DXF");
+  EXPECT_EQ(path, "X.DXF");
+  console.keys.clear();
+  push({kKeyEnd, Key{'_', 0x0C}, Key{'2', 0x03}, kKeyEnter, kKeyEnter, kKeyEnter});
+  EXPECT_EQ(ask("MAP1.KRG"), 0);
+  EXPECT_EQ(path, "MAP1_2.DXF");
+  // Typing stops at the field's end: ".DXF" beside it stays.
+  console.keys.clear();
+  for (int i = 0; i < 30; ++i) console.push(Key{'y', 0x15});
+  push({kKeyEnter, kKeyEnter, kKeyEnter});
+  EXPECT_EQ(ask("MAP1.KRG"), 0);
+  EXPECT_EQ(path, std::string(24, 'y') + ".DXF");
   EXPECT_TRUE(dir.names().empty());
 }
 
-TEST_F(OutputTargetTest, BlankAndWideCharactersAreRefusedInTheName) {
-  // "A B" cannot be typed with its blank, nor a code page 866 letter.
-  push({Key{'A', 0x1E}, Key{' ', 0x39}, Key{0xA0, 0x21}, Key{'B', 0x30}, kKeyEnter, kKeyEnter, kKeyEnter});
+TEST_F(OutputTargetTest, BlanksAndCyrillicAreTakenInTheName) {
+  // "my map Карта", the letters in code page 866 as the keyboard gives them.
+  push({Key{'m', 0x32}, Key{'y', 0x15}, Key{' ', 0x39}, Key{'m', 0x32}, Key{'a', 0x1E}, Key{'p', 0x19},
+        Key{' ', 0x39}, Key{0x8A, 0x13}, Key{0xA0, 0x21}, Key{0xE0, 0x23}, Key{0xE2, 0x31}, Key{0xA0, 0x21},
+        kKeyEnter, kKeyEnter, kKeyEnter});
   EXPECT_EQ(ask("M.KRG"), 0);
-  EXPECT_EQ(path, "AB.DXF");
+  EXPECT_EQ(path, "my map \x8A\xA0\xE0\xE2\xA0.DXF");
+  EXPECT_TRUE(dir.names().empty());  // the creation test under "my map Карта.DXF" left nothing
+}
+
+TEST_F(OutputTargetTest, AnEmptyNameIsRefusedWithAMessage) {
+  // The proposal deleted: Enter shows why under the field; the key that
+  // closes the message is a key of the field.
+  push({kKeyDel, kKeyDel, kKeyEnter, Key{'A', 0x1E}, kKeyEnter, kKeyEnter, kKeyEnter});
+  EXPECT_EQ(ask("M1.KRG"), 0);
+  EXPECT_EQ(path, "A.DXF");
+  EXPECT_TRUE(shown(console.frames, 17, 37, "No name ! Type a file name"));
+  EXPECT_TRUE(dir.names().empty());
 }
 
 TEST_F(OutputTargetTest, ExistingFileAsksAndAnotherKeyGoesBackToTheField) {
   dir.write("MAP1.DXF", {'o', 'l', 'd'});
   dir.write("MAP2.DXF", {'o', 'l', 'd'});
-  // Enter: "Exists !"; "Z" goes into the field at the cursor; Enter: ZAP1
-  // is new.
-  push({kKeyEnter, Key{'Z', 0x2C}, kKeyEnter, kKeyEnter, kKeyEnter});
+  // Enter: "Exists !"; End goes into the field, after the name; "b" is
+  // added; Enter: MAP1b is new.
+  push({kKeyEnter, kKeyEnd, Key{'b', 0x30}, kKeyEnter, kKeyEnter, kKeyEnter});
   EXPECT_EQ(ask(), 0);
-  EXPECT_EQ(path, "ZAP1.DXF");
+  EXPECT_EQ(path, "MAP1b.DXF");
   bool asked = false;
   for (const CellArray& f : console.frames) {
     if (cell_text(f, 16, 39, 24) == "Exists ! Enter - replace") {
@@ -626,11 +637,15 @@ TEST_F(DispatchTest, TheDrawingReachesTheDiskBeforeItTakesItsNameAndTheNameAfter
   write_block_map("A.KRG");
   fs::create_directory(dir.path() / "out");
   choice.output_path.assign("out/OUT.DXF");
-  SyncOrder files(posix);
-  dispatch(files, kKeeping);
-  EXPECT_EQ(files.steps, (std::vector<std::string>{"create", "sync drawing", "close drawing", "replace out/OUT.DXF",
-                                                   "sync directory 'out'"}));
-  EXPECT_TRUE(dir.exists("out/OUT.DXF"));
+  // A new name is taken by a rename that replaces nothing, an earlier
+  // file's by one that replaces it.
+  for (const char* taking : {"rename out/OUT.DXF", "replace out/OUT.DXF"}) {
+    SyncOrder files(posix);
+    dispatch(files, kKeeping);
+    EXPECT_EQ(files.steps,
+              (std::vector<std::string>{"create", "sync drawing", "close drawing", taking, "sync directory 'out'"}));
+    EXPECT_TRUE(dir.exists("out/OUT.DXF"));
+  }
 }
 
 TEST_F(DispatchTest, OutcomeOneKeepsNothingAndLeavesAnEarlierFileAsItWas) {
@@ -736,6 +751,20 @@ TEST_F(ShellTest, CyrillicResultNameFromTheListToTheDrawing) {
   EXPECT_GT(r.on_layer("FAC2"), 0) << r.output;  // the labels of the data points
 }
 
+// A long name is listed shortened with its mark, proposes its whole stem
+// as the output name and is opened by its real bytes.
+TEST_F(ShellTest, ALongResultNameFromTheListToTheDrawing) {
+  ASSERT_FALSE(bin_dir.empty());
+  write_block_map("averyveryverylongname.KRG");
+  push_block_map_export(console, Export{false, false}, false);
+  run();
+  EXPECT_TRUE(console.keys.empty());
+  EXPECT_EQ(console.fallback_reads, 0);
+  EXPECT_TRUE(shown(console.frames, 8, 10, "averyve~.KRG"));
+  EXPECT_TRUE(shown(console.frames, 15, 41, "averyveryverylongname"));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"TEST.MDL", "averyveryverylongname.DXF", "averyveryverylongname.KRG"}));
+}
+
 TEST_F(ShellTest, CancelledFormLeavesAnEarlierDrawingAsItWas) {
   write_block_map("MAP1.KRG");
   dir.write("MAP1.DXF", {'o', 'l', 'd'});
@@ -782,6 +811,44 @@ TEST_F(ShellTest, OutputThatIsADanglingLinkIsRefusedAndNothingIsMadeWhereItPoint
   EXPECT_FALSE(fs::exists(dir.path() / "nowhere.dxf"));
   EXPECT_TRUE(fs::is_symlink(dir.path() / "MAP1.DXF"));
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"MAP1.DXF", "MAP1.KRG", "TEST.MDL"}));
+}
+
+// NAME.DXF as a link to a file the export reads (the model data file, the
+// result itself, the help file or the configuration): refused with a box
+// naming both before the form, the file untouched to its time.
+TEST_F(ShellTest, OutputThatLeadsToAFileTheExportReadsIsRefused) {
+  ASSERT_FALSE(bin_dir.empty());
+  const struct Case {
+    std::string target, line1, line2;
+  } cases[] = {
+      {"TEST.MDL", "The output is the model data file", "MAP1.DXF = TEST.MDL"},
+      {"MAP1.KRG", "The output is the result file", "MAP1.DXF = MAP1.KRG"},
+      {"./sub/../MAP1.KRG", "The output is the result file", "MAP1.DXF = MAP1.KRG"},
+      {bin_dir + "/vrkacad.hlp", "The output is the help file", "MAP1.DXF = vrkacad.hlp"},
+      {bin_dir + "/config.vrk", "The output is the configuration file", "MAP1.DXF = config.vrk"},
+  };
+  write_block_map("MAP1.KRG");
+  fs::create_directory(dir.path() / "sub");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::vector<unsigned char> before = dir.read(c.target);
+    const fs::file_time_type time = fs::last_write_time(dir.path() / c.target);
+    fs::remove(dir.path() / "MAP1.DXF");
+    fs::create_symlink(c.target, dir.path() / "MAP1.DXF");
+    console.frames.clear();
+    // The list, the name, "Exists !", file type, code page, the box, Esc.
+    push({kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEsc});
+    run();
+    EXPECT_EQ(console.fallback_reads, 0);
+    EXPECT_TRUE(box_shown(console.frames, c.line1));
+    bool named = false;
+    for (const CellArray& f : console.frames) named = named || cell_text(f, 10, 21, 44).find(c.line2) != std::string::npos;
+    EXPECT_TRUE(named) << c.line2;
+    EXPECT_EQ(dir.read(c.target), before);
+    EXPECT_EQ(fs::last_write_time(dir.path() / c.target), time);
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "MAP1.DXF"));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"MAP1.DXF", "MAP1.KRG", "TEST.MDL", "sub"}));
+  }
 }
 
 TEST_F(ShellTest, EscInTheOutputWindowBringsBackAFreshList) {
