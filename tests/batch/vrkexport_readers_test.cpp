@@ -97,15 +97,16 @@ double number(const std::string& text) { return std::strtod(text.c_str(), nullpt
 // precision holds exactly, one of them a half unit and one a quarter off
 // the integers.
 constexpr float kOriginX = 512300, kOriginY = 4512300;
+constexpr float kOriginZ = 150;
 struct ModelPoint {
   const char* label;
-  float x, y;
+  float x, y, z;
 };
 const ModelPoint kPoints[] = {
-    {"P1", 512310, 4512310},
-    {"P2", 512347.5f, 4512351},
-    {"P3", 512401, 4512423.5f},
-    {"P4", 512466.25f, 4512399},
+    {"P1", 512310, 4512310, 160},
+    {"P2", 512347.5f, 4512351, 212.5f},
+    {"P3", 512401, 4512423.5f, 299},
+    {"P4", 512466.25f, 4512399, 187.25f},
 };
 
 ProgramRun vrkexport(const fs::path& dir, const std::vector<std::string>& args) {
@@ -115,11 +116,17 @@ ProgramRun vrkexport(const fs::path& dir, const std::vector<std::string>& args) 
 // MAP.KRG (blocks with values rising to the upper right, every third one
 // failing the conditions) and MAP.KRP over the same grid, with the model
 // data file of the four points.
+// SECTION.KRG: the blocks as a cross-section from the origin along the
+// azimuth 0 (north), up from kOriginZ, every point within its band.
 void write_survey(const ScratchDir& dir) {
-  for (ResultForm form : {ResultForm::block_result, ResultForm::point_result}) {
+  for (ResultForm form : {ResultForm::block_result, ResultForm::point_result, ResultForm::block_result}) {
+    const bool section = form == ResultForm::block_result && fs::exists(dir.path() / "MAP.KRG");
     ResultHeader h = sample_result_header(form);
+    h.drawing_kind = section ? kCrossSection : kMapOfVariable;
     h.origin_x = kOriginX;
     h.origin_y = kOriginY;
+    h.origin_z = kOriginZ;
+    h.data_band = 100;
     h.col_step = h.row_step = 25;
     h.ncols = 8;
     h.nrows = 6;
@@ -132,10 +139,11 @@ void write_survey(const ScratchDir& dir) {
       for (int col = 1; col <= h.ncols; ++col)
         records.push_back(record_at(col, row, 90.0f * static_cast<float>(col) + 60.0f * static_cast<float>(row),
                                     (col + row) % 3 == 0 ? 0 : 1));
-    write_result_file(dir.file(form == ResultForm::block_result ? "MAP.KRG" : "MAP.KRP"), h, records);
+    write_result_file(
+        dir.file(section ? "SECTION.KRG" : form == ResultForm::block_result ? "MAP.KRG" : "MAP.KRP"), h, records);
   }
-  ModelFileLayout model = simple_model(2, 1, 0);
-  for (const ModelPoint& p : kPoints) model.points.push_back({p.label, {p.x, p.y, 250.0f}});
+  ModelFileLayout model = simple_model(3, 1, 0);
+  for (const ModelPoint& p : kPoints) model.points.push_back({p.label, {p.x, p.y, p.z, 250.0f}});
   dir.write("TEST.MDL", model_file_bytes(model));
 }
 
@@ -200,6 +208,39 @@ TEST(VrkexportReaders, ModelCoordinatesPutTheDataPointsAndTheGridAtTheirModelVal
       if (f[1] != "GRI") continue;
       EXPECT_EQ(number(f[3]), 7.5) << f[6];
     }
+  }
+}
+
+TEST(VrkexportReaders, ACrossSectionInModelUnitsRunsAlongItsStartAndUpItsElevations) {
+  // 3 units a millimetre along the section, 2 up: the data points at their
+  // distance from the section's start (northward, the azimuth 0) and at
+  // their elevation.
+  ScratchDir dir;
+  write_survey(dir);
+  const ProgramRun r = vrkexport(dir.path(), {"--model-coordinates", "--ascii", "--units-per-mm", "3",
+                                              "--vert-units-per-mm", "2", "-o", "section.dxf", "SECTION.KRG"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const ReadersView v = view_of(dir.path() / "section.dxf");
+  ASSERT_TRUE(v.view_ok) << v.output;
+  // The elevations exact; the distances as the drawing turns the points
+  // onto the section (its sine and cosine of the azimuth in single
+  // precision put them a few millionths off).
+  std::map<double, double> along_at;  // elevation -> distance
+  for (const Fields& f : v.of("INSERT"))
+    if (f[1] == "FAC" && f[2] == "PROBA" && number(f[3]) <= 200) along_at[number(f[4])] = number(f[3]);
+  ASSERT_EQ(along_at.size(), std::size(kPoints)) << v.output;
+  for (const ModelPoint& p : kPoints) {
+    ASSERT_EQ(along_at.count(p.z), 1u) << p.label << "\n" << v.output;
+    EXPECT_NEAR(along_at[p.z], p.y - kOriginY, 1e-4) << p.label;
+  }
+  // The frame's lower left corner is the section's start at the lowest
+  // elevation; the texts keep the horizontal scale.
+  bool corner = false;
+  for (const Fields& f : v.of("LINE")) corner = corner || (f[1] == "GRI" && number(f[2]) == 0 && number(f[3]) == kOriginZ);
+  EXPECT_TRUE(corner) << v.output;
+  for (const Fields& f : v.of("TEXT")) {
+    if (f[1] != "GRI") continue;
+    EXPECT_EQ(number(f[3]), 7.5) << f[6];
   }
 }
 
