@@ -244,6 +244,34 @@ TEST(VrkexportReaders, ACrossSectionInModelUnitsRunsAlongItsStartAndUpItsElevati
   }
 }
 
+TEST(VrkexportReaders, AContourMapInModelUnitsIsTheSameOnSeveralThreads) {
+  // The levels made on threads of their own are drawn at the drawing's
+  // scale: their labels stand on the grid in model units, and the bytes
+  // are those of one thread.
+  ScratchDir dir;
+  write_survey(dir);
+  for (const char* threads : {"1", "3"}) {
+    // Half a unit a millimetre: a sheet large enough for labels.
+    const ProgramRun r = vrkexport(dir.path(), {"--model-coordinates", "--ascii", "--units-per-mm", "0.5", "--threads",
+                                                threads, "-o", std::string(threads) + ".dxf", "MAP.KRP"});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  EXPECT_EQ(dir.read("1.dxf"), dir.read("3.dxf"));
+  const ReadersView v = view_of(dir.path() / "3.dxf");
+  ASSERT_TRUE(v.view_ok) << v.output;
+  int labels = 0;
+  for (const Fields& f : v.of("TEXT")) {
+    if (f[1] != "ISON") continue;
+    ++labels;
+    EXPECT_GE(number(f[4]), kOriginX) << f[6];
+    EXPECT_LE(number(f[4]), kOriginX + 200) << f[6];
+    EXPECT_GE(number(f[5]), kOriginY) << f[6];
+    EXPECT_LE(number(f[5]), kOriginY + 150) << f[6];
+    EXPECT_EQ(number(f[3]), 0.9) << f[6];  // 1.8 mm on the sheet
+  }
+  EXPECT_GT(labels, 0) << v.output;
+}
+
 TEST(VrkexportReaders, WithoutTheOptionTheDrawingStaysInMillimetres) {
   ScratchDir dir;
   write_survey(dir);
