@@ -73,6 +73,7 @@ struct Pieces {
   bool stop = false;  // a failure: no more pieces, none further made
   const PieceMaker* make = nullptr;
   const OutputTarget* target = nullptr;
+  ModelUnits units;  // the drawing's: every piece is drawn at its scale
 };
 
 // The turns to run, under the lock.  A worker gives its turn up to the
@@ -238,7 +239,7 @@ void make_pieces(Pieces& s, int worker) {
     Status made;
     {
       PieceSink sink(s, p);
-      DxfWriter w{sink, *s.target};
+      DxfWriter w{sink, *s.target, s.units};
       made = (*s.make)(w, p, worker);
       sink.finish();
     }
@@ -341,6 +342,7 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
   s.spare_limit = s.held_limit / kLargestBlock + 2 * static_cast<std::size_t>(workers) + kHeadHeld / kLargestBlock;
   s.make = &make;
   s.target = &w.target;
+  s.units = w.units;
   std::vector<WorkerStart> starts(static_cast<std::size_t>(workers));
   std::vector<pthread_t> threads;
   threads.reserve(static_cast<std::size_t>(workers));
