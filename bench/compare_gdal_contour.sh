@@ -58,7 +58,9 @@ for n in "$@"; do
 done
 awk 'NR > 1 {
        l = log($1 / n)
-       printf "N=%s to %s: gdal_contour time ~ N^%.2f, export time ~ N^%.2f, export DXF ~ N^%.2f, export time ~ DXF^%.2f\n",
-         n, $1, log($2 / g) / l, log($3 / o) / l, log($4 / d) / l, log($3 / o) / log($4 / d)
+       printf "N=%s to %s: gdal_contour time ~ N^%.2f, export time ~ N^%.2f", n, $1, log($2 / g) / l, log($3 / o) / l
+       # With the output free the DXF has no size.
+       if ($4 > 0 && d > 0) printf ", export DXF ~ N^%.2f, export time ~ DXF^%.2f", log($4 / d) / l, log($3 / o) / log($4 / d)
+       printf "\n"
      }
      { n = $1; g = $2; o = $3; d = $4 }' medians.txt

@@ -131,7 +131,7 @@ Status trace_levels_on_threads(ContourOutput& out, const ContourGrid& grid, Edge
   }
   // Without memory for the block ranges every block is scanned.
   StartEdgeBlocks blocks;
-  (void)blocks.build(grid);
+  (void)blocks.build(grid, static_cast<int>(threads.size()));
   const std::unique_ptr<std::atomic<int>[]> found(new std::atomic<int>[static_cast<std::size_t>(levels.count)]);
   for (int l = 0; l < levels.count; ++l) found[static_cast<std::size_t>(l)].store(0, std::memory_order_relaxed);
 
