@@ -179,15 +179,14 @@ class PosixFileSystem final : public FileSystem {
   Status same_file(std::string_view a, std::string_view b, bool& same) override;
   Status copy_mode(std::string_view from, std::string_view to) override;
   std::string error_text() const override;
-  // The kernel's calls serve every thread; the last failure is noted in
-  // atomics, so that failures on two threads at once stay defined.
+  // The kernel's calls serve every thread; each failure carries its own
+  // cause in its status.
   bool serves_threads() const override { return true; }
 
  private:
-  // Notes errno (or a cause of our own) and answers Status::failed.
+  // The failure of errno (or of a cause of our own), noted for error_text.
   Status fail();
-  Status fail(const char* cause);
-  std::atomic<const char*> cause_{nullptr};
+  Status fail(int error);
   std::atomic<int> error_{0};
 };
 

@@ -17,9 +17,10 @@
 #include "base/critical_error.h"
 #include "base/file_system.h"
 #include "batch/answers.h"
+#include "batch/report_text.h"
 #include "contour/contour_point_file.h"
 #include "drawing/export_file.h"
-#include "screen/screen.h"
+#include "exports/export_table.h"
 
 namespace vrk {
 namespace {
@@ -37,16 +38,6 @@ std::string number(double v) {
   std::snprintf(text, sizeof text, "%g", v);
   return text;
 }
-
-// The screen of an export without a terminal: every key wait is answered
-// with Enter (a message box is passed over once its lines are told).
-class HeadlessConsole final : public Console {
- public:
-  void present(const CellArray&, int, int, std::uint16_t) override {}
-  Key read_key() override { return kKeyEnter; }
-  void flush_keyboard() override {}
-  void sound(int) override {}
-};
 
 // What a child process tells its parent, one line each: "W text" a
 // warning, "F text" the cause of the failure, "P done total" the progress,
@@ -71,33 +62,29 @@ class Report {
   int fd_;
 };
 
-// The message boxes of the export: an error box is the cause of the
-// failure, a warning box a warning.
-struct BoxListener {
-  Report& report;
-  std::string cause;
-  static void heard(void* context, std::string_view line1, std::string_view line2, bool warning) {
-    auto& self = *static_cast<BoxListener*>(context);
-    std::string text = trimmed_utf8(line1);
-    const std::string second = trimmed_utf8(line2);
-    if (!second.empty()) text += " " + second;
-    if (warning) {
-      self.report.send('W', text);
-    } else if (self.cause.empty()) {
-      self.cause = text;
-    }
-  }
-};
-
+// The contour levels begun, to the parent.
 class ProgressReport final : public ExportProgress {
  public:
   explicit ProgressReport(Report& report) : report_(report) {}
-  void steps_done(int done, int total) override {
-    report_.send('P', std::to_string(done) + " " + std::to_string(total));
+  void level_begun(int number, int levels) override {
+    report_.send('P', std::to_string(number - 1) + " " + std::to_string(levels));
   }
 
  private:
   Report& report_;
+};
+
+// The answers of the options, prepared before the export.
+class OptionAnswers final : public ExportAsker {
+ public:
+  explicit OptionAnswers(const ExportAnswers& answers) : answers_(answers) {}
+  Status ask(ExportQuestion, const ResultHeader&, DrawingSettings&, ExportAnswers& answers) override {
+    answers = answers_;
+    return Status::ok;
+  }
+
+ private:
+  const ExportAnswers& answers_;
 };
 
 // A scratch directory of the export's own, for the contour point file.
@@ -116,7 +103,8 @@ int export_one(const BatchOptions& options, const std::string& result, const std
     return 1;
   };
   FileHandle h;
-  if (failed(files.open(result, OpenMode::read, h))) return fail("cannot be opened: " + files.error_text());
+  if (const Status s = files.open(result, OpenMode::read, h); failed(s))
+    return fail("cannot be opened: " + cause_text(s));
   std::optional<ResultForm> form;
   ResultHeader header;
   const bool read = !failed(read_result_form(files, h, form));
@@ -137,39 +125,32 @@ int export_one(const BatchOptions& options, const std::string& result, const std
   report.send('K', kind_text(*form, header.drawing_kind));
   for (const std::string& w : prepared.warnings) report.send('W', w);
 
-  ExportRequest request;
-  request.result_path = result;
-  request.output_path = drawing;
-  request.result_form = *form;
-  request.answers = &prepared.answers;
+  OptionAnswers answers(prepared.answers);
+  ProgressReport progress(report);
+  ExportPlace run{files, prepared.target, prepared.settings, export_table(), answers, {}, &progress};
   {
     HeldTerminationSignals held;
-    request.scratch_directory = make_scratch_directory();
-    if (request.scratch_directory.empty()) return fail("no scratch directory can be made for the export");
-    note_unfinished_directory(request.scratch_directory.c_str());
+    run.scratch_directory = make_scratch_directory();
+    if (run.scratch_directory.empty())
+      return fail(std::string("no scratch directory can be made for the export: ") + std::strerror(errno));
+    note_unfinished_directory(run.scratch_directory.c_str());
   }
   // The model data file of the header is found beside the result, as
   // vrkacad finds it beside the results of its current directory.
   const std::string home = fs::path(result).parent_path().string();
-  bool kept = false;
-  HeadlessConsole console;
-  Screen screen(console);
-  screen.sound_on = false;
-  BoxListener listener{report, {}};
-  screen.on_message = BoxListener::heard;
-  screen.message_context = &listener;
-  ProgressReport progress(report);
-  request.progress = &progress;
-  if (failed(files.change_directory(home))) {
-    listener.cause = "cannot enter the directory of the result";
+  ExportReport outcome;
+  std::string cause;
+  if (const Status s = files.change_directory(home); failed(s)) {
+    cause = "cannot enter the directory of the result: " + cause_text(s);
   } else {
-    ExportPlace place{screen, files, prepared.target, prepared.settings, batch_export_table()};
-    kept = export_file(place, request);
+    outcome = export_file(run, result, drawing, *form);
+    if (failed(outcome.status)) cause = failure_text(outcome, drawing);
   }
-  (void)files.remove(request.scratch_directory + "/" + kContourPointFile);
-  (void)::rmdir(request.scratch_directory.c_str());
+  (void)files.remove(run.scratch_directory + "/" + kContourPointFile);
+  (void)::rmdir(run.scratch_directory.c_str());
   note_unfinished_directory(nullptr);
-  if (!kept) return fail(listener.cause.empty() ? "not written" : listener.cause);
+  if (!cause.empty()) return fail(cause);
+  if (const std::string w = warning_text(outcome); !w.empty()) report.send('W', w);
   std::uint64_t size = 0;
   if (!failed(files.open(drawing, OpenMode::read, h))) {
     (void)files.length(h, size);

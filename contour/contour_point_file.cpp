@@ -12,13 +12,14 @@ ContourPointFile::~ContourPointFile() {
 }
 
 Status ContourPointFile::open() {
+  if (buffer_ == nullptr || held_ == nullptr) return failure(ENOMEM);
   // A program ended by a signal while it traces leaves no "isol.tmp": the
   // name is noted before the file is made, so that no signal falls between.
   note_unfinished_file(signal_place_, name_.c_str());
-  if (failed(files_.open(name_, OpenMode::scratch, handle_))) {
+  if (const Status s = files_.open(name_, OpenMode::scratch, handle_); failed(s)) {
     handle_ = FileHandle{};
     note_unfinished_file(signal_place_, nullptr);
-    return Status::failed;
+    return s;
   }
   file_length_ = 0;
   finished_in_buffer_ = false;

@@ -114,7 +114,8 @@ Status trace_levels_on_threads(ContourOutput& out, const ContourGrid& grid, Edge
   const int wanted = std::min({out.threads, levels.count, kMaxTracingThreads});
   std::vector<std::unique_ptr<TracingThread>> threads;
   for (int k = 0; k < wanted; ++k) {
-    auto t = std::make_unique<TracingThread>();
+    std::unique_ptr<TracingThread> t(new (std::nothrow) TracingThread);
+    if (t == nullptr) return failure(ENOMEM);
     if (k == 0) {
       t->marks = &marks;
     } else {
@@ -130,18 +131,23 @@ Status trace_levels_on_threads(ContourOutput& out, const ContourGrid& grid, Edge
   };
   for (std::size_t k = 0; k < threads.size(); ++k) {
     const int n = static_cast<int>(k);
-    threads[k]->points = std::make_unique<ContourPointFile>(files, tracing_point_file(out.point_file, n), 1 + n);
-    if (failed(threads[k]->points->open())) {
+    threads[k]->points.reset(new (std::nothrow) ContourPointFile(files, tracing_point_file(out.point_file, n), 1 + n));
+    const Status opened = threads[k]->points != nullptr ? threads[k]->points->open() : failure(ENOMEM);
+    if (failed(opened)) {
       threads[k]->points.reset();
       remove_all();
       out.point_file_refused = true;
-      return Status::failed;
+      return opened;
     }
   }
   // Without memory for the block ranges every block is scanned.
   StartEdgeBlocks blocks;
   (void)blocks.build(grid);
-  const std::unique_ptr<std::atomic<int>[]> found(new std::atomic<int>[static_cast<std::size_t>(levels.count)]);
+  const std::unique_ptr<std::atomic<int>[]> found(new (std::nothrow) std::atomic<int>[static_cast<std::size_t>(levels.count)]);
+  if (found == nullptr) {
+    remove_all();
+    return failure(ENOMEM);
+  }
   for (int l = 0; l < levels.count; ++l) found[static_cast<std::size_t>(l)].store(0, std::memory_order_relaxed);
 
   auto make = [&](DxfWriter& w, int level, int thread) -> Status {
@@ -163,9 +169,9 @@ Status trace_levels_on_threads(ContourOutput& out, const ContourGrid& grid, Edge
     out.progress->level_begun(level + 1);
   };
   const int count = static_cast<int>(threads.size());
-  if (failed(write_pieces_in_order(out.dxf, PieceWork{levels.count, count, count}, make, begun))) {
+  if (const Status s = write_pieces_in_order(out.dxf, PieceWork{levels.count, count, count}, make, begun); failed(s)) {
     remove_all();
-    return Status::failed;
+    return s;
   }
   tell_found(levels.count - 1);
   if (failed(threads[0]->points->keep_last())) {

@@ -5,14 +5,13 @@
 
 #include "base/critical_error.h"
 #include "dxf/byte_sink.h"
-#include "screen/screen.h"
 
 namespace vrk {
 
-ExportFunction find_export(std::span<const ExportRow> table, ResultForm form, DrawingKind kind) {
+const ExportRow* find_export(std::span<const ExportRow> table, ResultForm form, DrawingKind kind) {
   if (!is_profile_kind(kind) && !is_map_kind(kind)) return nullptr;
   for (const ExportRow& row : table) {
-    if (row.form == form && row.profile == is_profile_kind(kind)) return row.run;
+    if (row.form == form && row.profile == is_profile_kind(kind)) return &row;
   }
   return nullptr;
 }
@@ -62,12 +61,12 @@ void discard(FileSystem& files, DrawingFile& d) {
 // leaves the earlier file or the new drawing, never an empty name.  An
 // earlier file keeps who may read and write it.
 [[nodiscard]] Status keep(FileSystem& files, DrawingFile& d) {
-  Status s = files.sync(d.handle);
-  if (failed(files.close(d.handle))) s = Status::failed;
+  const Status synced = files.sync(d.handle);
+  const Status s = first_failure(synced, files.close(d.handle));
   d.handle = FileHandle{};
-  if (failed(s)) return Status::failed;
+  if (failed(s)) return s;
   if (files.exists(d.target)) (void)files.copy_mode(d.target, d.temporary);
-  if (failed(files.replace(d.temporary, d.target))) return Status::failed;
+  if (const Status replaced = files.replace(d.temporary, d.target); failed(replaced)) return replaced;
   forget_unfinished_files();
   (void)files.sync_directory(d.directory);
   return Status::ok;
@@ -75,85 +74,91 @@ void discard(FileSystem& files, DrawingFile& d) {
 
 }  // namespace
 
-bool export_file(ExportPlace& place, const ExportRequest& request) {
-  Screen& s = place.screen;
+ExportReport export_file(ExportPlace& place, const std::string& result_path, const std::string& output_path,
+                         ResultForm form) {
   FileSystem& files = place.files;
 
   FileHandle result;
-  if (failed(files.open(request.result_path, OpenMode::read, result))) {
-    io_error_box(s);
-    return false;
-  }
+  if (const Status s = files.open(result_path, OpenMode::read, result); failed(s))
+    return export_failure(ExportCause::result_unopened, s);
   DrawingFile drawing;
-  if (failed(files.resolve(request.output_path, drawing.target))) {
-    // A link that leads nowhere: no file is made where it points.
+  if (const Status s = files.resolve(output_path, drawing.target); failed(s)) {
     (void)files.close(result);
-    error_box(s, "The output is a link", "to a file that does not exist");
-    return false;
+    // A link that leads nowhere: no file is made where it points.
+    if (error_number(s) == kDanglingLink) return export_failure(ExportCause::dangling_link, s);
+    return export_failure(ExportCause::output_refused, s, output_path);
   }
   // An earlier file of that name must be one a drawing can take the place
   // of: a directory, a FIFO or a device is refused before anything is
   // written, as it was when the output was opened in place.
   if (files.exists(drawing.target)) {
     FileHandle earlier;
-    if (failed(files.open(drawing.target, OpenMode::read, earlier))) {
+    if (const Status s = files.open(drawing.target, OpenMode::read, earlier); failed(s)) {
       (void)files.close(result);
-      io_error_box(s);
-      return false;
+      return export_failure(ExportCause::output_refused, s, drawing.target);
     }
     (void)files.close(earlier);
   }
   drawing.directory = directory_of(drawing.target);
-  bool made = false;
+  Status made = Status::failed;
   {
     // The temporary's name comes with its making: no signal between that
     // and its note (the threads of a drawing start only later).
     HeldTerminationSignals held;
-    made = !failed(files.create_unique(drawing.directory, drawing.temporary, drawing.handle));
-    if (made) note_unfinished_file(0, drawing.temporary.c_str());
+    made = files.create_unique(drawing.directory, drawing.temporary, drawing.handle);
+    if (!failed(made)) note_unfinished_file(0, drawing.temporary.c_str());
   }
-  if (!made) {
+  if (failed(made)) {
     (void)files.close(result);
-    io_error_box(s);
-    return false;
+    return export_failure(ExportCause::output_refused, made, drawing.target);
   }
 
   ResultHeader header;
-  if (failed(read_result_header(files, result, request.result_form, header))) {
-    discard(files, drawing);
-    (void)files.close(result);
-    io_error_box(s);
-    return false;
+  const ExportRow* row = nullptr;
+  ExportReport report;
+  ExportAnswers answers;
+  if (const Status s = read_result_header(files, result, form, header); failed(s)) {
+    report = export_failure(ExportCause::read_failed, s);
+  } else if (row = find_export(place.exports, form, header.drawing_kind); row == nullptr) {
+    report = export_failure(ExportCause::kind_not_drawable, Status::failed, std::to_string(header.drawing_kind));
+  } else if (!header_is_sound(header)) {
+    report = export_failure(ExportCause::damaged_result);
+  } else if (failed(place.asker.ask(row->ask, header, place.settings, answers))) {
+    report = export_failure(ExportCause::cancelled);
   }
-  const ExportFunction run = find_export(place.exports, request.result_form, header.drawing_kind);
-  if (run == nullptr || !header_is_sound(header)) {
+  if (failed(report.status)) {
     discard(files, drawing);
     (void)files.close(result);
-    if (run == nullptr) {
-      error_box(s, "Drawing kind " + std::to_string(header.drawing_kind), "cannot be drawn");
-    } else {
-      damaged_result_box(s);
-    }
-    return false;
+    return report;
   }
 
-  Status outcome = Status::failed;
-  bool written = false;
   {
     FileSink sink(files, drawing.handle);
     DxfWriter writer{sink, place.target};
-    ExportContext context{s,       files,          writer, place.settings, header, result, request.answers,
-                          request.scratch_directory, request.progress};
-    outcome = run(context);
+    ExportContext context{files, writer, place.settings, header, result, place.scratch_directory, place.progress};
+    report = row->draw(context, answers);
     // What the sink still holds reaches the file only now; a refusal here
     // is a failed write of the drawing all the same.
-    written = !failed(outcome) && !failed(sink.finish());
+    if (!failed(report.status)) {
+      if (const Status s = sink.finish(); failed(s)) report = write_failure(s);
+    } else if (report.cause == ExportCause::write_failed && error_number(report.status) == 0) {
+      // The sink keeps the cause of the write it refused.
+      report = write_failure(sink.finish());
+      if (!failed(report.status)) report = export_failure(ExportCause::write_failed);
+    }
   }
   (void)files.close(result);
-  if (written && !failed(keep(files, drawing))) return true;
+  if (!failed(report.status)) {
+    if (const Status s = keep(files, drawing); failed(s)) {
+      const FixedText<13> missing = report.missing_model_file;
+      report = write_failure(s);
+      report.missing_model_file = missing;
+    } else {
+      return report;
+    }
+  }
   discard(files, drawing);
-  if (!failed(outcome)) write_error_box(s);
-  return false;
+  return report;
 }
 
 }  // namespace vrk

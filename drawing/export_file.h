@@ -2,8 +2,9 @@
 // One export from a result file to a drawing file, shared by both front
 // ends: opens the result (read-only), creates the drawing under a unique
 // name beside the output (a symbolic link as the output leads to its
-// target), reads the header, runs the export of its form and kind and
-// closes both; the complete drawing takes the output's name in one rename.
+// target), reads the header, asks the question of its form and kind, draws
+// and closes both; the complete drawing takes the output's name in one
+// rename.
 
 #include <span>
 #include <string>
@@ -16,48 +17,56 @@
 
 namespace vrk {
 
-struct Screen;
-
-// One row of an export table: the export of one result form and one
-// group of drawing kinds.
+// One row of the export table: the export of one result form and one
+// group of drawing kinds, its question and its drawing.
 struct ExportRow {
   ResultForm form;
   bool profile;  // drawing kinds 0, 2, 5, 6; else 1, 3, 4
-  ExportFunction run;
+  ExportQuestion ask;
+  DrawFunction draw;
 };
 
 // The export of a drawing kind of a form; nullptr for a kind outside 0..6.
-ExportFunction find_export(std::span<const ExportRow> table, ResultForm form, DrawingKind kind);
+const ExportRow* find_export(std::span<const ExportRow> table, ResultForm form, DrawingKind kind);
 
 // A result whose geometry or class bounds are not numbers cannot be drawn.
 bool header_is_sound(const ResultHeader& h);
 
-// What one export is handed: both names as the disk knows them, and what
-// reaches the export's context beside the files.
-struct ExportRequest {
-  std::string result_path;
-  std::string output_path;
-  ResultForm result_form = ResultForm::block_result;
-  const ExportAnswers* answers = nullptr;
-  std::string scratch_directory;
-  ExportProgress* progress = nullptr;
+// The front end's answer to the question of an export: vrkacad shows the
+// form, vrkexport gives its options.  Fills the answers (and the drawing
+// settings the map forms fill) for the result of `header`; Status::failed
+// when the question was left (the export is cancelled).
+class ExportAsker {
+ public:
+  [[nodiscard]] virtual Status ask(ExportQuestion question, const ResultHeader& header, DrawingSettings& settings,
+                                   ExportAnswers& answers) = 0;
+
+ protected:
+  ~ExportAsker() = default;
 };
 
-// The run's records an export uses.
+// What one export from file to file is handed beside the two names.
 struct ExportPlace {
-  Screen& screen;
   FileSystem& files;
   const OutputTarget& target;
   DrawingSettings& settings;
   std::span<const ExportRow> exports;
+  ExportAsker& asker;
+  // Where the export keeps its scratch file; empty: the current directory.
+  std::string scratch_directory{};
+  ExportProgress* progress = nullptr;
 };
 
-// The export of one request.  Nothing is written under the output's name,
-// and an earlier file of that name stays as it was, when the header cannot
-// be read, the result's kind cannot be drawn or its header holds a value
-// that is not a number (each with its message box), when the export returns
-// 1, and when the drawing's last bytes cannot be written, the file cannot
-// be closed or renamed ("Write error !").  True when the drawing was kept.
-bool export_file(ExportPlace& place, const ExportRequest& request);
+// The export of `result_path` (of `form`) to `output_path`, both as the
+// disk knows them.  Nothing is written under the output's name, and an
+// earlier file of that name stays as it was, when the result cannot be
+// opened or its header read, the output is a link to nothing or a file a
+// drawing cannot replace, the result's kind cannot be drawn or its header
+// holds a value that is not a number, the question is left, the drawing
+// fails, or the drawing's last bytes cannot be written, the file cannot be
+// synced, closed or renamed.  The report says which, with the system's
+// cause; Status::ok when the drawing was kept.
+ExportReport export_file(ExportPlace& place, const std::string& result_path, const std::string& output_path,
+                         ResultForm form);
 
 }  // namespace vrk

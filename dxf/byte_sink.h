@@ -120,7 +120,8 @@ class FileSink final : public ByteSink {
   static Status write_direct(void* sink, const std::uint8_t* bytes, std::size_t n);
   void reserve_ahead(std::size_t n);
   void hint_written_back(std::uint64_t offset, std::uint64_t length);
-  Status failure();
+  // The first failure kept, with its cause (or Status::failed).
+  Status failure(Status cause = Status::failed);
   // The bytes in the buffer; the rest of it is the sink's room.
   std::size_t used() const { return pending(); }
   void set_used(std::size_t n) { set_free(base_ + n, failed_ ? 0 : capacity_ - n); }
@@ -155,6 +156,7 @@ class FileSink final : public ByteSink {
   std::size_t capacity_ = 0;
   bool direct_ = false, direct_tried_ = false;
   bool failed_ = false;
+  Status error_ = Status::ok;
 };
 
 // Keeps everything in memory.  Once it has refused a write it refuses every

@@ -3,11 +3,13 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "base/file_system.h"
@@ -63,6 +65,7 @@ struct Pieces {
   int written = 0;  // pieces wholly written
   int ahead = 1;
   bool stop = false;  // a failure: no more pieces, none further made
+  Status failure = Status::ok;  // the first piece's failure, with its cause
   const PieceMaker* make = nullptr;
   const OutputTarget* target = nullptr;
 };
@@ -113,7 +116,7 @@ class PieceSink final : public ByteSink {
     }
     if (block_.bytes == nullptr) {
       block_.bytes = try_allocate<std::uint8_t>(size);
-      if (block_.bytes == nullptr) return Status::failed;
+      if (block_.bytes == nullptr) return failure(ENOMEM);
       block_.capacity = size;
     }
     set_free(block_.bytes.get(), block_.capacity);
@@ -164,6 +167,7 @@ void make_pieces(Pieces& s, int worker) {
     piece.done = true;
     piece.status = made;
     if (failed(made)) {
+      if (!failed(s.failure)) s.failure = made;
       s.stop = true;
       s.worker_wakes.notify_all();
       s.writer_wakes.notify_all();
@@ -199,10 +203,10 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
         if (s.room_waiting > 0 && !blocks.empty()) s.room_wakes.notify_all();
         done = piece.done;
         made = piece.status;
-        if (s.stop && !done && blocks.empty()) return Status::failed;
+        if (s.stop && !done && blocks.empty()) return failed(s.failure) ? s.failure : Status::failed;
       }
       for (const Block& b : blocks) {
-        if (failed(w.sink.write(b.bytes.get(), b.size))) return Status::failed;
+        if (const Status put = w.sink.write(b.bytes.get(), b.size); failed(put)) return put;
       }
       {
         std::lock_guard<std::mutex> hold(s.lock);
@@ -215,7 +219,7 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
       if (done) {
         // The piece's last blocks were handed over before it was marked
         // done, so the swap above took them all.
-        if (failed(made)) return Status::failed;
+        if (failed(made)) return made;
         break;
       }
     }
@@ -231,7 +235,7 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
 Status one_by_one(DxfWriter& w, const PieceWork& work, const PieceMaker& make, const PieceBegun& begun) {
   for (int p = 0; p < work.pieces; ++p) {
     if (begun) begun(p);
-    if (failed(make(w, p, 0))) return Status::failed;
+    if (const Status made = make(w, p, 0); failed(made)) return made;
   }
   return Status::ok;
 }
@@ -244,7 +248,8 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
   if (workers <= 1) return one_by_one(w, work, make, begun);
 
   Pieces s;
-  s.piece = std::make_unique<Pieces::Piece[]>(static_cast<std::size_t>(work.pieces));
+  s.piece.reset(new (std::nothrow) Pieces::Piece[static_cast<std::size_t>(work.pieces)]);
+  if (s.piece == nullptr) return failure(ENOMEM);
   s.count = work.pieces;
   s.ahead = work.ahead > 0 ? work.ahead : workers;
   s.held_limit = work.held_limit > 0 ? work.held_limit : static_cast<std::size_t>(workers) * (std::size_t{64} << 20);

@@ -33,7 +33,7 @@ TEST(PosixFileSystem, RenameNeverReplacesAnExistingFile) {
   dir.write("a", {1});
   dir.write("b", {2});
   PosixFileSystem fs;
-  EXPECT_EQ(fs.rename(dir.file("a"), dir.file("b")), Status::failed);
+  EXPECT_TRUE(failed(fs.rename(dir.file("a"), dir.file("b"))));
   EXPECT_EQ(dir.read("b"), std::vector<unsigned char>{2});
   EXPECT_EQ(fs.rename(dir.file("a"), dir.file("c")), Status::ok);
   EXPECT_FALSE(dir.exists("a"));
@@ -45,8 +45,8 @@ TEST(PosixFileSystem, LinkAddsANameAndReplaceTakesAnExistingOne) {
   dir.write("a", {1});
   dir.write("b", {2});
   PosixFileSystem fs;
-  EXPECT_EQ(fs.link(dir.file("a"), dir.file("b")), Status::failed);
-  EXPECT_EQ(fs.link(dir.file("missing"), dir.file("c")), Status::failed);
+  EXPECT_TRUE(failed(fs.link(dir.file("a"), dir.file("b"))));
+  EXPECT_TRUE(failed(fs.link(dir.file("missing"), dir.file("c"))));
   ASSERT_EQ(fs.link(dir.file("a"), dir.file("c")), Status::ok);
   EXPECT_EQ(dir.read("a"), std::vector<unsigned char>{1});
   EXPECT_EQ(dir.read("c"), std::vector<unsigned char>{1});
@@ -56,7 +56,7 @@ TEST(PosixFileSystem, LinkAddsANameAndReplaceTakesAnExistingOne) {
   EXPECT_EQ(dir.read("c"), std::vector<unsigned char>{1});  // the other name keeps the replaced file
   ASSERT_EQ(fs.replace(dir.file("c"), dir.file("d")), Status::ok);  // a new name
   EXPECT_EQ(dir.read("d"), std::vector<unsigned char>{1});
-  EXPECT_EQ(fs.replace(dir.file("c"), dir.file("e")), Status::failed);
+  EXPECT_TRUE(failed(fs.replace(dir.file("c"), dir.file("e"))));
 }
 
 TEST(PosixFileSystem, CreateNewRefusesExistingAndScratchNeverWritesIntoAnotherFile) {
@@ -65,7 +65,7 @@ TEST(PosixFileSystem, CreateNewRefusesExistingAndScratchNeverWritesIntoAnotherFi
   dir.write("y", {2});
   PosixFileSystem fs;
   FileHandle h;
-  EXPECT_EQ(fs.open(dir.file("x"), OpenMode::create_new, h), Status::failed);
+  EXPECT_TRUE(failed(fs.open(dir.file("x"), OpenMode::create_new, h)));
   // "isol.tmp" as a symbolic link to x, then as a second name of y: each
   // time a new file takes the name, and x and y keep their bytes.
   ASSERT_EQ(symlink(dir.file("x").c_str(), dir.file("isol.tmp").c_str()), 0);
@@ -90,16 +90,19 @@ TEST(PosixFileSystem, EveryModeRefusesAFifoAtOnceAndSaysWhy) {
   // (scratch replaces whatever has its name)
   for (OpenMode mode : {OpenMode::read, OpenMode::read_write, OpenMode::create, OpenMode::create_new}) {
     FileHandle h;
-    EXPECT_EQ(fs.open(dir.file("pipe"), mode, h), Status::failed) << static_cast<int>(mode);
+    EXPECT_TRUE(failed(fs.open(dir.file("pipe"), mode, h))) << static_cast<int>(mode);
     EXPECT_FALSE(h.is_open());
   }
+  // Each failure carries its own cause.
   FileHandle h;
-  EXPECT_EQ(fs.open(dir.file("pipe"), OpenMode::read, h), Status::failed);
-  EXPECT_EQ(fs.error_text(), "Not a regular file");
-  EXPECT_EQ(fs.open(dir.file("none"), OpenMode::read, h), Status::failed);
-  EXPECT_EQ(fs.error_text(), "No such file or directory");
-  EXPECT_EQ(fs.open(dir.path().string(), OpenMode::read, h), Status::failed);
-  EXPECT_EQ(fs.error_text(), "Is a directory");
+  const Status fifo = fs.open(dir.file("pipe"), OpenMode::read, h);
+  const Status none = fs.open(dir.file("none"), OpenMode::read, h);
+  const Status directory = fs.open(dir.path().string(), OpenMode::read, h);
+  EXPECT_EQ(cause_text(fifo), "Not a regular file");
+  EXPECT_EQ(cause_text(none), "No such file or directory");
+  EXPECT_EQ(error_number(none), ENOENT);
+  EXPECT_EQ(cause_text(directory), "Is a directory");
+  EXPECT_EQ(status_code(directory), 1);
 }
 
 TEST(PosixFileSystem, ResolveFollowsLinksAndRefusesDanglingOnes) {
@@ -119,15 +122,15 @@ TEST(PosixFileSystem, ResolveFollowsLinksAndRefusesDanglingOnes) {
   EXPECT_TRUE(same);
   ASSERT_EQ(fs.resolve(dir.file("new"), path), Status::ok);  // a new file goes under its own name
   EXPECT_EQ(path, dir.file("new"));
-  EXPECT_EQ(fs.resolve(dir.file("dangling"), path), Status::failed);
-  EXPECT_EQ(fs.resolve(dir.file("loop"), path), Status::failed);
+  EXPECT_TRUE(failed(fs.resolve(dir.file("dangling"), path)));
+  EXPECT_TRUE(failed(fs.resolve(dir.file("loop"), path)));
   ASSERT_EQ(fs.same_file(dir.file("target"), dir.file("sub/chain"), same), Status::ok);
   EXPECT_TRUE(same);
   ASSERT_EQ(fs.same_file(dir.file("target"), dir.file("sub"), same), Status::ok);
   EXPECT_FALSE(same);
   // Nothing to compare: a failure, never "two files".
   for (const char* missing : {"new", "dangling"}) {
-    EXPECT_EQ(fs.same_file(dir.file("target"), dir.file(missing), same), Status::failed) << missing;
+    EXPECT_TRUE(failed(fs.same_file(dir.file("target"), dir.file(missing), same))) << missing;
     EXPECT_FALSE(same) << missing;
   }
 }
@@ -147,7 +150,7 @@ TEST(PosixFileSystem, CopyModeAndSync) {
   EXPECT_EQ(fs.sync(h), Status::ok);
   EXPECT_EQ(fs.close(h), Status::ok);
   EXPECT_EQ(fs.sync_directory(dir.path().string()), Status::ok);
-  EXPECT_EQ(fs.sync_directory(dir.file("none")), Status::failed);
+  EXPECT_TRUE(failed(fs.sync_directory(dir.file("none"))));
 }
 
 TEST(PosixFileSystem, ListsRegularVisibleFilesSorted) {
@@ -183,19 +186,19 @@ TEST(FaultyFileSystem, FailsTheKthCallAndWritesPastABudget) {
   FileHandle h;
   ASSERT_EQ(fs.open(dir.file("f"), OpenMode::create, h), Status::ok);
   EXPECT_EQ(fs.write(h, "a", 1), Status::ok);
-  EXPECT_EQ(fs.write(h, "b", 1), Status::failed);
+  EXPECT_TRUE(failed(fs.write(h, "b", 1)));
   EXPECT_EQ(fs.write(h, "c", 1), Status::ok);
   fs.clear_faults();
   fs.fail_writes_after(4);
   EXPECT_EQ(fs.write(h, "dd", 2), Status::ok);
-  EXPECT_EQ(fs.write(h, "e", 1), Status::failed);
+  EXPECT_TRUE(failed(fs.write(h, "e", 1)));
   EXPECT_EQ(fs.open_handles(), 1u);
   EXPECT_EQ(fs.close(h), Status::ok);
   EXPECT_EQ(fs.open_handles(), 0u);
   EXPECT_EQ(dir.read("f"), (std::vector<unsigned char>{'a', 'c', 'd', 'd'}));
   // The last operations have counts of their own.
   fs.fail_call(FileOp::replace, 1);
-  EXPECT_EQ(fs.replace(dir.file("f"), dir.file("g")), Status::failed);
+  EXPECT_TRUE(failed(fs.replace(dir.file("f"), dir.file("g"))));
   EXPECT_EQ(fs.link(dir.file("f"), dir.file("g")), Status::ok);
   EXPECT_EQ(fs.calls(FileOp::replace), 1);
   EXPECT_EQ(fs.calls(FileOp::link), 1);

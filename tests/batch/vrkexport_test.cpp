@@ -166,7 +166,7 @@ TEST(Vrkexport, AMissingModelDataFileIsAWarning) {
   fs::remove(dir.path() / "in" / "TEST.MDL");
   const ProgramRun r = vrkexport(dir.path(), {"--units-per-mm", "0.5", "in/MAP.KRG"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(has_line(r.err, "in/MAP.KRG: warning: File not found : TEST.MDL")) << r.err;
+  EXPECT_TRUE(has_line(r.err, "in/MAP.KRG: warning: File not found : TEST.MDL (the drawing has no data points)")) << r.err;
   expect_written(dir, r.err, "in/MAP.KRG", "block map of a variable", "MAP.DXF");
   EXPECT_EQ(lines_of(r.err).size(), 2u) << r.err;
 }

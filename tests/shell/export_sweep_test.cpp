@@ -28,6 +28,7 @@
 #include "profile/profile_parameters.h"
 #include "screen/scripted_console.h"
 #include "shell/export_loop.h"
+#include "shell/export_screens.h"
 #include "tests/support/dxf_groups.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/forwarding_file_system.h"
@@ -43,11 +44,11 @@ namespace vrk::test {
 namespace {
 
 // The drawings with the answers their forms would give.
-Status block_map(ExportContext& c) {
+ExportReport block_map(ExportContext& c, const ExportAnswers&) {
   MapFormAnswer choice{1, FixedText<60>("Sweep"), FixedText<60>()};
   return draw_block_map(c, choice);
 }
-Status contour_map(ExportContext& c) {
+ExportReport contour_map(ExportContext& c, const ExportAnswers&) {
   MapFormAnswer answer;
   answer.variable_choice = 1;
   answer.title.assign("Sweep");
@@ -63,15 +64,22 @@ ProfileParameters profile_parameters() {
   p.scale_text.assign("  Scale 1 : 1000");
   return p;
 }
-Status block_profile(ExportContext& c) { return draw_block_profile(c, profile_parameters()); }
-Status point_profile(ExportContext& c) { return draw_point_profile(c, profile_parameters()); }
+ExportReport block_profile(ExportContext& c, const ExportAnswers&) { return draw_block_profile(c, profile_parameters()); }
+ExportReport point_profile(ExportContext& c, const ExportAnswers&) { return draw_point_profile(c, profile_parameters()); }
 
 const ExportRow kTable[] = {
-    {ResultForm::block_result, true, block_profile},
-    {ResultForm::point_result, true, point_profile},
-    {ResultForm::block_result, false, block_map},
-    {ResultForm::point_result, false, contour_map},
+    {ResultForm::block_result, true, ExportQuestion::profile_form, block_profile},
+    {ResultForm::point_result, true, ExportQuestion::profile_form, point_profile},
+    {ResultForm::block_result, false, ExportQuestion::map_form, block_map},
+    {ResultForm::point_result, false, ExportQuestion::contour_map_form, contour_map},
 };
+
+// The questions answered without a form: the drawings above have theirs.
+class NoQuestions final : public ExportAsker {
+ public:
+  Status ask(ExportQuestion, const ResultHeader&, DrawingSettings&, ExportAnswers&) override { return Status::ok; }
+};
+NoQuestions no_questions;
 
 struct Kind {
   const char* name;
@@ -137,11 +145,13 @@ Status draw_into(const Kind& k, ByteSink& sink, bool binary, ScriptedConsole& co
   DrawingSettings settings;
   settings.units_per_mm = 1;
   settings.vert_units_per_mm = 1;
-  ExportContext context{screen, files, w, settings, header, h};
-  const Status outcome = find_export(kTable, k.form, k.drawing)(context);
+  ProgressWindows windows(screen);
+  ExportContext context{files, w, settings, header, h, {}, &windows};
+  const ExportReport report = find_export(kTable, k.form, k.drawing)->draw(context, ExportAnswers{});
+  tell_export_end(screen, report);
   open_after = files.open_handles() - 1;
   EXPECT_EQ(files.close(h), Status::ok);
-  return outcome;
+  return failed(report.status) ? Status::failed : Status::ok;
 }
 
 TEST(ExportSweep, AGridWithoutRowsOrColumnsDrawsTheSheetAlone) {
@@ -205,7 +215,7 @@ TEST(ExportSweep, EveryRefusedGroupStopsTheDrawingWithTheWriteError) {
 void dispatch(const Kind& k, FileSystem& files, ScriptedConsole& console, bool binary) {
   console.record_frames = true;
   Screen screen(console);
-  ExportShell shell{screen, files, OutputTarget{binary, false}, DrawingSettings{}, kTable};
+  ExportShell shell{screen, files, OutputTarget{binary, false}, DrawingSettings{}, kTable, &no_questions};
   shell.settings.units_per_mm = 1;
   shell.settings.vert_units_per_mm = 1;
   ExportChoice choice;
