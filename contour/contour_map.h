@@ -61,7 +61,7 @@ class ValueGrid {
 
  private:
   int ncols_ = 0, nrows_ = 0;
-  std::unique_ptr<float[]> x_, y_, z_;
+  Memory<float> x_, y_, z_;
 };
 
 // Node positions from X0, Y0 and the cell size, then the outer columns and

@@ -67,7 +67,7 @@ class ContourPointFile {
   int signal_place_;
   FileHandle handle_;
   // Both buffers, or ENOMEM from open().
-  std::unique_ptr<std::uint8_t[]> buffer_ = try_allocate<std::uint8_t>(kBufferPoints * 8);
+  Memory<std::uint8_t> buffer_ = try_allocate<std::uint8_t>(kBufferPoints * 8);
   std::size_t used_ = 0;          // bytes in the buffer
   std::size_t points_ = 0;        // points of the contour so far
   std::uint64_t written_ = 0;     // bytes of the contour in the file
@@ -76,7 +76,7 @@ class ContourPointFile {
   // The last finished contour when it never reached the file: still in
   // `buffer_` while it is read back, then in `held_` (the buffers swap).
   bool finished_in_buffer_ = false;
-  std::unique_ptr<std::uint8_t[]> held_ = try_allocate<std::uint8_t>(kBufferPoints * 8);
+  Memory<std::uint8_t> held_ = try_allocate<std::uint8_t>(kBufferPoints * 8);
   std::size_t held_bytes_ = 0;
   bool holding_ = false;
   // Reading back.

@@ -100,7 +100,7 @@ class LevelCount final : public TracingProgress {
 struct TracingThread {
   EdgeMarks own_marks;
   EdgeMarks* marks = nullptr;
-  std::unique_ptr<ContourPointFile> points;
+  Owned<ContourPointFile> points;
   LabelPlacer labels;
   LevelCount progress;
 };
@@ -112,9 +112,19 @@ Status trace_levels_on_threads(ContourOutput& out, const ContourGrid& grid, Edge
   OneCallAtATime turns(out.files);
   FileSystem& files = out.files.serves_threads() ? out.files : turns;
   const int wanted = std::min({out.threads, levels.count, kMaxTracingThreads});
-  std::vector<std::unique_ptr<TracingThread>> threads;
+  // At most kMaxTracingThreads, in place: no growth that could end the
+  // program when memory is short.
+  struct Threads {
+    Owned<TracingThread> at[kMaxTracingThreads];
+    std::size_t count = 0;
+    Owned<TracingThread>* begin() { return at; }
+    Owned<TracingThread>* end() { return at + count; }
+    std::size_t size() const { return count; }
+    Owned<TracingThread>& operator[](std::size_t k) { return at[k]; }
+    void push_back(Owned<TracingThread> t) { at[count++] = std::move(t); }
+  } threads;
   for (int k = 0; k < wanted; ++k) {
-    std::unique_ptr<TracingThread> t(new (std::nothrow) TracingThread);
+    Owned<TracingThread> t = try_make<TracingThread>();
     if (t == nullptr) return failure(ENOMEM);
     if (k == 0) {
       t->marks = &marks;
@@ -131,7 +141,7 @@ Status trace_levels_on_threads(ContourOutput& out, const ContourGrid& grid, Edge
   };
   for (std::size_t k = 0; k < threads.size(); ++k) {
     const int n = static_cast<int>(k);
-    threads[k]->points.reset(new (std::nothrow) ContourPointFile(files, tracing_point_file(out.point_file, n), 1 + n));
+    threads[k]->points = try_make<ContourPointFile>(files, tracing_point_file(out.point_file, n), 1 + n);
     const Status opened = threads[k]->points != nullptr ? threads[k]->points->open() : failure(ENOMEM);
     if (failed(opened)) {
       threads[k]->points.reset();
@@ -143,7 +153,7 @@ Status trace_levels_on_threads(ContourOutput& out, const ContourGrid& grid, Edge
   // Without memory for the block ranges every block is scanned.
   StartEdgeBlocks blocks;
   (void)blocks.build(grid);
-  const std::unique_ptr<std::atomic<int>[]> found(new (std::nothrow) std::atomic<int>[static_cast<std::size_t>(levels.count)]);
+  const OwnedArray<std::atomic<int>> found = try_make_array<std::atomic<int>>(static_cast<std::size_t>(levels.count));
   if (found == nullptr) {
     remove_all();
     return failure(ENOMEM);

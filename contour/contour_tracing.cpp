@@ -310,7 +310,7 @@ struct PointRange {
 Status write_ranges(DxfWriter& w, ContourPointFile& points, LabelPlacer& labels, const ContourLevel& level,
                     const ContourChoices& choices, const PointRange* ranges, int count) {
   if (count == 0) return Status::ok;
-  if (failed(points.start_reading())) return Status::failed;
+  if (const Status why = points.start_reading(); failed(why)) return why;
   int r = 0;
   for (std::size_t at = 0; r < count; ++at) {
     float x = 0, y = 0;
@@ -319,7 +319,7 @@ Status write_ranges(DxfWriter& w, ContourPointFile& points, LabelPlacer& labels,
     const PointRange& range = ranges[r];
     if (at < range.first) continue;
     if (at == range.first && range.opens && failed(put_contour_head(w, level, false, choices))) return Status::failed;
-    if (failed(put_contour_point(labels, w, ContourVertexGroups::kIso1, x, y))) return Status::failed;
+    if (const Status why = put_contour_point(labels, w, ContourVertexGroups::kIso1, x, y); failed(why)) return why;
     if (at == range.last) {
       if (range.ends && failed(dxf_put_string(w, 0, "SEQEND"))) return Status::failed;
       ++r;
@@ -331,14 +331,14 @@ Status write_ranges(DxfWriter& w, ContourPointFile& points, LabelPlacer& labels,
 // Every point of the contour from its first: a main contour's through the
 // label placer, an additional one's straight onto ISO2.
 Status feed_points(DxfWriter& w, ContourPointFile& points, LabelPlacer& labels, bool main) {
-  if (failed(points.start_reading())) return Status::failed;
+  if (const Status why = points.start_reading(); failed(why)) return why;
   for (;;) {
     float x = 0, y = 0;
     bool end = false;
-    if (failed(points.next(x, y, end))) return Status::failed;
+    if (const Status why = points.next(x, y, end); failed(why)) return why;
     if (end) break;
     if (main) {
-      if (failed(label_add_point(labels, w, x, y))) return Status::failed;
+      if (const Status why = label_add_point(labels, w, x, y); failed(why)) return why;
     } else if (failed(put_contour_point(labels, w, ContourVertexGroups::kIso2, x, y))) {
       return Status::failed;
     }
@@ -353,7 +353,7 @@ Status write_contour_in_pieces(ContourOutput& out, ContourPointFile& points, Lab
   DxfWriter& w = out.dxf;
   label_begin(labels, style.window_length, style.label_width);
   labels.finding_only = true;
-  if (failed(feed_points(w, points, labels, true))) return Status::failed;
+  if (const Status why = feed_points(w, points, labels, true); failed(why)) return why;
   labels.finding_only = false;
   const std::size_t last = points.points() - 1;
   const int k = labels.label_count;
@@ -361,7 +361,7 @@ Status write_contour_in_pieces(ContourOutput& out, ContourPointFile& points, Lab
   if (k == 0) {
     // No label: the contour stays whole, closed or not.
     const PointRange whole{0, last, false, true};
-    if (failed(put_contour_head(w, level, t.closed, out.choices))) return Status::failed;
+    if (const Status why = put_contour_head(w, level, t.closed, out.choices); failed(why)) return why;
     return write_ranges(w, points, labels, level, out.choices, &whole, 1);
   }
   std::array<PointRange, kLabelsPerContour + 1> ranges{};
@@ -379,7 +379,8 @@ Status write_contour_in_pieces(ContourOutput& out, ContourPointFile& points, Lab
   const std::size_t resume = label(k - 1).last, stop = label(0).first;
   if (resume == last && stop == 0) return write_ranges(w, points, labels, level, out.choices, ranges.data(), count);
   ranges[static_cast<std::size_t>(count++)] = {resume, last, true, stop == 0};
-  if (failed(write_ranges(w, points, labels, level, out.choices, ranges.data(), count))) return Status::failed;
+  if (const Status why = write_ranges(w, points, labels, level, out.choices, ranges.data(), count); failed(why))
+    return why;
   if (stop == 0) return Status::ok;
   const PointRange across{1, stop, false, true};
   return write_ranges(w, points, labels, level, out.choices, &across, 1);
@@ -393,13 +394,13 @@ Status write_contour(ContourOutput& out, ContourPointFile& points, LabelPlacer& 
   labels.level = level.value;
   labels.finding_only = false;
   if (main && out.choices.label_gaps) {
-    if (failed(write_contour_in_pieces(out, points, labels, t, level, style))) return Status::failed;
+    if (const Status why = write_contour_in_pieces(out, points, labels, t, level, style); failed(why)) return why;
     return label_write_texts(labels, w, style.label_text.view());
   }
-  if (failed(put_contour_head(w, level, t.closed, out.choices))) return Status::failed;
+  if (const Status why = put_contour_head(w, level, t.closed, out.choices); failed(why)) return why;
   if (main) label_begin(labels, style.window_length, style.label_width);
-  if (failed(feed_points(w, points, labels, main))) return Status::failed;
-  if (failed(dxf_put_string(w, 0, "SEQEND"))) return Status::failed;
+  if (const Status why = feed_points(w, points, labels, main); failed(why)) return why;
+  if (const Status why = dxf_put_string(w, 0, "SEQEND"); failed(why)) return why;
   return main ? label_write_texts(labels, w, style.label_text.view()) : Status::ok;
 }
 
@@ -474,8 +475,8 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
   // loop, and the search for set flags looks at eight at a time.
   const std::size_t run = static_cast<std::size_t>(last_row);
   const std::size_t rows = static_cast<std::size_t>(blocks.rows());
-  std::unique_ptr<std::uint8_t[]> flags = try_allocate<std::uint8_t>(rows);
-  if (flags == nullptr) return Status::failed;
+  Memory<std::uint8_t> flags = try_allocate<std::uint8_t>(rows);
+  if (flags == nullptr) return failure(ENOMEM);
   for (int i = 1; i <= grid.ncols - 1; ++i) {
     const float* col = grid.z + static_cast<std::size_t>(i - 1) * n;
     const float* next = col + n;
@@ -500,10 +501,10 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
             ++contours;
             if (out.progress != nullptr) out.progress->contour_found(contours);
             const ContourTrace traced = trace_contour(points, grid, marks, v, e);
-            if (failed(traced.failed)) return Status::failed;
+            if (const Status why = traced.failed; failed(why)) return why;
             if (traced.cells < 2) continue;
-            if (failed(points.finish())) return Status::failed;
-            if (failed(write_contour(out, points, labels, traced, level, style))) return Status::failed;
+            if (const Status why = points.finish(); failed(why)) return why;
+            if (const Status why = write_contour(out, points, labels, traced, level, style); failed(why)) return why;
           }
         }
       }

@@ -127,7 +127,7 @@ class StartEdgeBlocks {
  private:
   int rows_ = 64;
   std::size_t per_column_ = 0;
-  std::unique_ptr<float[]> low_, high_;
+  Memory<float> low_, high_;
 };
 
 // All contours of one level: the start-edge scan, tracing and writing.

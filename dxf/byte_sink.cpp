@@ -145,7 +145,7 @@ class DirectWrites final : public SinkThread<FilledBuffer> {
 
   Write write_;
   void* context_;
-  std::unique_ptr<std::uint8_t[]> memory_[kBuffers];
+  Memory<std::uint8_t> memory_[kBuffers];
   std::vector<std::uint8_t*> free_;
   Status written_ = Status::ok;
   bool failed_ = false;
@@ -188,7 +188,7 @@ void FileSink::hint_written_back(std::uint64_t offset, std::uint64_t length) {
     hints_tried_ = true;
     if (files_.serves_threads()) {
       // Without the memory for a thread the hints are given from this one.
-      std::unique_ptr<WriteBackHints> hints(new (std::nothrow) WriteBackHints(files_, handle_));
+      Owned<WriteBackHints> hints = try_make<WriteBackHints>(files_, handle_);
       if (hints != nullptr && hints->start()) hints_ = std::move(hints);
     }
   }
@@ -232,7 +232,7 @@ bool FileSink::go_direct() {
   direct_tried_ = true;
   // Without the memory for the buffers and their thread the drawing goes
   // on through the cache.
-  std::unique_ptr<DirectWrites> writes(new (std::nothrow) DirectWrites(write_direct, this));
+  Owned<DirectWrites> writes = try_make<DirectWrites>(write_direct, this);
   if (writes == nullptr || !writes->start(kDirectBuffer) || vrk::failed(files_.set_direct(handle_, true))) return false;
   direct_writes_ = std::move(writes);
   base_ = direct_writes_->take_free();

@@ -141,15 +141,15 @@ class FileSink final : public ByteSink {
   // Where the writes past the cache may begin.
   std::uint64_t direct_from_;
   // Without memory for the buffer every piece goes straight to the file.
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  Memory<std::uint8_t> buffer_;
   std::size_t buffer_size_ = 0;
   // While the writes go past the cache: its buffers and its thread.  The
   // file's offsets above belong to that thread then.
-  std::unique_ptr<DirectWrites> direct_writes_;
+  Owned<DirectWrites> direct_writes_;
   // The thread of the hints, once the first is given (none where the file
   // system does not serve threads, or no thread can be had: the hints are
   // given on the caller's thread then).
-  std::unique_ptr<WriteBackHints> hints_;
+  Owned<WriteBackHints> hints_;
   bool hints_tried_ = false;
   // The buffer being filled (`buffer_` or one of whole blocks) and its size.
   std::uint8_t* base_ = nullptr;

@@ -36,9 +36,9 @@ inline constexpr std::size_t kMaxProfileDataPoints = 10000;
 // The three arrays of the overlay.  The export has them before it writes
 // anything, so that a lack of memory leaves no drawing behind.
 struct ProfileDataPointArrays {
-  std::unique_ptr<float[]> position;  // mm along the profile
-  std::unique_ptr<float[]> value;     // variable / vert_units_per_mm; 1.0E-30: none
-  std::unique_ptr<FixedText<8>[]> label;
+  Memory<float> position;  // mm along the profile
+  Memory<float> value;     // variable / vert_units_per_mm; 1.0E-30: none
+  Memory<FixedText<8>> label;
 
   // Status::failed when the memory cannot be had (nothing is kept then).
   [[nodiscard]] Status allocate();

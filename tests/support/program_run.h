@@ -1,8 +1,8 @@
 #pragma once
 // Runs a built program as a process, as a user runs it: in a directory of
 // its own, standard input empty, standard output and error caught apart.
-// Optionally under a file size limit (as `ulimit -f`) or under strace with a
-// fault injected into its system calls.
+// Optionally under a file size limit (as `ulimit -f`), a memory limit (as
+// `ulimit -v`) or under strace with a fault injected into its system calls.
 
 #include <gtest/gtest.h>
 
@@ -41,6 +41,7 @@ struct ProgramOptions {
   // the program runs alone.
   std::vector<std::string> strace;
   std::string strace_log = "/dev/null";  // where strace writes the calls it traces
+  std::optional<rlim_t> address_space_limit{};  // bytes, as `ulimit -v`
 };
 
 // The directory of the built programs: VRK_BIN_DIR, which ctest sets.
@@ -94,6 +95,10 @@ inline ProgramRun run_program(const std::filesystem::path& dir, const std::strin
     if (options.file_size_limit) {
       rlimit limit{*options.file_size_limit, *options.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.address_space_limit) {
+      rlimit limit{*options.address_space_limit, *options.address_space_limit};
+      setrlimit(RLIMIT_AS, &limit);
     }
     execvp(argv[0], argv.data());
     _exit(127);
