@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <optional>
 
@@ -27,16 +28,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A text field as --info shows it: without the blanks around it, in UTF-8,
+// every byte of it; a control byte (a zero that ends a name early, say)
+// shows as \xNN.
 std::string trimmed_utf8(std::string_view cp866) {
   while (!cp866.empty() && cp866.back() == ' ') cp866.remove_suffix(1);
   while (!cp866.empty() && cp866.front() == ' ') cp866.remove_prefix(1);
-  return cp866_to_utf8(cp866);
+  std::string shown;
+  for (char c : cp866) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", b);
+      shown += escape;
+    } else {
+      shown += cp866_to_utf8(std::string_view(&c, 1));
+    }
+  }
+  return shown;
 }
+
 
 std::string number(double v) {
   char text[40];
   std::snprintf(text, sizeof text, "%g", v);
   return text;
+}
+
+std::string numbers(std::initializer_list<double> values) {
+  std::string t;
+  for (double v : values) t += (t.empty() ? "" : " ") + number(v);
+  return t;
 }
 
 // What a child process tells its parent, one line each: "W text" a
@@ -266,8 +288,14 @@ int show_info(const BatchOptions& options) {
       status = 1;
       continue;
     }
-    if (i > 0) std::fputs("\n", stdout);
-    std::printf("file: %s\n%s", name.c_str(), header_info(header).c_str());
+    // Every byte of the text, a zero among them.
+    const std::string text = (i > 0 ? "\n" : "") + std::string("file: ") + name + "\n" + header_info(header);
+    (void)std::fwrite(text.data(), 1, text.size(), stdout);
+  }
+  // What could not be written (a full disk, a closed pipe) is a failure.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fprintf(stderr, "vrkexport: cannot write the headers to standard output: %s\n", std::strerror(errno));
+    return 1;
   }
   return status;
 }
@@ -323,6 +351,9 @@ std::string header_info(const ResultHeader& h) {
   line("cell", number(h.col_step) + " x " + number(h.row_step) + " " + trimmed_utf8(h.coord_units.view()));
   line("origin", number(h.origin_x) + " " + number(h.origin_y) + " " + number(h.origin_z));
   line("azimuth", number(h.azimuth));
+  line("data band", number(h.data_band));
+  if (h.form == ResultForm::point_result) line("extent", number(h.grid_width) + " x " + number(h.grid_height));
+  line("axes", trimmed_utf8(h.horizontal_axis_name.view()) + ", " + trimmed_utf8(h.vertical_axis_name.view()));
   std::string variables;
   auto variable = [&variables](bool present, std::string_view name, std::string_view units) {
     if (!present) return;
@@ -341,7 +372,24 @@ std::string header_info(const ResultHeader& h) {
   std::string classes;
   for (const ClassBreaks& set : h.class_sets) classes += (classes.empty() ? "" : " ") + std::to_string(set.count);
   line("classes", classes);
+  for (std::size_t q = 0; q < h.class_sets.size(); ++q) {
+    std::string bounds;
+    for (float b : h.class_sets[q].bounds) bounds += (bounds.empty() ? "" : " ") + number(b);
+    line("bounds " + std::to_string(q + 1), bounds);
+  }
+  if (h.form == ResultForm::block_result) {
+    std::string thresholds;
+    for (float t : h.thresholds) thresholds += (thresholds.empty() ? "" : " ") + number(t);
+    line("thresholds", thresholds);
+  }
   line("model data file", trimmed_utf8(h.model_file.view()));
+  line("auxiliary file", trimmed_utf8(h.aux_file.view()));
+  line("auxiliary name", trimmed_utf8(h.aux_name.view()));
+  line("auxiliary text", trimmed_utf8(h.aux_text.view()));
+  line("auxiliary numbers", h.form == ResultForm::block_result
+                                ? numbers({double(h.aux_int_1), double(h.aux_int_2), double(h.aux_int_3), h.aux_real})
+                                : numbers({double(h.aux_int_1), double(h.aux_int_2), double(h.aux_int_3)}));
+  line("reserved", numbers({h.reserved[0], h.reserved[1], h.reserved[2]}));
   return t;
 }
 

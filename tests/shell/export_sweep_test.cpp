@@ -15,6 +15,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "blockmap/block_map.h"
@@ -223,6 +224,52 @@ void dispatch(const Kind& k, FileSystem& files, ScriptedConsole& console, bool b
   choice.output_path.assign("OUT.DXF");
   choice.result_form = k.form;
   dispatch_export(shell, choice);
+}
+
+// A file system on which the model data file is there but cannot be opened
+// (`error`), or cannot be read.
+class UnreadableModelFile final : public ForwardingFileSystem {
+ public:
+  UnreadableModelFile(FileSystem& inner, int error, bool at_read)
+      : ForwardingFileSystem(inner), error_(error), at_read_(at_read) {}
+  Status open(std::string_view name, OpenMode mode, FileHandle& h) override {
+    if (name == "TEST.MDL" && !at_read_) return failure(error_);
+    const Status s = inner_.open(name, mode, h);
+    if (!failed(s) && name == "TEST.MDL") model_ = h.id;
+    return s;
+  }
+  Status read(FileHandle h, void* buffer, std::size_t n, std::size_t& count) override {
+    count = 0;
+    if (h.id == model_) return failure(error_);
+    return inner_.read(h, buffer, n, count);
+  }
+
+ private:
+  int error_;
+  bool at_read_;
+  int model_ = -1;
+};
+
+// A model data file that cannot be opened or read is an I/O error naming
+// it and the cause, and no drawing: not a drawing without its data points.
+TEST(ExportSweep, AModelDataFileThatCannotBeOpenedOrReadIsAnIoErrorAndNoDrawing) {
+  for (const Kind& k : kKinds) {
+    for (auto [error, at_read, words] : {std::tuple{EACCES, false, "TEST.MDL : Permission denied"},
+                                         std::tuple{EIO, false, "TEST.MDL : Input/output error"},
+                                         std::tuple{EIO, true, "TEST.MDL : Input/output error"}}) {
+      SCOPED_TRACE(testing::Message() << k.name << ", " << words << (at_read ? " reading" : " opening"));
+      MemoryFileSystem inner;
+      put_inputs(inner, k);
+      UnreadableModelFile files(inner, error, at_read);
+      ScriptedConsole console;
+      dispatch(k, files, console, false);
+      EXPECT_TRUE(shows(console, "SORRY,  I/O ERROR"));
+      EXPECT_TRUE(shows(console, words));
+      EXPECT_FALSE(shows(console, "File not found"));
+      EXPECT_FALSE(inner.contents("OUT.DXF").has_value());
+      EXPECT_EQ(inner.open_handles(), 0u);
+    }
+  }
 }
 
 TEST(ExportSweep, EveryRefusedFileWriteOrCloseLeavesNoOutputAndNoOpenFile) {

@@ -42,6 +42,8 @@ struct ProgramOptions {
   std::vector<std::string> strace;
   std::string strace_log = "/dev/null";  // where strace writes the calls it traces
   std::optional<rlim_t> address_space_limit{};  // bytes, as `ulimit -v`
+  // Where standard output goes instead of being caught ("/dev/full").
+  std::string standard_output{};
 };
 
 // The directory of the built programs: VRK_BIN_DIR, which ctest sets.
@@ -83,6 +85,10 @@ inline ProgramRun run_program(const std::filesystem::path& dir, const std::strin
     int null_fd = open("/dev/null", O_RDONLY);
     dup2(null_fd, 0);
     dup2(out_fd, 1);
+    if (!options.standard_output.empty()) {
+      const int to = open(options.standard_output.c_str(), O_WRONLY);
+      if (to >= 0) dup2(to, 1);
+    }
     dup2(err_fd, 2);
     if (chdir(dir.c_str()) != 0) _exit(126);
     if (!options.strace.empty()) {
