@@ -62,22 +62,22 @@ Status PosixFileSystem::open(std::string_view name, OpenMode mode, FileHandle& h
     fd = ::open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fail();
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    const Status status = fail();
+  // A file this call made (created exclusively) goes again when the open
+  // fails after all: a failed open leaves nothing behind.
+  const bool made = (flags & O_EXCL) != 0;
+  auto give_up = [&](Status status) {
     ::close(fd);
+    if (made) ::unlink(path.c_str());
     return status;
-  }
+  };
+  struct stat st;
+  if (fstat(fd, &st) != 0) return give_up(fail());
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     return fail(S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile);
   }
   int fl = fcntl(fd, F_GETFL);
-  if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
-    const Status status = fail();
-    ::close(fd);
-    return status;
-  }
+  if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return give_up(fail());
   handle.id = fd;
   return Status::ok;
 }

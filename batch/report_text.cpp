@@ -51,6 +51,10 @@ std::string failure_text(const ExportReport& r, const std::string& drawing) {
     case ExportCause::output_refused:
       return "cannot write " + (r.detail.empty() ? drawing : r.detail) + because(r.status);
     case ExportCause::write_failed: return "Write error" + because(r.status) + write_remedy(error);
+    case ExportCause::mode_not_kept:
+      return "Cannot keep the permissions of the earlier file !" + because(r.status) + " (the earlier file stays)";
+    case ExportCause::directory_unsynced:
+      return "Directory sync failed ! A power loss may lose the drawing" + because(r.status);
   }
   return "not written";
 }

@@ -63,6 +63,8 @@ enum class ExportCause : std::uint8_t {
   dangling_link,         // the output is a link to a file that does not exist
   output_refused,        // the output or its directory cannot take a drawing
   write_failed,          // a write, sync, close or rename of the drawing
+  mode_not_kept,         // the earlier file's permissions cannot be given to the drawing
+  directory_unsynced,    // the drawing holds its name, its directory is not synced
 };
 
 // How an export ended.

@@ -46,6 +46,7 @@ struct DrawingFile {
   std::string directory;  // where both names stand
   std::string temporary;
   FileHandle handle;
+  bool earlier = false;  // an earlier file of that name was there at the start
 };
 
 // A drawing that is not kept: its temporary file goes.
@@ -59,16 +60,31 @@ void discard(FileSystem& files, DrawingFile& d) {
 // The complete drawing on the disk under its name: flushed to the disk
 // before the rename, the rename itself after it, so that a power loss
 // leaves the earlier file or the new drawing, never an empty name.  An
-// earlier file keeps who may read and write it.
-[[nodiscard]] Status keep(FileSystem& files, DrawingFile& d) {
+// earlier file keeps who may read and write it: a drawing that cannot be
+// given its permissions does not take its place (it would open the file to
+// whom the earlier one was closed).  Status::ok, or the failure with its
+// cause: write_failed (a sync, close or rename: the name holds what it
+// held), mode_not_kept (the same), directory_unsynced (the name holds the
+// drawing, its directory is not synced).
+[[nodiscard]] Status keep(FileSystem& files, DrawingFile& d, DrawingFileWatcher* watcher, ExportCause& cause) {
+  cause = ExportCause::write_failed;
   const Status synced = files.sync(d.handle);
   const Status s = first_failure(synced, files.close(d.handle));
   d.handle = FileHandle{};
   if (failed(s)) return s;
-  if (files.exists(d.target)) (void)files.copy_mode(d.target, d.temporary);
+  if (d.earlier || files.exists(d.target)) {
+    if (const Status m = files.copy_mode(d.target, d.temporary); failed(m)) {
+      cause = ExportCause::mode_not_kept;
+      return m;
+    }
+  }
   if (const Status replaced = files.replace(d.temporary, d.target); failed(replaced)) return replaced;
   forget_unfinished_files();
-  (void)files.sync_directory(d.directory);
+  if (watcher != nullptr) watcher->in_place();
+  if (const Status synced_directory = files.sync_directory(d.directory); failed(synced_directory)) {
+    cause = ExportCause::directory_unsynced;
+    return synced_directory;
+  }
   return Status::ok;
 }
 
@@ -98,6 +114,7 @@ ExportReport export_file(ExportPlace& place, const std::string& result_path, con
       return export_failure(ExportCause::output_refused, s, drawing.target);
     }
     (void)files.close(earlier);
+    drawing.earlier = true;
   }
   drawing.directory = directory_of(drawing.target);
   Status made = Status::failed;
@@ -107,6 +124,7 @@ ExportReport export_file(ExportPlace& place, const std::string& result_path, con
     HeldTerminationSignals held;
     made = files.create_unique(drawing.directory, drawing.temporary, drawing.handle);
     if (!failed(made)) note_unfinished_file(0, drawing.temporary.c_str());
+    if (!failed(made) && place.watcher != nullptr) place.watcher->temporary_made(drawing.temporary, drawing.target);
   }
   if (failed(made)) {
     (void)files.close(result);
@@ -149,13 +167,14 @@ ExportReport export_file(ExportPlace& place, const std::string& result_path, con
   }
   (void)files.close(result);
   if (!failed(report.status)) {
-    if (const Status s = keep(files, drawing); failed(s)) {
-      const FixedText<13> missing = report.missing_model_file;
-      report = write_failure(s);
-      report.missing_model_file = missing;
-    } else {
-      return report;
-    }
+    ExportCause cause = ExportCause::none;
+    const Status s = keep(files, drawing, place.watcher, cause);
+    if (!failed(s)) return report;
+    const FixedText<13> missing = report.missing_model_file;
+    report = cause == ExportCause::write_failed ? write_failure(s) : export_failure(cause, s);
+    report.missing_model_file = missing;
+    // The name holds the complete drawing: it stays.
+    if (cause == ExportCause::directory_unsynced) return report;
   }
   discard(files, drawing);
   return report;

@@ -45,6 +45,23 @@ class ExportAsker {
   ~ExportAsker() = default;
 };
 
+// Told where the drawing's file stands as the export goes, for a front end
+// that follows the export from another process (vrkexport's parent, which
+// must report a drawing as written exactly when its name holds it, and
+// remove what a killed export leaves).
+class DrawingFileWatcher {
+ public:
+  // The temporary `temporary` is made (before a byte of the drawing is
+  // written); it becomes `target` when complete.
+  virtual void temporary_made(const std::string& temporary, const std::string& target) = 0;
+  // The complete drawing holds the output's name: told right after the
+  // rename, before anything else of the export can fail.
+  virtual void in_place() = 0;
+
+ protected:
+  ~DrawingFileWatcher() = default;
+};
+
 // What one export from file to file is handed beside the two names.
 struct ExportPlace {
   FileSystem& files;
@@ -55,6 +72,7 @@ struct ExportPlace {
   // Where the export keeps its scratch file; empty: the current directory.
   std::string scratch_directory{};
   ExportProgress* progress = nullptr;
+  DrawingFileWatcher* watcher = nullptr;
 };
 
 // The export of `result_path` (of `form`) to `output_path`, both as the
@@ -63,9 +81,14 @@ struct ExportPlace {
 // opened or its header read, the output is a link to nothing or a file a
 // drawing cannot replace, the result's kind cannot be drawn or its header
 // holds a value that is not a number, the question is left, the drawing
-// fails, or the drawing's last bytes cannot be written, the file cannot be
-// synced, closed or renamed.  The report says which, with the system's
-// cause; Status::ok when the drawing was kept.
+// fails, the drawing's last bytes cannot be written, the file cannot be
+// synced, closed or renamed, or the earlier file's permissions cannot be
+// given to the drawing (mode_not_kept).  The report says which, with the
+// system's cause; Status::ok when the drawing was kept and its name is on
+// the disk.  A directory that cannot be synced after the rename is a
+// failure too (directory_unsynced): the name then holds the complete
+// drawing (the earlier file is gone with the rename, so the drawing
+// stays), but a power loss may still take the name back.
 ExportReport export_file(ExportPlace& place, const std::string& result_path, const std::string& output_path,
                          ResultForm form);
 

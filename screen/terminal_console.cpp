@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <langinfo.h>
 #include <string>
 
@@ -225,7 +226,10 @@ TerminalConsole::TerminalConsole() : state_(std::make_unique<State>()) {
   std::atexit(end_curses);
   struct sigaction sa {};
   sa.sa_handler = on_fatal_signal;
+  // One of the three at a time: a second one never cuts into the removal
+  // of the files or the restoring of the terminal.
   sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&sa.sa_mask, sig);
   sigaction(SIGTERM, &sa, &g_old_term);
   sigaction(SIGHUP, &sa, &g_old_hup);
   sigaction(SIGINT, &sa, &g_old_int);

@@ -125,6 +125,9 @@ void show_export_report(Screen& s, const ExportReport& r) {
     case ExportCause::write_failed:
       if (error == 0 || error == ENOSPC) return write_error_box(s);
       return error_box(s, box_text("Write error : " + cause_text(r.status)), write_remedy(error));
+    case ExportCause::mode_not_kept: return error_box(s, "Cannot keep the permissions", "of the earlier file !");
+    case ExportCause::directory_unsynced:
+      return error_box(s, "Directory sync failed !", "A power loss may lose the drawing");
   }
 }
 
