@@ -132,12 +132,13 @@ int export_drawing(const BatchOptions& options, const std::string& result, const
     return fail("cannot be opened: " + cause_text(s));
   std::optional<ResultForm> form;
   ResultHeader header;
-  const bool read = !failed(read_result_form(files, h, form));
-  const bool header_read =
-      read && form && !failed(files.seek(h, 0)) && !failed(read_result_header(files, h, *form, header));
+  Status read = read_result_form(files, h, form);
+  if (!failed(read) && form) read = files.seek(h, 0);
+  if (!failed(read) && form) read = read_result_header(files, h, *form, header);
   (void)files.close(h);
-  if (read && !form) return fail("not a result file (it does not begin with V3KG or V3KP)");
-  if (!header_read) return fail("cannot be read, or shorter than its header");
+  if (error_number(read) != 0) return fail("cannot be read: " + cause_text(read));
+  if (failed(read)) return fail("shorter than the header of a result file");
+  if (!form) return fail("not a result file (it does not begin with V3KG or V3KP)");
 
   const std::string place = fs::path(drawing).parent_path().string();
   if (!files.exists(place)) return fail("the directory " + place + " of the drawing does not exist");

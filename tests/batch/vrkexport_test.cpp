@@ -218,6 +218,8 @@ TEST(Vrkexport, EveryFailureLineNamesTheCauseTheSystemGave) {
        "the model data file TEST.MDL cannot be read: Permission denied"},
       {{"-P", "TEST.MDL", "-e", "inject=read:error=EIO"}, {},
        "the model data file TEST.MDL cannot be read: Input/output error"},
+      {{"-P", "MAP.KRG", "-e", "inject=read:error=EIO"}, {}, "cannot be read: Input/output error"},
+      {{"-P", "MAP.KRG", "-e", "inject=openat:error=EACCES:when=2"}, {}, "cannot be opened: Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
