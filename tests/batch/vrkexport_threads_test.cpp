@@ -141,6 +141,12 @@ TEST(VrkexportThreads, ALargeDrawingIsWholeOrNotWritten) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerReservesMemory = true;
+#else
+constexpr bool kSanitizerReservesMemory = false;
+#endif
+
 // A point result of n x n nodes, a hill of values, with its model data file.
 void write_point_result(ScratchDir& dir, const std::string& name, int n) {
   ResultHeader h = sample_result_header(ResultForm::point_result);
@@ -163,9 +169,7 @@ void write_point_result(ScratchDir& dir, const std::string& name, int n) {
 // grids, the point files' buffers, the tracing threads, the pieces in
 // order, the sink's buffers and threads) meet their refusals at some step.
 TEST(VrkexportThreads, UnderAMemoryLimitADrawingIsWholeOrNotEnoughMemory) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "a sanitizer reserves more address space than any limit leaves";
-#else
+  if (kSanitizerReservesMemory) GTEST_SKIP() << "a sanitizer reserves more address space than any limit leaves";
   ScratchDir dir;
   write_point_result(dir, "C.KRP", 400);
   write_block_result(dir, "B.KRG", 300, 300, [](int i, int j) -> std::optional<ResultRecord> {
@@ -205,7 +209,6 @@ TEST(VrkexportThreads, UnderAMemoryLimitADrawingIsWholeOrNotEnoughMemory) {
       EXPECT_GT(written, 0);
     }
   }
-#endif
 }
 
 }  // namespace
