@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -342,6 +343,18 @@ Status executable_directory(std::string& path) {
   std::string full(buf);
   auto slash = full.rfind('/');
   path = slash == std::string::npos ? std::string(".") : full.substr(0, slash == 0 ? 1 : slash);
+  return Status::ok;
+}
+
+Status home_directory(std::string& path) {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != 0) {
+    path = home;
+    return Status::ok;
+  }
+  const struct passwd* account = getpwuid(getuid());
+  if (account == nullptr || account->pw_dir == nullptr || *account->pw_dir == 0) return Status::failed;
+  path = account->pw_dir;
   return Status::ok;
 }
 

@@ -40,7 +40,8 @@ std::string failure_text(const ExportReport& r, const std::string& drawing) {
       return "cannot be read" + because(r.status);
     case ExportCause::damaged_result: return "Damaged result file ! A value is not a number";
     case ExportCause::kind_not_drawable: return "Drawing kind " + r.detail + " cannot be drawn";
-    case ExportCause::too_large: return "Drawing too large ! Too many grid lines for any sheet";
+    case ExportCause::too_large:
+      return "Drawing too large ! " + (r.detail.empty() ? std::string("Too many grid lines for any sheet") : r.detail);
     case ExportCause::no_memory:
       return "Not enough memory" + (r.detail.empty() ? std::string() : " " + r.detail) +
              " (fewer --threads or -j, or more memory)";

@@ -16,7 +16,9 @@
 namespace vrk {
 namespace {
 
+// The help pages of the finished drawing, titled by what was drawn.
 constexpr int kBlockMapHelpTopic = 9;
+constexpr int kBlockSectionHelpTopic = 11;
 
 }  // namespace
 
@@ -38,8 +40,9 @@ ExportReport draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
   const MapSheetInputs sheet = map_sheet_inputs(header, answer.variable_choice, answer.title, answer.subtitle);
   const ClassBreaks& set = drawn_class_set(header, answer.variable_choice);
   c.view().writing();
-  if (grid_beyond_reason(g.grid_left, g.grid_right, g.grid_bottom, g.grid_top, 100, 100))
-    return export_failure(ExportCause::too_large);
+  if (const SheetBounds bounds = sheet_bounds(g.grid_left, g.grid_right, g.grid_bottom, g.grid_top, 100, 100);
+      bounds != SheetBounds::within)
+    return export_failure(ExportCause::too_large, Status::failed, std::string(sheet_bounds_cause(bounds)));
 
   // The class grid is had before anything is written, so that a grid too
   // large for the memory leaves no partial drawing behind.
@@ -70,7 +73,8 @@ ExportReport draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
   const ExportReport drawn = draw_data_points(w, c.files, points);
   if (failed(drawn.status)) return drawn;
 
-  ExportReport finished = finish_drawing(c, kBlockMapHelpTopic);
+  ExportReport finished =
+      finish_drawing(c, header.drawing_kind == kCrossSection ? kBlockSectionHelpTopic : kBlockMapHelpTopic);
   finished.missing_model_file = drawn.missing_model_file;
   return finished;
 }

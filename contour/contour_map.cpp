@@ -8,6 +8,7 @@
 #include "drawing/data_points.h"
 #include "results/grid_result.h"
 #include "drawing/map_prologue.h"
+#include "drawing/map_grid.h"
 #include "drawing/map_sheet.h"
 #include "contour/contour_tracing.h"
 #include "dxf/primitives.h"
@@ -31,6 +32,13 @@ WorkingCounts working_counts(const ResultHeader& header, const ContourSheetGeome
   if (g.first_x + static_cast<float>(n.ncols - 2) * g.cell_width > g.grid_right) --n.ncols;
   if (g.first_y + static_cast<float>(n.nrows - 2) * g.cell_height > g.grid_top) --n.nrows;
   return n;
+}
+
+bool inner_nodes_told_apart(const ContourSheetGeometry& g, const WorkingCounts& n) {
+  const float last_x = g.first_x + static_cast<float>(n.ncols - 2) * g.cell_width;
+  const float last_y = g.first_y + static_cast<float>(n.nrows - 2) * g.cell_height;
+  return told_apart(g.first_x + g.cell_width) && told_apart(last_x) && told_apart(g.first_y + g.cell_height) &&
+         told_apart(last_y);
 }
 
 Status ValueGrid::allocate(int ncols, int nrows) {
@@ -177,14 +185,18 @@ ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   const MapSheetInputs sheet = map_sheet_inputs(header, answer.variable_choice, answer.title, answer.subtitle);
   const ClassBreaks& breaks = drawn_class_set(header, answer.variable_choice);
   c.view().reading();
-  if (grid_beyond_reason(g.grid_left, g.grid_right, g.grid_bottom, g.grid_top, 100, 100))
-    return export_failure(ExportCause::too_large);
-
   // Fewer than three working columns or rows make no cell pair for the
   // label window and no inner node for the frame: the sheet is drawn
   // without contours.
   const WorkingCounts n = working_counts(header, g);
   const bool contoured = n.ncols >= 3 && n.nrows >= 3;
+  SheetBounds bounds = sheet_bounds(g.grid_left, g.grid_right, g.grid_bottom, g.grid_top, 100, 100);
+  // The inner nodes stay where the steps put them, beyond the frame when a
+  // step is wider than the map: positions of the sheet too.
+  if (bounds == SheetBounds::within && contoured && !inner_nodes_told_apart(g, n)) bounds = SheetBounds::too_far_out;
+  if (bounds != SheetBounds::within)
+    return export_failure(ExportCause::too_large, Status::failed, std::string(sheet_bounds_cause(bounds)));
+
   // The grids are had before anything is written, so that a grid too large
   // for the memory leaves no partial drawing behind.
   ValueGrid grid;
@@ -226,6 +238,9 @@ ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
       return export_failure(ExportCause::scratch_file_refused, traced,
                             point_file_place(c.files, c.scratch_directory));
     if (failed(traced)) return write_failure(traced);
+    // The scratch file has served its drawing: nothing of it is left in
+    // the user's directory.
+    (void)c.files.remove(out.point_file);
   }
 
   c.view().drawing_data_points();
@@ -233,7 +248,8 @@ ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   const ExportReport drawn = draw_data_points(w, c.files, points);
   if (failed(drawn.status)) return drawn;
 
-  ExportReport finished = finish_drawing(c, kContourMapHelpTopic);
+  ExportReport finished =
+      finish_drawing(c, header.drawing_kind == kCrossSection ? kContourSectionHelpTopic : kContourMapHelpTopic);
   finished.missing_model_file = drawn.missing_model_file;
   return finished;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "drawing/data_points.h"
+#include "drawing/map_grid.h"
 #include "drawing/map_sheet.h"
 #include "dxf/primitives.h"
 #include "profile/profile_prologue.h"
@@ -136,8 +137,9 @@ ExportReport draw_profile(ExportContext& c, const ProfileParameters& p, DrawingS
   if (failed(read)) return export_failure(ExportCause::read_failed, read);
   if (r.non_finite_values > 0) return export_failure(ExportCause::damaged_result);
   // The profile sheet: a line every 50 mm along it, every 25 mm up.
-  if (grid_beyond_reason(r.profile_start, r.profile_end, r.axis_bottom, r.axis_top, 50, 25))
-    return export_failure(ExportCause::too_large);
+  if (const SheetBounds bounds = sheet_bounds(r.profile_start, r.profile_end, r.axis_bottom, r.axis_top, 50, 25);
+      bounds != SheetBounds::within)
+    return export_failure(ExportCause::too_large, Status::failed, std::string(sheet_bounds_cause(bounds)));
   s.grid_left = r.profile_start;
   s.grid_right = r.profile_end;
 

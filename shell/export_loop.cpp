@@ -15,9 +15,10 @@ void dispatch_export(ExportShell& shell, const ExportChoice& choice) {
   ProgressWindows windows(s);
   ExportPlace place{shell.files,   shell.target, shell.settings, shell.exports,
                     shell.asker != nullptr ? *shell.asker : forms, {}, &windows};
+  const std::string result =
+      choice.result_disk_name.empty() ? file_name_on_disk(choice.result_name.trimmed()) : choice.result_disk_name;
   const ExportReport report =
-      export_file(place, file_name_on_disk(choice.result_name.trimmed()), file_name_on_disk(choice.output_path.trimmed()),
-                  choice.result_form);
+      export_file(place, result, file_name_on_disk(choice.output_path.trimmed()), choice.result_form);
   tell_export_end(s, report);
   // The help page of the finished drawing comes only now, when the file is
   // complete under its name.

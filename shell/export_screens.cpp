@@ -114,7 +114,8 @@ void show_export_report(Screen& s, const ExportReport& r) {
       return io_error_box(s, r.detail.empty() ? cause : box_text(r.detail + " : " + cause_text(r.status)));
     case ExportCause::damaged_result: return damaged_result_box(s);
     case ExportCause::kind_not_drawable: return error_box(s, "Drawing kind " + r.detail, "cannot be drawn");
-    case ExportCause::too_large: return too_large_box(s);
+    case ExportCause::too_large:
+      return too_large_box(s, r.detail.empty() ? std::string_view("Too many grid lines for any sheet") : r.detail);
     case ExportCause::no_memory: return error_box(s, "Not enough memory", r.detail.empty() ? "for the drawing" : r.detail);
     case ExportCause::scratch_file_refused:
       return error_box(s, std::string("Cannot create ") + kContourPointFile + " in", box_text(r.detail));

@@ -140,6 +140,33 @@ TEST(Vrkexport, ADrawingNeverTakesThePlaceOfAResult) {
   EXPECT_EQ(dir.read("MAP.KRG"), result);
 }
 
+// Far out, a drawing position plus a grid step is the same position: each
+// of these is refused before anything is written, the others of the batch
+// drawn.  The file size limit stops a drawing without end at once.
+TEST(Vrkexport, SheetsTooFarOutAreRefusedWithNoFile) {
+  ScratchDir dir;
+  std::vector<std::string> args = {"-j", "2"}, expected_names = {"OK.DXF", "OK.KRG", "TEST.MDL"};
+  for (const NamedResult& r : far_out_results()) {
+    dir.write(r.name, {r.bytes.begin(), r.bytes.end()});
+    args.push_back(r.name);
+    expected_names.push_back(r.name);
+  }
+  write_result(dir, "OK.KRG", ResultForm::block_result, kMapOfVariable);
+  args.push_back("OK.KRG");
+  std::sort(expected_names.begin(), expected_names.end());
+  ProgramOptions limited;
+  limited.file_size_limit = 64u << 20;
+  const ProgramRun run = run_program(dir.path(), program_path("vrkexport"), args, limited);
+  EXPECT_EQ(run.status, 1) << run.err;
+  for (const NamedResult& r : far_out_results()) {
+    SCOPED_TRACE(r.what);
+    EXPECT_TRUE(has_line(run.err, std::string(r.name) + ": not written: Drawing too large ! Too far out to tell its lines apart"))
+        << run.err;
+  }
+  expect_written(dir, run.err, "OK.KRG", "block map of a variable", "OK.DXF");
+  EXPECT_EQ(dir.names(), expected_names);
+}
+
 // The model data file the header names is looked for beside the result;
 // missing, the drawing is made without its points, with the warning.
 TEST(Vrkexport, AMissingModelDataFileIsAWarning) {
@@ -294,8 +321,8 @@ TEST(Vrkexport, InfoShowsEveryByteAndFailsWhenItCannotWrite) {
 }
 
 // Types a form's fields in their order (the cursor starts in the first;
-// Tab goes to the start of the next field; a field typed in full leaves
-// the cursor at the start of the next one).
+// Tab goes to the start of the next field; typing stops at a field's end,
+// so a field typed in full keeps the cursor on its last cell).
 struct FormTyping {
   ScriptedConsole& console;
   int at = 0;
@@ -307,7 +334,6 @@ struct FormTyping {
     for (; at < n; ++at) console.push(kKeyTab);
     text.resize(width, ' ');
     console.push_text(text);
-    at = n + 1;
   }
 };
 

@@ -172,7 +172,10 @@ TEST(VrkexportThreads, UnderAMemoryLimitADrawingIsWholeOrNotEnoughMemory) {
   if (kSanitizerReservesMemory) GTEST_SKIP() << "a sanitizer reserves more address space than any limit leaves";
   ScratchDir dir;
   write_point_result(dir, "C.KRP", 400);
-  write_block_result(dir, "B.KRG", 300, 300, [](int i, int j) -> std::optional<ResultRecord> {
+  // A block map whose class grid takes some megabytes, its cells mostly
+  // empty so that the drawing stays small.
+  write_block_result(dir, "B.KRG", 2000, 2000, [](int i, int j) -> std::optional<ResultRecord> {
+    if ((i + j) % 97 != 0) return std::nullopt;
     return record_at(i, j, static_cast<float>((i / 7 + j / 5) % 11) * 100 + 50, 1);
   });
   ProgramOptions limited;

@@ -29,7 +29,6 @@
 #include "profile/profile_parameters.h"
 #include "screen/scripted_console.h"
 #include "shell/export_loop.h"
-#include "shell/export_screens.h"
 #include "tests/support/dxf_groups.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/forwarding_file_system.h"
@@ -40,6 +39,7 @@
 #include "tests/support/screen_cells.h"
 #include "tests/support/status_printer.h"
 #include "tests/support/write_failure_sweep.h"
+#include "tests/support/screen_export.h"
 
 namespace vrk::test {
 namespace {
@@ -75,11 +75,6 @@ const ExportRow kTable[] = {
     {ResultForm::point_result, false, ExportQuestion::contour_map_form, contour_map},
 };
 
-// The questions answered without a form: the drawings above have theirs.
-class NoQuestions final : public ExportAsker {
- public:
-  Status ask(ExportQuestion, const ResultHeader&, DrawingSettings&, ExportAnswers&) override { return Status::ok; }
-};
 NoQuestions no_questions;
 
 struct Kind {

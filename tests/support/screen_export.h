@@ -4,6 +4,7 @@
 // the completion signal.
 
 #include "drawing/export.h"
+#include "drawing/export_file.h"
 #include "shell/export_screens.h"
 
 namespace vrk::test {
@@ -17,5 +18,12 @@ ExportReport draw_on_screen(Screen& screen, ExportReport (*draw)(ExportContext&,
   tell_export_end(screen, report);
   return report;
 }
+
+// The questions of an export answered without a form: the drawings of a
+// test's own table carry their answers.
+class NoQuestions final : public ExportAsker {
+ public:
+  Status ask(ExportQuestion, const ResultHeader&, DrawingSettings&, ExportAnswers&) override { return Status::ok; }
+};
 
 }  // namespace vrk::test
