@@ -9,186 +9,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <initializer_list>
 #include <map>
-#include <optional>
 
-#include "base/code_page_866.h"
 #include "base/critical_error.h"
-#include "base/file_system.h"
-#include "batch/answers.h"
 #include "batch/child_report.h"
+#include "batch/drawing_names.h"
+#include "batch/export_child.h"
+#include "batch/header_info.h"
 #include "batch/process_pool.h"
-#include "contour/contour_point_file.h"
-#include "contour/contour_tracing.h"
-#include "batch/report_text.h"
-#include "drawing/export_file.h"
-#include "exports/export_table.h"
 
 namespace vrk {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A text field as --info shows it: without the blanks around it, in UTF-8,
-// every byte of it; a control byte (a zero that ends a name early, say)
-// shows as \xNN.
-std::string trimmed_utf8(std::string_view cp866) {
-  while (!cp866.empty() && cp866.back() == ' ') cp866.remove_suffix(1);
-  while (!cp866.empty() && cp866.front() == ' ') cp866.remove_prefix(1);
-  std::string shown;
-  for (char c : cp866) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", b);
-      shown += escape;
-    } else {
-      shown += cp866_to_utf8(std::string_view(&c, 1));
-    }
-  }
-  return shown;
-}
-
-std::string number(double v) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
-}
-
-std::string numbers(std::initializer_list<double> values) {
-  std::string t;
-  for (double v : values) t += (t.empty() ? "" : " ") + number(v);
-  return t;
-}
-
-// The contour levels begun, to the parent.
-class ProgressReport final : public ExportProgress {
- public:
-  explicit ProgressReport(ChildReport& report) : report_(report) {}
-  void level_begun(int number, int levels) override {
-    report_.send('P', {std::to_string(number - 1), std::to_string(levels)});
-  }
-
- private:
-  ChildReport& report_;
-};
-
-// The answers of the options, prepared before the export.
-class OptionAnswers final : public ExportAsker {
- public:
-  explicit OptionAnswers(const ExportAnswers& answers) : answers_(answers) {}
-  Status ask(ExportQuestion, const ResultHeader&, DrawingSettings&, ExportAnswers& answers) override {
-    answers = answers_;
-    return Status::ok;
-  }
-
- private:
-  const ExportAnswers& answers_;
-};
-
-// The drawing's file as the parent must know it: the temporary (its device
-// and file number, so that the parent can tell whether the name holds it
-// after a child was killed), and the moment the name holds the drawing.
-class DrawingFileReport final : public DrawingFileWatcher {
- public:
-  explicit DrawingFileReport(ChildReport& report) : report_(report) {}
-  void temporary_made(const std::string& temporary, const std::string& target) override {
-    struct stat st;
-    if (::lstat(temporary.c_str(), &st) != 0) return;
-    report_.send('T', {std::to_string(st.st_dev), std::to_string(st.st_ino), temporary, target});
-  }
-  void in_place() override { report_.send('R', std::vector<std::string>{}); }
-
- private:
-  ChildReport& report_;
-};
-
-// Removes an export's scratch directory and the contour point files its
-// threads may have left in it; adds what cannot be removed, and why, to
-// `problems` (a name that is gone already is no problem).
-void remove_scratch(const std::string& scratch, std::vector<std::string>& problems) {
-  if (scratch.empty()) return;
-  const std::string first = scratch + "/" + kContourPointFile;
-  for (int k = 0; k < kMaxTracingThreads; ++k) {
-    const std::string name = tracing_point_file(first, k);
-    if (::unlink(name.c_str()) != 0 && errno != ENOENT)
-      problems.push_back("the scratch file " + name + " could not be removed: " + std::strerror(errno));
-  }
-  if (::rmdir(scratch.c_str()) != 0 && errno != ENOENT)
-    problems.push_back("the scratch directory " + scratch + " could not be removed: " + std::strerror(errno));
-}
-
-// One export in the child process; the exit status of the child.
-int export_drawing(const BatchOptions& options, const std::string& result, const std::string& drawing,
-                   const std::string& scratch, ChildReport& report) {
-  PosixFileSystem files;
-  auto fail = [&report](const std::string& cause) {
-    report.send('F', cause);
-    return 1;
-  };
-  FileHandle h;
-  if (const Status s = files.open(result, OpenMode::read, h); failed(s))
-    return fail("cannot be opened: " + cause_text(s));
-  std::optional<ResultForm> form;
-  ResultHeader header;
-  Status read = read_result_form(files, h, form);
-  if (!failed(read) && form) read = files.seek(h, 0);
-  if (!failed(read) && form) read = read_result_header(files, h, *form, header);
-  (void)files.close(h);
-  if (error_number(read) != 0) return fail("cannot be read: " + cause_text(read));
-  if (failed(read)) return fail("shorter than the header of a result file");
-  if (!form) return fail("not a result file (it does not begin with V3KG or V3KP)");
-
-  const std::string place = fs::path(drawing).parent_path().string();
-  if (!files.exists(place)) return fail("the directory " + place + " of the drawing does not exist");
-
-  PreparedExport prepared;
-  std::string error;
-  if ((is_map_kind(header.drawing_kind) || is_profile_kind(header.drawing_kind)) &&
-      !prepare_export(options, header, prepared, error))
-    return fail(error);
-  report.send('K', kind_text(*form, header.drawing_kind));
-  for (const std::string& w : prepared.warnings) report.send('W', w);
-
-  OptionAnswers answers(prepared.answers);
-  ProgressReport progress(report);
-  DrawingFileReport watcher(report);
-  ExportPlace run{files, prepared.target, prepared.settings, export_table(), answers, scratch, &progress, &watcher};
-  // The model data file of the header is found beside the result, as
-  // vrkacad finds it beside the results of its current directory.
-  const std::string home = fs::path(result).parent_path().string();
-  if (const Status s = files.change_directory(home); failed(s))
-    return fail("cannot enter the directory of the result: " + cause_text(s));
-  const ExportReport outcome = export_file(run, result, drawing, *form);
-  if (const std::string w = warning_text(outcome); !w.empty()) report.send('W', w);
-  if (failed(outcome.status)) return fail(failure_text(outcome, drawing));
-  // A size that cannot be had here the parent looks for itself.
-  std::uint64_t size = 0;
-  if (!failed(files.open(drawing, OpenMode::read, h))) {
-    if (!failed(files.length(h, size))) report.send('D', std::to_string(size));
-    (void)files.close(h);
-  }
-  return 0;
-}
-
-// The export and its scratch directory, which the parent made: the child
-// removes it, telling what it could not remove, then tells that it is done
-// with it ("S"); a child ended before that leaves it to the parent.
-int export_one(const BatchOptions& options, const std::string& result, const std::string& drawing,
-               const std::string& scratch, ChildReport& report) {
-  note_unfinished_directory(scratch.c_str());
-  const int status = export_drawing(options, result, drawing, scratch, report);
-  std::vector<std::string> problems;
-  {
-    HeldTerminationSignals held;
-    remove_scratch(scratch, problems);
-    note_unfinished_directory(nullptr);
-  }
-  for (const std::string& p : problems) report.send('C', p);
-  report.send('S', std::vector<std::string>{});
-  return status;
-}
 
 // One result of the run as the parent follows it.
 struct Job {
@@ -340,19 +173,13 @@ class ExportWork final : public ChildWork {
       : options_(options), result_(std::move(result)), drawing_(std::move(drawing)), scratch_(std::move(scratch)) {}
   int run(int report_fd) override {
     ChildReport report(report_fd);
-    return export_one(options_, result_, drawing_, scratch_, report);
+    return export_in_child(options_, result_, drawing_, scratch_, report);
   }
 
  private:
   const BatchOptions& options_;
   std::string result_, drawing_, scratch_;
 };
-
-std::string absolute(const std::string& path) {
-  std::error_code ec;
-  fs::path p = fs::absolute(path, ec);
-  return ec ? path : p.lexically_normal().string();
-}
 
 // Where the scratch directories of the exports go: TMPDIR (or /tmp) made
 // absolute against the current directory once, at the start, since each
@@ -383,7 +210,7 @@ bool start(ProcessPool& pool, std::size_t i, Job& job, const BatchOptions& optio
   }
   job.scratch = pattern;
   job.start = std::chrono::steady_clock::now();
-  ExportWork work(options, absolute(job.result), absolute(job.drawing), job.scratch);
+  ExportWork work(options, absolute_path(job.result), absolute_path(job.drawing), job.scratch);
   if (!pool.start(i, work)) {
     job.cause = std::string("no process for the export: ") + std::strerror(errno);
     remove_scratch(job.scratch, job.leftovers);
@@ -392,132 +219,10 @@ bool start(ProcessPool& pool, std::size_t i, Job& job, const BatchOptions& optio
   return true;
 }
 
-int show_info(const BatchOptions& options) {
-  int status = 0;
-  PosixFileSystem files;
-  for (std::size_t i = 0; i < options.results.size(); ++i) {
-    const std::string& name = options.results[i];
-    FileHandle h;
-    std::optional<ResultForm> form;
-    ResultHeader header;
-    bool ok = !failed(files.open(name, OpenMode::read, h));
-    if (ok) {
-      ok = !failed(read_result_form(files, h, form)) && form && !failed(files.seek(h, 0)) &&
-           !failed(read_result_header(files, h, *form, header));
-      (void)files.close(h);
-    }
-    if (!ok) {
-      std::fprintf(stderr, "vrkexport: %s: not a readable result file\n", name.c_str());
-      status = 1;
-      continue;
-    }
-    // Every byte of the text, a zero among them.
-    const std::string text = (i > 0 ? "\n" : "") + std::string("file: ") + name + "\n" + header_info(header);
-    (void)std::fwrite(text.data(), 1, text.size(), stdout);
-  }
-  // What could not be written (a full disk, a closed pipe) is a failure.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    std::fprintf(stderr, "vrkexport: cannot write the headers to standard output: %s\n", std::strerror(errno));
-    return 1;
-  }
-  return status;
-}
-
 }  // namespace
 
-std::string default_drawing_path(const std::string& result, const std::string& outdir) {
-  std::string name = fs::path(result).filename().string();
-  const auto dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
-  name += ".DXF";
-  return outdir.empty() ? name : (fs::path(outdir) / name).string();
-}
-
-std::string file_key(const std::string& path) {
-  std::error_code ec;
-  const fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
-  return ec ? absolute(path) : p.string();
-}
-
-std::vector<int> same_drawing_as(const std::vector<std::string>& drawings) {
-  std::vector<int> same(drawings.size(), -1);
-  std::map<std::string, int> seen;
-  for (std::size_t i = 0; i < drawings.size(); ++i) {
-    const auto [at, fresh] = seen.emplace(file_key(drawings[i]), static_cast<int>(i));
-    if (!fresh) same[i] = at->second;
-  }
-  return same;
-}
-
-std::string kind_text(ResultForm form, DrawingKind kind) {
-  const char* what = "drawing of an unknown kind";
-  switch (kind) {
-    case kProfileAlongX: what = "profile along the x axis"; break;
-    case kMapOfVariable: what = "map of a variable"; break;
-    case kProfileAlongAzimuth: what = "profile along the azimuth"; break;
-    case kMapOfLevel: what = "map of a level"; break;
-    case kCrossSection: what = "cross-section"; break;
-    case kVerticalProfile: what = "vertical profile"; break;
-    case kProfileAtLevel: what = "profile at a level"; break;
-    default: break;
-  }
-  return std::string(form == ResultForm::block_result ? "block " : "point ") + what;
-}
-
-std::string header_info(const ResultHeader& h) {
-  std::string t;
-  auto line = [&t](const std::string& key, const std::string& value) { t += key + ": " + value + "\n"; };
-  line("form", h.form == ResultForm::block_result ? "block" : "point");
-  line("kind", std::to_string(h.drawing_kind) + " " + kind_text(h.form, h.drawing_kind));
-  line("area", trimmed_utf8(h.area_name.view()));
-  line("grid", std::to_string(h.ncols) + " x " + std::to_string(h.nrows));
-  line("cell", number(h.col_step) + " x " + number(h.row_step) + " " + trimmed_utf8(h.coord_units.view()));
-  line("origin", number(h.origin_x) + " " + number(h.origin_y) + " " + number(h.origin_z));
-  line("azimuth", number(h.azimuth));
-  line("data band", number(h.data_band));
-  if (h.form == ResultForm::point_result) line("extent", number(h.grid_width) + " x " + number(h.grid_height));
-  line("axes", trimmed_utf8(h.horizontal_axis_name.view()) + ", " + trimmed_utf8(h.vertical_axis_name.view()));
-  std::string variables;
-  auto variable = [&variables](bool present, std::string_view name, std::string_view units) {
-    if (!present) return;
-    if (!variables.empty()) variables += ", ";
-    variables += trimmed_utf8(name);
-    const std::string u = trimmed_utf8(units);
-    if (!u.empty()) variables += " (" + u + ")";
-  };
-  variable(h.first_present != 0, h.first_name.view(), h.first_units.view());
-  variable(h.second_present != 0, h.second_name.view(), h.second_units.view());
-  variable(h.third_present != 0, h.third_name.view(), "");
-  line("variables", variables);
-  std::string offered;
-  for (const std::string& q : offered_quantities(h)) offered += (offered.empty() ? "" : ", ") + q;
-  line("quantities", offered);
-  std::string classes;
-  for (const ClassBreaks& set : h.class_sets) classes += (classes.empty() ? "" : " ") + std::to_string(set.count);
-  line("classes", classes);
-  for (std::size_t q = 0; q < h.class_sets.size(); ++q) {
-    std::string bounds;
-    for (float b : h.class_sets[q].bounds) bounds += (bounds.empty() ? "" : " ") + number(b);
-    line("bounds " + std::to_string(q + 1), bounds);
-  }
-  if (h.form == ResultForm::block_result) {
-    std::string thresholds;
-    for (float t : h.thresholds) thresholds += (thresholds.empty() ? "" : " ") + number(t);
-    line("thresholds", thresholds);
-  }
-  line("model data file", trimmed_utf8(h.model_file.view()));
-  line("auxiliary file", trimmed_utf8(h.aux_file.view()));
-  line("auxiliary name", trimmed_utf8(h.aux_name.view()));
-  line("auxiliary text", trimmed_utf8(h.aux_text.view()));
-  line("auxiliary numbers", h.form == ResultForm::block_result
-                                ? numbers({double(h.aux_int_1), double(h.aux_int_2), double(h.aux_int_3), h.aux_real})
-                                : numbers({double(h.aux_int_1), double(h.aux_int_2), double(h.aux_int_3)}));
-  line("reserved", numbers({h.reserved[0], h.reserved[1], h.reserved[2]}));
-  return t;
-}
-
 int run_batch(const BatchOptions& options) {
-  if (options.info) return show_info(options);
+  if (options.info) return show_headers(options);
   install_critical_error_handler();
 
   std::vector<Job> jobs(options.results.size());
@@ -619,3 +324,4 @@ int run_batch(const BatchOptions& options) {
 }
 
 }  // namespace vrk
+
