@@ -4,7 +4,6 @@
 // (PosixFileSystem); tests wrap it to refuse chosen operations or to fail a
 // write after a given number of bytes (tests/support/faulty_file_system.h).
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -139,8 +138,10 @@ class FileSystem {
   // Gives the file `to` the permissions of the file `from`, so that a file
   // written anew in place of another keeps who may read and write it.
   [[nodiscard]] virtual Status copy_mode(std::string_view from, std::string_view to) = 0;
-  // The cause of the last failed operation in plain words ("No such file or
-  // directory", "Not a regular file"); empty when nothing is known.
+  // The cause of the last failed operation of this thread in plain words
+  // ("No such file or directory", "Not a regular file"); empty when nothing
+  // is known.  A caller that hands a failure on keeps the cause its status
+  // carries (cause_text) instead: that one never mixes up two operations.
   virtual std::string error_text() const { return {}; }
   // Whether calls on distinct handles may come from several threads at
   // once, and a hint (start_writing_back) beside the other calls on the
@@ -187,7 +188,6 @@ class PosixFileSystem final : public FileSystem {
   // The failure of errno (or of a cause of our own), noted for error_text.
   Status fail();
   Status fail(int error);
-  std::atomic<int> error_{0};
 };
 
 // Reads exactly n bytes or fails (a short read at the end is a failure).
