@@ -12,6 +12,8 @@
 #include <map>
 
 #include "base/critical_error.h"
+#include "base/file_system.h"
+#include "batch/call_files.h"
 #include "batch/child_report.h"
 #include "batch/drawing_names.h"
 #include "batch/export_child.h"
@@ -243,14 +245,14 @@ int run_batch(const BatchOptions& options) {
     if (jobs[first].cause.empty())
       jobs[first].cause = "the drawing " + jobs[first].drawing + " is also that of " + jobs[i].result;
   }
-  // A drawing may not take the place of a result of the call.
-  std::map<std::string, std::size_t> results;
-  for (std::size_t i = 0; i < jobs.size(); ++i) results.emplace(file_key(jobs[i].result), i);
+  // A drawing may not take the place of a file the call reads.
+  PosixFileSystem files;
+  const std::vector<CallInput> inputs = call_inputs(files, options.results);
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    const auto at = results.find(file_key(jobs[i].drawing));
-    if (at == results.end() || refused[i]) continue;
+    const CallInput* input = refused[i] ? nullptr : input_at(files, jobs[i].drawing, inputs);
+    if (input == nullptr) continue;
     refused[i] = true;
-    jobs[i].cause = "the drawing " + jobs[i].drawing + " would take the place of the result " + jobs[at->second].result;
+    jobs[i].cause = "the drawing " + jobs[i].drawing + " would take the place of " + input->what;
   }
   bool progress_shown = false;
   for (std::size_t i = 0; i < jobs.size(); ++i)

@@ -10,8 +10,8 @@
 
 namespace vrk {
 
-// The whole run (a drawing that would take the place of a result of the
-// call, or of another drawing, is refused before anything is written);
+// The whole run (a drawing that would take the place of a file the call
+// reads, or of another drawing, is refused before anything is written);
 // returns the exit status: 0 when every drawing was written
 // (every header shown), 1 when any failed.
 int run_batch(const BatchOptions& options);

@@ -13,16 +13,14 @@ namespace vrk {
 // current directory.
 std::string default_drawing_path(const std::string& result, const std::string& outdir);
 
-// `path` from the root, made normal.
+// A path from the root that leads where `path` leads from the current
+// directory: the current directory as the kernel names it, then the path as
+// given, its links and ".." left for the kernel to resolve.
 std::string absolute_path(const std::string& path);
 
-// The key that two names of one file share (absolute and normal, links
-// followed as far as they exist).
-std::string file_key(const std::string& path);
-
 // For each result, the index of an earlier result of the call whose
-// drawing is the same file (the same path once both are made absolute and
-// normal, links followed as far as they exist), or -1.
+// drawing is the same file (the same directory, as the kernel resolves the
+// links and ".." of both names, and the same name in it), or -1.
 std::vector<int> same_drawing_as(const std::vector<std::string>& drawings);
 
 }  // namespace vrk

@@ -117,6 +117,8 @@ int export_drawing(const BatchOptions& options, const std::string& result, const
   ProgressReport progress(report);
   DrawingFileReport watcher(report);
   ExportPlace run{files, prepared.target, prepared.settings, export_table(), answers, scratch, &progress, &watcher};
+  std::uint64_t size = 0;
+  run.drawing_size = &size;
   // The model data file of the header is found beside the result, as
   // vrkacad finds it beside the results of its current directory.
   const std::string home = fs::path(result).parent_path().string();
@@ -125,12 +127,8 @@ int export_drawing(const BatchOptions& options, const std::string& result, const
   const ExportReport outcome = export_file(run, result, drawing, *form);
   if (const std::string w = warning_text(outcome); !w.empty()) report.send('W', w);
   if (failed(outcome.status)) return fail(failure_text(outcome, drawing));
-  // A size that cannot be had here the parent looks for itself.
-  std::uint64_t size = 0;
-  if (!failed(files.open(drawing, OpenMode::read, h))) {
-    if (!failed(files.length(h, size))) report.send('D', std::to_string(size));
-    (void)files.close(h);
-  }
+  // The size is the drawing's own, taken before it took its name.
+  report.send('D', std::to_string(size));
   return 0;
 }
 

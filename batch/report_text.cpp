@@ -53,7 +53,9 @@ std::string failure_text(const ExportReport& r, const std::string& drawing) {
       return "cannot write " + (r.detail.empty() ? drawing : r.detail) + because(r.status);
     case ExportCause::write_failed: return "Write error" + because(r.status) + write_remedy(error);
     case ExportCause::mode_not_kept:
-      return "Cannot keep the permissions of the earlier file !" + because(r.status) + " (the earlier file stays)";
+      return "Cannot keep the permissions : " + (error == 0 ? std::string("Input/output error") : cause_text(r.status));
+    case ExportCause::output_is_input:
+      return "The output is the " + r.detail + " " + r.output_name + " = " + r.input_name;
     case ExportCause::directory_unsynced:
       return "Directory sync failed ! A power loss may lose the drawing" + because(r.status);
   }

@@ -62,6 +62,7 @@ enum class ExportCause : std::uint8_t {
   scratch_file_refused,  // detail: where the contour point file was to be
   dangling_link,         // the output is a link to a file that does not exist
   output_refused,        // the output or its directory cannot take a drawing
+  output_is_input,       // the output is a file the export reads (detail: which)
   write_failed,          // a write, sync, close or rename of the drawing
   mode_not_kept,         // the earlier file's permissions cannot be given to the drawing
   directory_unsynced,    // the drawing holds its name, its directory is not synced
@@ -77,6 +78,8 @@ struct ExportReport {
   FixedText<13> missing_model_file{};
   // The help page of the finished drawing.
   std::int32_t help_topic = 0;
+  // output_is_input: the output's name and that of the input it is.
+  std::string output_name{}, input_name{};
 };
 
 // A failed report of `cause`; its status is `status` when that carries the

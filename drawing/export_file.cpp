@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/critical_error.h"
+#include "drawing/data_points.h"
 #include "dxf/byte_sink.h"
 
 namespace vrk {
@@ -60,32 +61,54 @@ void discard(FileSystem& files, DrawingFile& d) {
 // The complete drawing on the disk under its name: flushed to the disk
 // before the rename, the rename itself after it, so that a power loss
 // leaves the earlier file or the new drawing, never an empty name.  An
-// earlier file keeps who may read and write it: a drawing that cannot be
-// given its permissions does not take its place (it would open the file to
-// whom the earlier one was closed).  Status::ok, or the failure with its
-// cause: write_failed (a sync, close or rename: the name holds what it
-// held), mode_not_kept (the same), directory_unsynced (the name holds the
-// drawing, its directory is not synced).
-[[nodiscard]] Status keep(FileSystem& files, DrawingFile& d, DrawingFileWatcher* watcher, ExportCause& cause) {
+// earlier file keeps who may read and write it, given to the drawing's own
+// descriptor first: a drawing that cannot be given its permissions does not
+// take its place (it would open the file to whom the earlier one was
+// closed).  Its size is the file's own, before it takes the name.  Where no
+// earlier file was seen the rename may not replace one: a file that a
+// failing look missed is never written over unchecked.  Status::ok, or the
+// failure with its cause: mode_not_kept or write_failed (the name holds
+// what it held), directory_unsynced (the name holds the drawing, its
+// directory is not synced).
+[[nodiscard]] Status keep(FileSystem& files, DrawingFile& d, std::uint64_t* size, DrawingFileWatcher* watcher,
+                          ExportCause& cause) {
+  cause = ExportCause::mode_not_kept;
+  if (d.earlier) {
+    if (const Status m = files.copy_mode(d.target, d.handle); failed(m)) return m;
+  }
   cause = ExportCause::write_failed;
-  const Status synced = files.sync(d.handle);
-  const Status s = first_failure(synced, files.close(d.handle));
+  Status s = size != nullptr ? files.length(d.handle, *size) : Status::ok;
+  if (!failed(s)) s = files.sync(d.handle);
+  s = first_failure(s, files.close(d.handle));
   d.handle = FileHandle{};
   if (failed(s)) return s;
-  if (d.earlier || files.exists(d.target)) {
-    if (const Status m = files.copy_mode(d.target, d.temporary); failed(m)) {
-      cause = ExportCause::mode_not_kept;
-      return m;
-    }
-  }
-  if (const Status replaced = files.replace(d.temporary, d.target); failed(replaced)) return replaced;
+  if (const Status named = d.earlier ? files.replace(d.temporary, d.target) : files.rename(d.temporary, d.target);
+      failed(named))
+    return named;
   forget_unfinished_files();
   if (watcher != nullptr) watcher->in_place();
-  if (const Status synced_directory = files.sync_directory(d.directory); failed(synced_directory)) {
+  if (const Status synced = files.sync_directory(d.directory); failed(synced)) {
     cause = ExportCause::directory_unsynced;
-    return synced_directory;
+    return synced;
   }
   return Status::ok;
+}
+
+// The file the call reads that the earlier file of the output's name is,
+// as the kernel knows both (device and file number); nullptr for none.  An
+// input that cannot be looked at was not read either.
+const ReadFile* input_replaced(FileSystem& files, const FileIdentity& earlier, const std::vector<ReadFile>& inputs) {
+  for (const ReadFile& input : inputs) {
+    FileIdentity id;
+    if (!input.name.empty() && !failed(files.identity(input.name, id)) && id == earlier) return &input;
+  }
+  return nullptr;
+}
+
+// The last part of a path, as a box shows a name.
+std::string_view shown_name(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -107,13 +130,19 @@ ExportReport export_file(ExportPlace& place, const std::string& result_path, con
   // An earlier file of that name must be one a drawing can take the place
   // of: a directory, a FIFO or a device is refused before anything is
   // written, as it was when the output was opened in place.
+  // Its identity is what the files the export reads are compared with.
+  FileIdentity earlier_id;
   if (files.exists(drawing.target)) {
     FileHandle earlier;
-    if (const Status s = files.open(drawing.target, OpenMode::read, earlier); failed(s)) {
+    Status s = files.open(drawing.target, OpenMode::read, earlier);
+    if (!failed(s)) {
+      (void)files.close(earlier);
+      s = files.identity(drawing.target, earlier_id);
+    }
+    if (failed(s)) {
       (void)files.close(result);
       return export_failure(ExportCause::output_refused, s, drawing.target);
     }
-    (void)files.close(earlier);
     drawing.earlier = true;
   }
   drawing.directory = directory_of(drawing.target);
@@ -135,8 +164,21 @@ ExportReport export_file(ExportPlace& place, const std::string& result_path, con
   const ExportRow* row = nullptr;
   ExportReport report;
   ExportAnswers answers;
-  if (const Status s = read_result_header(files, result, form, header); failed(s)) {
-    report = export_failure(ExportCause::read_failed, s);
+  // The files the export reads, for an earlier file of the output's name.
+  std::vector<ReadFile> inputs;
+  const ReadFile* input = nullptr;
+  const Status header_read = read_result_header(files, result, form, header);
+  if (!failed(header_read) && drawing.earlier) {
+    inputs = {{"result file", result_path}, {"model data file", model_file_on_disk(files, header.model_file)}};
+    inputs.insert(inputs.end(), place.also_read.begin(), place.also_read.end());
+    input = input_replaced(files, earlier_id, inputs);
+  }
+  if (failed(header_read)) {
+    report = export_failure(ExportCause::read_failed, header_read);
+  } else if (input != nullptr) {
+    report = export_failure(ExportCause::output_is_input, Status::failed, input->what);
+    report.output_name = std::string(shown_name(output_path));
+    report.input_name = std::string(shown_name(input->name));
   } else if (row = find_export(place.exports, form, header.drawing_kind); row == nullptr) {
     report = export_failure(ExportCause::kind_not_drawable, Status::failed, std::to_string(header.drawing_kind));
   } else if (!header_is_sound(header)) {
@@ -168,7 +210,7 @@ ExportReport export_file(ExportPlace& place, const std::string& result_path, con
   (void)files.close(result);
   if (!failed(report.status)) {
     ExportCause cause = ExportCause::none;
-    const Status s = keep(files, drawing, place.watcher, cause);
+    const Status s = keep(files, drawing, place.drawing_size, place.watcher, cause);
     if (!failed(s)) return report;
     const FixedText<13> missing = report.missing_model_file;
     report = cause == ExportCause::write_failed ? write_failure(s) : export_failure(cause, s);

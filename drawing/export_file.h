@@ -6,8 +6,10 @@
 // and closes both; the complete drawing takes the output's name in one
 // rename.
 
+#include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "drawing/drawing_settings.h"
 #include "drawing/export.h"
@@ -45,6 +47,13 @@ class ExportAsker {
   ~ExportAsker() = default;
 };
 
+// A file the program reads beside the result and its model data file
+// (vrkacad's help file and configuration): no drawing takes its place.
+struct ReadFile {
+  std::string what;  // "help file"
+  std::string name;
+};
+
 // Told where the drawing's file stands as the export goes, for a front end
 // that follows the export from another process (vrkexport's parent, which
 // must report a drawing as written exactly when its name holds it, and
@@ -73,22 +82,30 @@ struct ExportPlace {
   std::string scratch_directory{};
   ExportProgress* progress = nullptr;
   DrawingFileWatcher* watcher = nullptr;
+  // The files the program reads beside the result and its model data file.
+  std::vector<ReadFile> also_read{};
+  // Receives the size of the drawing kept, taken from the file itself before
+  // it takes its name (nullptr: not asked).
+  std::uint64_t* drawing_size = nullptr;
 };
 
 // The export of `result_path` (of `form`) to `output_path`, both as the
 // disk knows them.  Nothing is written under the output's name, and an
 // earlier file of that name stays as it was, when the result cannot be
 // opened or its header read, the output is a link to nothing or a file a
-// drawing cannot replace, the result's kind cannot be drawn or its header
-// holds a value that is not a number, the question is left, the drawing
-// fails, the drawing's last bytes cannot be written, the file cannot be
-// synced, closed or renamed, or the earlier file's permissions cannot be
-// given to the drawing (mode_not_kept).  The report says which, with the
-// system's cause; Status::ok when the drawing was kept and its name is on
-// the disk.  A directory that cannot be synced after the rename is a
-// failure too (directory_unsynced): the name then holds the complete
-// drawing (the earlier file is gone with the rename, so the drawing
-// stays), but a power loss may still take the name back.
+// drawing cannot replace, the earlier file is one the export reads (the
+// result, its model data file as the export finds it, or one of also_read:
+// the same file as the kernel resolves both names; output_is_input), the
+// result's kind cannot be drawn or its header holds a value that is not a
+// number, the question is left, the drawing fails, the drawing's last
+// bytes cannot be written, the file cannot be synced, closed or renamed,
+// or the earlier file's permissions cannot be given to the drawing
+// (mode_not_kept).  The report says which, with the system's cause;
+// Status::ok when the drawing was kept and its name is on the disk.  A
+// directory that cannot be synced after the rename is a failure too
+// (directory_unsynced): the name then holds the complete drawing (the
+// earlier file is gone with the rename, so the drawing stays), but a power
+// loss may still take the name back.
 ExportReport export_file(ExportPlace& place, const std::string& result_path, const std::string& output_path,
                          ResultForm form);
 

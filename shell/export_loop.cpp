@@ -15,6 +15,7 @@ void dispatch_export(ExportShell& shell, const ExportChoice& choice) {
   ProgressWindows windows(s);
   ExportPlace place{shell.files,   shell.target, shell.settings, shell.exports,
                     shell.asker != nullptr ? *shell.asker : forms, {}, &windows};
+  place.also_read = shell.program_files;
   const std::string result =
       choice.result_disk_name.empty() ? file_name_on_disk(choice.result_name.trimmed()) : choice.result_disk_name;
   const ExportReport report =
@@ -38,6 +39,9 @@ void run_export_loop(Screen& s, FileSystem& files, std::string_view program_dire
   clear_rows(s, 1, kScreenRows);
 
   ExportShell shell{s, files, OutputTarget{}, DrawingSettings{}, exports};
+  std::string home(program_directory);
+  if (!home.empty() && home.back() != '/') home += '/';
+  shell.program_files = {{"help file", home + "vrkacad.hlp"}, {"configuration file", home + std::string(kConfigurationName)}};
   for (;;) {
     cursor_off(s);
     ExportChoice choice;

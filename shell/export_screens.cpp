@@ -1,5 +1,6 @@
 #include "shell/export_screens.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -86,6 +87,15 @@ std::string box_text(const std::string& utf8) {
   return t;
 }
 
+// "OUTPUT = INPUT" in the 40 characters of a box line: a long output name
+// gives up its beginning, so that the input always shows whole.
+std::string both_names(std::string_view output, std::string_view input) {
+  const std::string tail = " = " + std::string(input);
+  if (output.size() + tail.size() > kBoxLine && tail.size() + 2 < kBoxLine)
+    return ".." + std::string(output.substr(output.size() - std::min(output.size(), kBoxLine - 2 - tail.size()))) + tail;
+  return std::string(output) + tail;
+}
+
 // What to do about a failed write of the drawing, by its cause.
 std::string_view write_remedy(int error) {
   switch (error) {
@@ -126,7 +136,10 @@ void show_export_report(Screen& s, const ExportReport& r) {
     case ExportCause::write_failed:
       if (error == 0 || error == ENOSPC) return write_error_box(s);
       return error_box(s, box_text("Write error : " + cause_text(r.status)), write_remedy(error));
-    case ExportCause::mode_not_kept: return error_box(s, "Cannot keep the permissions", "of the earlier file !");
+    case ExportCause::mode_not_kept:
+      return error_box(s, "Cannot keep the permissions :", error == 0 ? std::string("Input/output error") : cause);
+    case ExportCause::output_is_input:
+      return error_box(s, "The output is the " + r.detail, both_names(r.output_name, r.input_name));
     case ExportCause::directory_unsynced:
       return error_box(s, "Directory sync failed !", "A power loss may lose the drawing");
   }

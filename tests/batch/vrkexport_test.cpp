@@ -238,8 +238,8 @@ TEST(Vrkexport, EveryFailureLineNamesTheCauseTheSystemGave) {
   } cases[] = {
       {{"-e", "inject=fsync:error=EIO:when=1"}, {}, "Write error: Input/output error (maybe, the disk is failing)"},
       {{"-e", "inject=fsync:error=ENOSPC:when=1"}, {}, "Write error: No space left on device (maybe, disk full)"},
-      {{"-e", "inject=rename:error=EPERM"}, {}, "Write error: Operation not permitted (no permission to write there)"},
-      {{"-e", "inject=rename:error=EACCES"}, {}, "Write error: Permission denied (no permission to write there)"},
+      {{"-e", "inject=renameat:error=EPERM"}, {}, "Write error: Operation not permitted (no permission to write there)"},
+      {{"-e", "inject=renameat:error=EACCES"}, {}, "Write error: Permission denied (no permission to write there)"},
       {{}, 4000, "Write error: File too large (maybe, a file size limit: see ulimit -f)"},
       {{"-P", "TEST.MDL", "-e", "inject=openat:error=EACCES"}, {},
        "the model data file TEST.MDL cannot be read: Permission denied"},
