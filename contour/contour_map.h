@@ -5,8 +5,8 @@
 // between them (additional contours), on a sheet laid out like a block map
 // with a contour legend; the model data points are overlaid.
 //
-// export_contour_map asks the parameters and calls draw_contour_map, the
-// drawing proper, which is callable directly with the form's answer.
+// The question is the map form (the cross-section form for drawing kind 4)
+// with the contour density field; draw_contour_map is the drawing.
 
 #include <cstdint>
 #include <cstring>
