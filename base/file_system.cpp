@@ -131,22 +131,9 @@ std::string cause_text(Status status) {
   }
 }
 
-namespace {
-
-// The cause of the last failure on this thread, for error_text: a failure
-// on another thread never shows here.
-thread_local int last_error = 0;
-
-}  // namespace
-
 Status PosixFileSystem::fail() { return fail(errno); }
 
-Status PosixFileSystem::fail(int error) {
-  last_error = error;
-  return failure(error);
-}
-
-std::string PosixFileSystem::error_text() const { return cause_text(failure(last_error)); }
+Status PosixFileSystem::fail(int error) { return failure(error); }
 
 Status PosixFileSystem::open(std::string_view name, OpenMode mode, FileHandle& handle) {
   // O_NONBLOCK: opening a FIFO without a writer, or a device, must not

@@ -155,11 +155,6 @@ class FileSystem {
   // looked at or the permissions cannot be given; an owner or group the
   // system does not let an ordinary user give is left as it is.
   [[nodiscard]] virtual Status copy_mode(std::string_view from, FileHandle to) = 0;
-  // The cause of the last failed operation of this thread in plain words
-  // ("No such file or directory", "Not a regular file"); empty when nothing
-  // is known.  A caller that hands a failure on keeps the cause its status
-  // carries (cause_text) instead: that one never mixes up two operations.
-  virtual std::string error_text() const { return {}; }
   // Whether calls on distinct handles may come from several threads at
   // once, and a hint (start_writing_back) beside the other calls on the
   // same handle; a file system that keeps state of its own answers no, and
@@ -196,13 +191,12 @@ class PosixFileSystem final : public FileSystem {
   Status resolve(std::string_view name, std::string& path) override;
   Status identity(std::string_view name, FileIdentity& id) override;
   Status copy_mode(std::string_view from, FileHandle to) override;
-  std::string error_text() const override;
   // The kernel's calls serve every thread; each failure carries its own
   // cause in its status.
   bool serves_threads() const override { return true; }
 
  private:
-  // The failure of errno (or of a cause of our own), noted for error_text.
+  // The failure of errno (or of a cause of our own).
   Status fail();
   Status fail(int error);
 };

@@ -228,10 +228,10 @@ TEST(PosixFileSystem, NamesOfAnyLengthTheKernelCanWalk) {
 
   std::string temporary;
   FileHandle h;
-  ASSERT_EQ(fs.create_unique(far, temporary, h), Status::ok) << fs.error_text();
+  ASSERT_EQ(fs.create_unique(far, temporary, h), Status::ok);
   ASSERT_EQ(fs.write(h, "abc", 3), Status::ok);
   ASSERT_EQ(fs.close(h), Status::ok);
-  ASSERT_EQ(fs.rename(temporary, far + "F"), Status::ok) << fs.error_text();
+  ASSERT_EQ(fs.rename(temporary, far + "F"), Status::ok);
   EXPECT_TRUE(std::filesystem::exists(deep + "/F"));
   std::vector<std::string> names;
   ASSERT_EQ(fs.list_files(far, names), Status::ok);
@@ -240,7 +240,7 @@ TEST(PosixFileSystem, NamesOfAnyLengthTheKernelCanWalk) {
   ASSERT_EQ(fs.identity(far + "F", a), Status::ok);
   ASSERT_EQ(fs.identity(deep + "/F", b), Status::ok);
   EXPECT_EQ(a, b);
-  ASSERT_EQ(fs.link(far + "F", beside + "G"), Status::ok) << fs.error_text();
+  ASSERT_EQ(fs.link(far + "F", beside + "G"), Status::ok);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "d2" / "G"));
   ASSERT_EQ(fs.replace(beside + "G", far + "H"), Status::ok);
   ASSERT_EQ(symlink((deep + "/H").c_str(), dir.file("d2/L").c_str()), 0);
@@ -261,10 +261,8 @@ TEST(PosixFileSystem, NamesOfAnyLengthTheKernelCanWalk) {
   EXPECT_EQ(there, deep);
   ASSERT_EQ(fs.change_directory(home), Status::ok);
 
-  EXPECT_TRUE(failed(fs.open(far + std::string(300, 'x'), OpenMode::create, h)));
-  EXPECT_EQ(fs.error_text(), "File name too long");
-  EXPECT_TRUE(failed(fs.open(dir.file(pad + std::string(5000, 'y') + "/F"), OpenMode::read, h)));
-  EXPECT_EQ(fs.error_text(), "File name too long");
+  EXPECT_EQ(cause_text(fs.open(far + std::string(300, 'x'), OpenMode::create, h)), "File name too long");
+  EXPECT_EQ(cause_text(fs.open(dir.file(pad + std::string(5000, 'y') + "/F"), OpenMode::read, h)), "File name too long");
 }
 
 }  // namespace

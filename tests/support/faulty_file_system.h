@@ -55,7 +55,6 @@ class FaultyFileSystem final : public FileSystem {
     if (refuse(FileOp::write)) return refusal_;
     if (write_budget_ != UINT64_MAX && written_ + n > write_budget_) {
       ++refused_;
-      last_refused_ = true;
       return refusal_;
     }
     Status s = inner_.write(h, buffer, n);
@@ -115,8 +114,6 @@ class FaultyFileSystem final : public FileSystem {
   Status copy_mode(std::string_view from, FileHandle to) override {
     return refuse(FileOp::copy_mode) ? refusal_ : inner_.copy_mode(from, to);
   }
-  // A refused operation reads as an I/O error, as a failing disk gives.
-  std::string error_text() const override { return last_refused_ ? "Input/output error" : inner_.error_text(); }
 
  private:
   static constexpr std::size_t kOps = static_cast<std::size_t>(FileOp::identity) + 1;
@@ -127,10 +124,8 @@ class FaultyFileSystem final : public FileSystem {
     int at = fail_at_[index(op)];
     if (at > 0 && (k == at || (fail_after_[index(op)] && k > at))) {
       ++refused_;
-      last_refused_ = true;
       return true;
     }
-    last_refused_ = false;
     return false;
   }
 
@@ -142,7 +137,6 @@ class FaultyFileSystem final : public FileSystem {
   Status refusal_ = Status::failed;
   std::uint64_t written_ = 0;
   int refused_ = 0;
-  bool last_refused_ = false;
   std::set<int> open_;
 };
 

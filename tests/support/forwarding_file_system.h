@@ -47,7 +47,6 @@ class ForwardingFileSystem : public FileSystem {
   Status resolve(std::string_view name, std::string& path) override { return inner_.resolve(name, path); }
   Status identity(std::string_view name, FileIdentity& id) override { return inner_.identity(name, id); }
   Status copy_mode(std::string_view from, FileHandle to) override { return inner_.copy_mode(from, to); }
-  std::string error_text() const override { return inner_.error_text(); }
 
  protected:
   FileSystem& inner_;
