@@ -48,7 +48,7 @@ DataPointPlacement data_point_placement(const ResultHeader& header, const Drawin
 // maps, x, y, z on sections) is left out.  See draw_from_model_file.
 ExportReport draw_data_points(DxfWriter& w, FileSystem& files, const DataPointPlacement& p);
 
-// What the data points of maps, cross-sections and profiles share.
+// ---- What the data points of maps, cross-sections and profiles share ----
 
 // A point's label as it is written in a text group: control bytes (a label
 // padded with zero bytes, say) would end the text group early in a binary

@@ -16,8 +16,8 @@ struct OutputTarget {
   bool binary_dxf = false;        // binary DXF instead of ASCII DXF
   bool windows_cyrillic = false;  // texts converted from code page 866 to 1251
   // The header names the code page of the texts ($DWGCODEPAGE), so that
-  // readers decode them unasked.  Off in vrkacad: its drawings keep the
-  // header they always had.
+  // readers decode them unasked.  Off in vrkacad, whose drawings' header
+  // names no code page.
   bool declare_code_page = false;
 };
 

@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "dxf/memory_sink.h"
 #include "tests/support/status_printer.h"
 
 namespace vrk {
