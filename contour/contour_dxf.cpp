@@ -14,8 +14,8 @@ Status put_contour_head(DxfWriter& w, const ContourLevel& level, bool closed, co
   const bool main = level.main == 1;
   DxfSequence head(w);
   head.text(0, "POLYLINE").int16(66, 1).int16(62, 5).text(8, main ? "ISO1" : "ISO2");
-  if (choices.level_elevation) head.real(10, 0).real(20, 0).real(30, level.value);
-  if (main) head.real(40, 0.17f).real(41, 0.17f);
+  if (choices.level_elevation) head.x(10, 0).y(20, 0).real(30, level.value);
+  if (main) head.size(40, 0.17f).size(41, 0.17f);
   if (closed) head.int16(70, 1);
   return head.result();
 }

@@ -92,7 +92,7 @@ bool runs_right_to_left(float dx, float dy) { return dx < 0 || (dx == 0 && dy < 
 Status put_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y, const float* z) {
   if (const Status why = vertex_groups_ready(g, w); failed(why)) return why;
   DxfSequence s(w);
-  s.then(dxf_put_group_bytes, g.vertex).then(dxf_put_group_bytes, g.layer[layer]).real(10, x).real(20, y);
+  s.then(dxf_put_group_bytes, g.vertex).then(dxf_put_group_bytes, g.layer[layer]).x(10, x).y(20, y);
   if (z != nullptr) s.real(30, *z);
   return s.then(dxf_put_group_bytes, g.colour).result();
 }
@@ -193,12 +193,12 @@ Status label_write_texts(const LabelPlacer& p, DxfWriter& w, std::string_view te
                    .text(0, "TEXT")
                    .text(8, "ISON")
                    .int16(62, 5)
-                   .real(40, 1.8f)
+                   .size(40, 1.8f)
                    .int32(72, p.choices.label_gaps ? 5 : 4)
-                   .real(10, ax)
-                   .real(20, ay)
-                   .real(11, bx)
-                   .real(21, by)
+                   .x(10, ax)
+                   .y(20, ay)
+                   .x(11, bx)
+                   .y(21, by)
                    .real(41, factor)
                    .real(50, rotation)
                    .text(1, shown)

@@ -127,6 +127,7 @@ struct Pieces {
   Status failure = Status::ok;  // the first failure of a piece with a cause
   const PieceMaker* make = nullptr;
   const OutputTarget* target = nullptr;
+  ModelUnits units;  // the drawing's: every piece is drawn at its scale
 };
 
 // One piece's bytes into blocks, each handed over when full.  The groups are
@@ -228,7 +229,7 @@ void make_pieces(Pieces& s, int worker) {
       p = s.next++;
     }
     PieceSink sink(s, p);
-    DxfWriter w{sink, *s.target};
+    DxfWriter w{sink, *s.target, s.units};
     const Status maker = (*s.make)(w, p, worker);
     const Status made = first_failure(maker, sink.refusal());
     sink.finish();
@@ -334,6 +335,7 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
   s.spare_limit = s.held_limit / kLargestBlock + static_cast<std::size_t>(workers + s.ahead) + kHeadHeld / kLargestBlock;
   s.make = &make;
   s.target = &w.target;
+  s.units = w.units;
   std::vector<WorkerStart> starts(static_cast<std::size_t>(workers));
   std::vector<pthread_t> threads;
   threads.reserve(static_cast<std::size_t>(workers));
