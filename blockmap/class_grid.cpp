@@ -53,8 +53,8 @@ Status draw_run(DxfWriter& w, const ClassGrid& grid, const MapGrid& g, const Run
           const int c = grid.at(i, j);
           if (c == 0) continue;
           const float y = static_cast<float>(j - 1) * g.cell_height + g.grid_bottom;
-          if (failed(draw_insert(w, cell_hatch_block(c < 0 ? -c : c), c < 0 ? "HAT1" : "HAT", x, y)))
-            return Status::failed;
+          if (const Status why = draw_insert(w, cell_hatch_block(c < 0 ? -c : c), c < 0 ? "HAT1" : "HAT", x, y); failed(why))
+            return why;
         }
       }
       break;

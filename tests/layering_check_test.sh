@@ -10,14 +10,15 @@ trap 'rm -rf "$work"' EXIT
 # A tree of the real folders, each with one file that uses the layer below.
 make_tree() {
   rm -rf "$work/tree"
-  for f in base screen dxf modeldata results drawing blockmap contour profile shell batch dumpset upconv; do
+  for f in base screen dxf modeldata results drawing blockmap contour profile exports shell batch dumpset upconv; do
     mkdir -p "$work/tree/$f"
     : > "$work/tree/$f/CMakeLists.txt"
   done
   echo '#include "base/status.h"' > "$work/tree/screen/screen.h"
   echo '#include "results/result_header.h"' > "$work/tree/drawing/map_sheet.h"
   echo '#include "drawing/map_sheet.h"' > "$work/tree/contour/contour_map.cpp"
-  echo '#include "contour/contour_map.h"' > "$work/tree/shell/export_table.cpp"
+  echo '#include "contour/contour_map.h"' > "$work/tree/exports/export_table.cpp"
+  echo '#include "exports/export_table.h"' > "$work/tree/shell/export_loop.cpp"
   echo '#include "drawing/export_file.h"' > "$work/tree/batch/batch_run.cpp"
   echo '#include "modeldata/model_data.h"' > "$work/tree/dumpset/dumpset.cpp"
 }
@@ -47,6 +48,10 @@ expect fail "blockmap/block_map.cpp includes contour/" "a folder beside its own"
 make_tree
 echo '#include "shell/export_loop.h"' > "$work/tree/batch/batch_run.cpp"
 expect fail "batch/batch_run.cpp includes shell/" "the two front ends beside each other"
+
+make_tree
+echo '#include "batch/answers.h"' > "$work/tree/exports/export_table.cpp"
+expect fail "exports/export_table.cpp includes batch/" "the shared table reaching a front end"
 
 make_tree
 echo '  #  include "shell/export_loop.h"' > "$work/tree/drawing/export.h"
