@@ -32,9 +32,10 @@ struct PieceWork {
   // which writes, run at once, so that the threads fit the cores asked for;
   // the writer runs first, a worker giving way to it at its next block.
   int workers = 1;
-  // The bytes made and not yet written that the workers of later pieces
-  // may hold: beyond them they wait for the writer, so that a writer slower
-  // than the workers (a slow disk) does not gather the drawing in memory.
+  // The memory of the blocks made and not yet written (their whole room)
+  // that the workers of later pieces may hold: beyond it they wait for the
+  // writer, so that a writer slower than the workers (a slow disk) does not
+  // gather the drawing in memory.
   // This alone bounds how far the workers run ahead of the piece being
   // written: a drawing of many small pieces keeps every worker busy behind
   // a long one, and one of large pieces holds no more memory.
