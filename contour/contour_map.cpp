@@ -211,15 +211,12 @@ ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
     return write_failure(s);
 
   if (contoured) {
-    auto keep = [&](const GridCell& cell) {
-      if (cell.col >= 1 && cell.col <= grid.ncols() && cell.row >= 1 && cell.row <= grid.nrows())
-        grid.z(cell.col, cell.row) = cell.value;
-    };
     // Only the end of the file ends the records: a read error in the
     // middle would give contours of part of the data, and a value that is
     // not a number one of a damaged file.
     CellReadSummary read;
-    if (const Status s = read_point_cells(c.files, c.result, header, answer.variable_choice, keep, &read);
+    if (const Status s = read_point_values(c.files, c.result, header, answer.variable_choice,
+                                           NodeValues{&grid.z(1, 1), grid.ncols(), grid.nrows()}, &read);
         failed(s))
       return export_failure(ExportCause::read_failed, s);
     if (read.non_finite > 0) return export_failure(ExportCause::damaged_result);

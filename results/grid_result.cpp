@@ -1,6 +1,7 @@
 #include "results/grid_result.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "base/byte_reader.h"
 #include "base/little_endian.h"
@@ -94,6 +95,81 @@ Status read_block_cells(FileSystem& files, FileHandle handle, const ResultHeader
 Status read_point_cells(FileSystem& files, FileHandle handle, const ResultHeader& header, int variable_choice,
                         CellSink sink, CellReadSummary* summary) {
   return read_grid(files, handle, header, ResultForm::point_result, variable_choice, sink, summary);
+}
+
+namespace {
+
+// Where the chosen quantity lies in a record of `layout`, or -1 where the
+// record holds none (its value is then 0.0): the order of read_cell_records.
+int value_offset(const CellRecordLayout& layout, int variable_choice) {
+  int at = 4;
+  int offsets[6] = {-1, -1, -1, -1, -1, -1};
+  if (layout.first) {
+    offsets[1] = at;
+    offsets[2] = at + 4;
+    at += 8;
+  }
+  if (layout.second) {
+    offsets[3] = at;
+    offsets[4] = at + 4;
+    at += 8;
+  }
+  if (layout.third) offsets[5] = at;
+  return variable_choice >= 1 && variable_choice <= 5 ? offsets[variable_choice] : -1;
+}
+
+constexpr std::size_t kValueBlock = std::size_t{1} << 20;
+
+}  // namespace
+
+Status read_point_values(FileSystem& files, FileHandle handle, const ResultHeader& header, int variable_choice,
+                         NodeValues out, CellReadSummary* summary) {
+  const int max_col = header.nrows > 0 ? header.ncols : 0, max_row = header.nrows;
+  auto store = [&](int col, int row, float value) {
+    if (col <= out.ncols && row <= out.nrows)
+      out.z[static_cast<std::size_t>(col - 1) * static_cast<std::size_t>(out.nrows) +
+            static_cast<std::size_t>(row - 1)] = value;
+  };
+  Memory<std::uint8_t> block = try_allocate<std::uint8_t>(kValueBlock);
+  if (block == nullptr) {
+    auto keep = [&](const GridCell& cell) { store(cell.col, cell.row, cell.value); };
+    return read_point_cells(files, handle, header, variable_choice, keep, summary);
+  }
+  const CellRecordLayout layout = cell_record_layout(header, ResultForm::point_result);
+  const std::size_t size = layout.size;
+  const int offset = value_offset(layout, variable_choice);
+  CellReadSummary counts;
+  Status status = Status::ok;
+  std::uint8_t* buffer = block.get();
+  std::size_t held = 0;  // bytes of a record cut by the end of the block, at the front
+  for (;;) {
+    std::size_t got = 0;
+    if (const Status s = files.read(handle, buffer + held, kValueBlock - held, got); failed(s)) {
+      status = s;
+      break;
+    }
+    if (got == 0) {
+      counts.cut_record = held > 0;
+      break;
+    }
+    held += got;
+    const std::size_t whole = held - held % size;
+    for (const std::uint8_t* p = buffer; p < buffer + whole; p += size) {
+      const int col = decode_i16(p), row = decode_i16(p + 2);
+      if (col < 1 || col > max_col || row < 1 || row > max_row) {
+        ++counts.rejected;
+        continue;
+      }
+      const float value = offset < 0 ? 0.0f : decode_f32(p + offset);
+      ++counts.handed;
+      if (!std::isfinite(value)) ++counts.non_finite;
+      store(col, row, value);
+    }
+    held -= whole;
+    if (held > 0) std::memmove(buffer, buffer + whole, held);
+  }
+  if (summary != nullptr) *summary = counts;
+  return status;
 }
 
 }  // namespace vrk

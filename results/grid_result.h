@@ -92,4 +92,23 @@ struct CellRange {
 [[nodiscard]] Status read_point_cells(FileSystem& files, FileHandle handle, const ResultHeader& header,
                                       int variable_choice, CellSink sink, CellReadSummary* summary = nullptr);
 
+// Where read_point_values stores the values: node (col, row) of a grid of
+// ncols x nrows at z[(col - 1) * nrows + (row - 1)], column after column.
+struct NodeValues {
+  float* z = nullptr;
+  int ncols = 0;
+  int nrows = 0;
+};
+
+// The contour-map reading straight into a grid of values: the records and
+// the summary of read_point_cells, the value of each record handed on
+// stored at its node of `out` when the node lies within out's columns and
+// rows (which may be fewer than the header's), a later record of a node
+// replacing an earlier one.  The file is taken in blocks of a megabyte and
+// every record decoded where it lies, so that the start of a drawing of
+// millions of nodes goes at the pace of the memory; where the block cannot
+// be had, the records go through read_point_cells.
+[[nodiscard]] Status read_point_values(FileSystem& files, FileHandle handle, const ResultHeader& header,
+                                       int variable_choice, NodeValues out, CellReadSummary* summary = nullptr);
+
 }  // namespace vrk

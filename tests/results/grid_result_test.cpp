@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/file_system_wrapper.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
@@ -217,6 +219,127 @@ TEST_F(GridResultFile, LargeFilesAreReadInBlocksNotRecordByRecord) {
   EXPECT_LT(counting.calls(FileOp::read), 200);
 }
 
+// Reads that bring at most `cap` bytes each, as a pipe or a network file
+// may: the records cut between two reads must come out whole.
+class ShortReads final : public FileSystemWrapper {
+ public:
+  ShortReads(FileSystem& inner, std::size_t cap) : FileSystemWrapper(inner), cap_(cap) {}
+  Status read(FileHandle h, void* b, std::size_t n, std::size_t& count) override {
+    return inner_.read(h, b, std::min(n, cap_), count);
+  }
+
+ private:
+  std::size_t cap_;
+};
+
+// The grid the contour map keeps, filled by read_point_cells and a sink
+// that stores (the rule every export follows) and by read_point_values.
+struct StoredGrid {
+  std::vector<float> z;
+  CellReadSummary summary;
+  Status status = Status::failed;
+};
+
+class PointValuesFile : public GridResultFile {
+ protected:
+  // Both readings of the same file into a grid of ncols x nrows (the
+  // header's or fewer) through `through`, each from the first record.
+  std::pair<StoredGrid, StoredGrid> both(const ResultHeader& header, const std::vector<ResultRecord>& records,
+                                         int choice, int ncols, int nrows, std::size_t cut = 0,
+                                         FileSystem* through = nullptr) {
+    dir_.write("p.kr", [&] {
+      auto b = test::result_file_bytes(header, records, cut);
+      return std::vector<unsigned char>(b.begin(), b.end());
+    }());
+    FileSystem& files = through != nullptr ? *through : real_;
+    std::pair<StoredGrid, StoredGrid> out;
+    for (StoredGrid* g : {&out.first, &out.second}) {
+      g->z.assign(static_cast<std::size_t>(ncols) * static_cast<std::size_t>(nrows), -1.0f);
+      FileHandle h;
+      if (failed(files.open(dir_.file("p.kr"), OpenMode::read, h)) || failed(files.seek(h, 512))) return out;
+      if (g == &out.first) {
+        auto keep = [&](const GridCell& c) {
+          if (c.col <= ncols && c.row <= nrows) g->z[static_cast<std::size_t>((c.col - 1) * nrows + c.row - 1)] = c.value;
+        };
+        g->status = read_point_cells(files, h, header, choice, keep, &g->summary);
+      } else {
+        g->status = read_point_values(files, h, header, choice, NodeValues{g->z.data(), ncols, nrows}, &g->summary);
+      }
+      EXPECT_EQ(files.close(h), Status::ok);
+    }
+    return out;
+  }
+};
+
+void expect_same(const std::pair<StoredGrid, StoredGrid>& got, const std::string& what) {
+  EXPECT_EQ(got.first.status, got.second.status) << what;
+  EXPECT_EQ(got.first.summary.handed, got.second.summary.handed) << what;
+  EXPECT_EQ(got.first.summary.rejected, got.second.summary.rejected) << what;
+  EXPECT_EQ(got.first.summary.cut_record, got.second.summary.cut_record) << what;
+  EXPECT_EQ(got.first.summary.non_finite, got.second.summary.non_finite) << what;
+  EXPECT_TRUE(got.first.z == got.second.z) << what;
+}
+
+TEST_F(PointValuesFile, StoresWhatTheRecordLoopHandsOnForEveryLayoutAndChoice) {
+  // Records outside the grid, a node written twice (the later wins), a
+  // value that is not a number, nodes in the last column and row, which a
+  // grid of one column and row fewer leaves out.
+  std::vector<ResultRecord> records;
+  for (int k = 0; k < 12; ++k) records.push_back(distinct_record(k));
+  records.push_back(test::record_at(3, 4, 1.0f));
+  records.push_back(test::record_at(10, 8, 2.0f));
+  records.push_back(test::record_at(3, 4, std::nanf("")));
+  records.push_back(test::record_at(3, 4, 5.0f));
+  records.push_back(test::record_at(32767, -32768, 6.0f));
+  for (int first : {0, 1})
+    for (int second : {0, 1})
+      for (int third : {0, 1}) {
+        const ResultHeader h = header_with(ResultForm::point_result, first, second, third);
+        for (int choice = 0; choice <= 6; ++choice)
+          for (int less : {0, 1})
+            for (std::size_t cut : {std::size_t{0}, std::size_t{3}}) {
+              const std::string what = "flags " + std::to_string(first) + std::to_string(second) +
+                                       std::to_string(third) + " choice " + std::to_string(choice) + " less " +
+                                       std::to_string(less) + " cut " + std::to_string(cut);
+              expect_same(both(h, records, choice, h.ncols - less, h.nrows - less, cut), what);
+            }
+      }
+}
+
+TEST_F(PointValuesFile, RecordsAcrossBlocksAndShortReadsComeOutWhole) {
+  // 24-byte records over more than two blocks of a megabyte, so that
+  // records are cut between blocks; then the same through reads of 1000
+  // bytes, which cut records at every read.
+  ResultHeader h = header_with(ResultForm::point_result, 1, 1, 1);
+  h.ncols = 400;
+  h.nrows = 300;
+  std::vector<ResultRecord> records;
+  for (int col = 1; col <= 400; ++col)
+    for (int row = 1; row <= 300; ++row) records.push_back(test::record_at(col, row, static_cast<float>(col * 1000 + row)));
+  ShortReads short_reads(real_, 1000);
+  for (FileSystem* fs : {static_cast<FileSystem*>(&real_), static_cast<FileSystem*>(&short_reads)}) {
+    const auto got = both(h, records, 1, 400, 300, 5, fs);
+    expect_same(got, fs == &real_ ? "blocks" : "short reads");
+    EXPECT_EQ(got.second.summary.handed, 119999u);
+    EXPECT_TRUE(got.second.summary.cut_record);
+    EXPECT_EQ(got.second.z[299 * 300], 300001.0f);  // node (300, 1)
+    EXPECT_EQ(got.second.z.back(), -1.0f);          // the cut record's
+  }
+}
+
+TEST_F(PointValuesFile, ReadErrorIsAFailureAfterWhatWasRead) {
+  // The reading of read_point_cells makes reads 1 and 2 (the second finds
+  // the end), that of read_point_values reads 3 and 4: read 4 fails, after
+  // read 3 brought the whole small file.
+  ResultHeader h = test::sample_result_header(ResultForm::point_result);
+  test::FaultyFileSystem faulty(real_);
+  faulty.fail_call(FileOp::read, 4, true);
+  const auto got = both(h, {test::record_at(1, 1, 1), test::record_at(2, 2, 2)}, 1, 10, 8, 0, &faulty);
+  EXPECT_EQ(got.first.status, Status::ok);
+  EXPECT_EQ(got.second.status, Status::failed);
+  EXPECT_EQ(got.second.summary.handed, 2u);
+  EXPECT_TRUE(got.first.z == got.second.z);
+}
 
 struct DemoRead {
   ResultHeader header;
