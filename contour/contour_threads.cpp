@@ -139,7 +139,7 @@ Status trace_levels_on_threads(ContourOutput& out, const ContourGrid& grid, Edge
   }
   // Without memory for the block ranges every block is scanned.
   StartEdgeBlocks blocks;
-  (void)blocks.build(grid, static_cast<int>(threads.size()));
+  (void)blocks.build(grid, static_cast<int>(threads.size()), &levels);
   const OwnedArray<std::atomic<int>> found = try_make_array<std::atomic<int>>(static_cast<std::size_t>(levels.count));
   if (found == nullptr) {
     remove_all();

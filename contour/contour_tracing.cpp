@@ -297,39 +297,55 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
   const std::size_t rows = static_cast<std::size_t>(blocks.rows());
   Memory<std::uint8_t> flags = try_allocate<std::uint8_t>(rows);
   if (flags == nullptr) return failure(ENOMEM);
-  for (int i = 1; i <= grid.ncols - 1; ++i) {
+  // The start edges of block b of column i, in the order of the nodes.
+  auto scan_block = [&](int i, std::size_t b) -> Status {
     const float* col = grid.z + static_cast<std::size_t>(i - 1) * n;
     const float* next = col + n;
-    for (std::size_t b = 0, j0 = 0; j0 < run; ++b, j0 += rows) {
-      if (!blocks.may_start(i, b, v)) continue;
-      const std::size_t count = std::min(rows, run - j0);
-      std::uint8_t* f = flags.get();
-      start_flags(col + j0, next + j0, v, count, f);
-      for (std::size_t w = 0; w < count; w += 8) {
-        const std::size_t end = std::min(w + 8, count);
-        if (end - w == 8) {
-          std::uint64_t word;
-          std::memcpy(&word, f + w, 8);
-          if (word == 0) continue;
-        }
-        for (std::size_t t = w; t < end; ++t) {
-          for (int k = 1; k <= 2; ++k) {
-            if ((f[t] & k) == 0) continue;
-            const GridEdge e{i, static_cast<int>(j0 + t) + 1, k};
-            if (marks.at(e) != 0) continue;
-            points.rewind();
-            ++contours;
-            if (out.progress != nullptr) out.progress->contour_found(contours);
-            const ContourTrace traced = trace_contour(points, grid, marks, v, e);
-            if (failed(traced.failed)) return traced.failed;
-            if (traced.cells < 2) continue;
-            if (const Status s = points.finish(); failed(s)) return s;
-            if (const Status s = write_contour(out.dxf, out.choices, points, labels, traced.closed, level, style);
-                failed(s))
-              return s;
-          }
+    const std::size_t j0 = b * rows;
+    const std::size_t count = std::min(rows, run - j0);
+    std::uint8_t* f = flags.get();
+    start_flags(col + j0, next + j0, v, count, f);
+    for (std::size_t w = 0; w < count; w += 8) {
+      const std::size_t end = std::min(w + 8, count);
+      if (end - w == 8) {
+        std::uint64_t word;
+        std::memcpy(&word, f + w, 8);
+        if (word == 0) continue;
+      }
+      for (std::size_t t = w; t < end; ++t) {
+        for (int k = 1; k <= 2; ++k) {
+          if ((f[t] & k) == 0) continue;
+          const GridEdge e{i, static_cast<int>(j0 + t) + 1, k};
+          if (marks.at(e) != 0) continue;
+          points.rewind();
+          ++contours;
+          if (out.progress != nullptr) out.progress->contour_found(contours);
+          const ContourTrace traced = trace_contour(points, grid, marks, v, e);
+          if (failed(traced.failed)) return traced.failed;
+          if (traced.cells < 2) continue;
+          if (const Status s = points.finish(); failed(s)) return s;
+          if (const Status s = write_contour(out.dxf, out.choices, points, labels, traced.closed, level, style);
+              failed(s))
+            return s;
         }
       }
+    }
+    return Status::ok;
+  };
+  const std::uint32_t* listed = nullptr;
+  std::size_t listed_count = 0;
+  if (blocks.listed(v, listed, listed_count)) {
+    const std::size_t per_column = blocks.blocks_per_column();
+    for (std::size_t k = 0; k < listed_count; ++k) {
+      const int i = static_cast<int>(listed[k] / per_column) + 1;
+      if (const Status s = scan_block(i, listed[k] % per_column); failed(s)) return s;
+    }
+    return Status::ok;
+  }
+  for (int i = 1; i <= grid.ncols - 1; ++i) {
+    for (std::size_t b = 0, j0 = 0; j0 < run; ++b, j0 += rows) {
+      if (!blocks.may_start(i, b, v)) continue;
+      if (const Status s = scan_block(i, b); failed(s)) return s;
     }
   }
   return Status::ok;
