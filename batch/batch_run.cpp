@@ -19,6 +19,7 @@
 #include "batch/answers.h"
 #include "contour/contour_point_file.h"
 #include "drawing/export_file.h"
+#include "gis/gis_export.h"
 #include "screen/screen.h"
 
 namespace vrk {
@@ -135,7 +136,9 @@ int export_one(const BatchOptions& options, const std::string& result, const std
       !prepare_export(options, header, prepared, error))
     return fail(error);
   report.send('K', kind_text(*form, header.drawing_kind));
-  for (const std::string& w : prepared.warnings) report.send('W', w);
+  // The size warnings concern a sheet, which the layers of a GIS have not.
+  if (options.format == GisFormat::dxf)
+    for (const std::string& w : prepared.warnings) report.send('W', w);
 
   ExportRequest request;
   request.result_path = result;
@@ -151,6 +154,30 @@ int export_one(const BatchOptions& options, const std::string& result, const std
   // The model data file of the header is found beside the result, as
   // vrkacad finds it beside the results of its current directory.
   const std::string home = fs::path(result).parent_path().string();
+  if (options.format != GisFormat::dxf) {
+    GisRequest gis;
+    gis.format = options.format;
+    gis.srs = options.srs;
+    gis.result_path = result;
+    gis.output_path = drawing;
+    gis.map = prepared.answers.map;
+    gis.profile = prepared.answers.profile;
+    gis.settings = prepared.settings;
+    gis.scratch_directory = request.scratch_directory;
+    GisReport written;
+    if (failed(files.change_directory(home))) {
+      written.cause = "cannot enter the directory of the result";
+    } else {
+      written = export_gis(files, gis);
+    }
+    (void)::rmdir(request.scratch_directory.c_str());
+    note_unfinished_directory(nullptr);
+    for (const std::string& w : written.warnings) report.send('W', w);
+    if (failed(written.status)) return fail(written.cause);
+    report.send('L', written.layers);
+    report.send('D', std::to_string(written.size));
+    return 0;
+  }
   bool kept = false;
   HeadlessConsole console;
   Screen screen(console);
@@ -182,7 +209,7 @@ int export_one(const BatchOptions& options, const std::string& result, const std
 // One result of the run as the parent follows it.
 struct Job {
   std::string result, drawing;
-  std::string kind, cause, size;
+  std::string kind, cause, size, layers;
   std::vector<std::string> warnings;
   pid_t pid = -1;
   int fd = -1;
@@ -206,7 +233,8 @@ void finish(Job& job, int status, bool& progress_shown) {
     // The warnings of a drawing that was written; a failed one has only
     // its cause.
     for (const std::string& w : job.warnings) print_line(job.result + ": warning: " + w, progress_shown);
-    print_line(job.result + ": " + job.kind + " -> " + job.drawing + ", " + job.size + " bytes, " + time,
+    const std::string layers = job.layers.empty() ? "" : " (" + job.layers + ")";
+    print_line(job.result + ": " + job.kind + " -> " + job.drawing + layers + ", " + job.size + " bytes, " + time,
                progress_shown);
     return;
   }
@@ -227,6 +255,7 @@ void take_lines(Job& job, const char* data, std::size_t n) {
       case 'F': job.cause = text; break;
       case 'K': job.kind = text; break;
       case 'D': job.size = text; break;
+      case 'L': job.layers = text; break;
       case 'P': std::sscanf(text.c_str(), "%d %d", &job.done, &job.total); break;
       default: break;
     }
@@ -293,11 +322,11 @@ int show_info(const BatchOptions& options) {
 
 }  // namespace
 
-std::string default_drawing_path(const std::string& result, const std::string& outdir) {
+std::string default_drawing_path(const std::string& result, const std::string& outdir, GisFormat format) {
   std::string name = fs::path(result).filename().string();
   const auto dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
-  name += ".DXF";
+  name += gis_format_extension(format);
   return outdir.empty() ? name : (fs::path(outdir) / name).string();
 }
 
@@ -373,7 +402,7 @@ int run_batch(const BatchOptions& options) {
   std::vector<std::string> drawings;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     jobs[i].result = options.results[i];
-    jobs[i].drawing = options.output.empty() ? default_drawing_path(options.results[i], options.outdir) : options.output;
+    jobs[i].drawing = options.output.empty() ? default_drawing_path(options.results[i], options.outdir, options.format) : options.output;
     drawings.push_back(jobs[i].drawing);
   }
   // Two results of the call that would write one drawing: neither is drawn.

@@ -14,8 +14,10 @@ namespace vrk {
 
 // The drawing of a result without -o: its name with the extension (from
 // the last "." of the name, if any) replaced by ".DXF", in `outdir` or the
-// current directory.
-std::string default_drawing_path(const std::string& result, const std::string& outdir);
+// current directory; for another format by its extension (".gpkg",
+// ".tif"), or by none for the formats written as a directory.
+std::string default_drawing_path(const std::string& result, const std::string& outdir,
+                                 GisFormat format = GisFormat::dxf);
 
 // For each result, the index of an earlier result of the call whose
 // drawing is the same file (the same path once both are made absolute and

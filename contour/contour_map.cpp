@@ -188,6 +188,24 @@ FixedText<6> count_text(int n) {
 
 }  // namespace
 
+ContourGridRead read_contour_grid(FileSystem& files, FileHandle result, const ResultHeader& header,
+                                  int variable_choice, const ContourSheetGeometry& g, const ContourLevelList& levels,
+                                  ValueGrid& grid) {
+  auto keep = [&](const GridCell& cell) {
+    if (cell.col >= 1 && cell.col <= grid.ncols() && cell.row >= 1 && cell.row <= grid.nrows())
+      grid.z(cell.col, cell.row) = cell.value;
+  };
+  // Only the end of the file ends the records: a read error in the middle
+  // would give contours of part of the data, and a value that is not a
+  // number one of a damaged file.
+  CellReadSummary read;
+  if (failed(read_point_cells(files, result, header, variable_choice, keep, &read))) return ContourGridRead::read_failed;
+  if (read.non_finite > 0) return ContourGridRead::damaged;
+  place_nodes_on_frame(grid, g);
+  nudge_nodes_off_levels(grid, levels);
+  return ContourGridRead::ok;
+}
+
 void ContourProgressWindow::level_begun(int number) {
   put_text_at(screen_, 14, 2, 11, 37, count_text(number).view());
   put_text_at(screen_, 14, 2, 12, 37, "      ");
@@ -236,25 +254,16 @@ Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
     return after_write_error(screen);
 
   if (contoured) {
-    auto keep = [&](const GridCell& cell) {
-      if (cell.col >= 1 && cell.col <= grid.ncols() && cell.row >= 1 && cell.row <= grid.nrows())
-        grid.z(cell.col, cell.row) = cell.value;
-    };
-    // Only the end of the file ends the records: a read error in the
-    // middle would give contours of part of the data, and a value that is
-    // not a number one of a damaged file.
-    CellReadSummary read;
-    if (failed(read_point_cells(c.files, c.result, header, answer.variable_choice, keep, &read))) {
+    const ContourLevelList levels = build_contour_levels(breaks, answer.contour_density);
+    const ContourGridRead read = read_contour_grid(c.files, c.result, header, answer.variable_choice, g, levels, grid);
+    if (read == ContourGridRead::read_failed) {
       io_error_box(screen);
       return Status::failed;
     }
-    if (read.non_finite > 0) {
+    if (read == ContourGridRead::damaged) {
       damaged_result_box(screen);
       return Status::failed;
     }
-    place_nodes_on_frame(grid, g);
-    const ContourLevelList levels = build_contour_levels(breaks, answer.contour_density);
-    nudge_nodes_off_levels(grid, levels);
 
     show_step(screen, 14, "  Level :        ", "Contour :        ");
     ContourProgressWindow progress(screen, c.progress, levels.count);

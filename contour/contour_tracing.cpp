@@ -385,9 +385,39 @@ Status write_contour_in_pieces(ContourOutput& out, ContourPointFile& points, Lab
   return write_ranges(w, points, labels, level, out.choices, &across, 1);
 }
 
+// The contour to the other output: its points as they come back, a main
+// contour's also through the label placer, which only finds its labels.
+Status hand_contour(ContourLines& lines, DxfWriter& w, ContourPointFile& points, LabelPlacer& labels,
+                    const ContourTrace& t, const ContourLevel& level, const LevelStyle& style) {
+  const bool main = level.main == 1;
+  if (main) label_begin(labels, style.window_length, style.label_width);
+  labels.finding_only = true;
+  if (failed(lines.begin_contour(level, t.closed)) || failed(points.start_reading())) return Status::failed;
+  for (;;) {
+    float x = 0, y = 0;
+    bool end = false;
+    if (failed(points.next(x, y, end))) return Status::failed;
+    if (end) break;
+    if (failed(lines.point(x, y))) return Status::failed;
+    if (main && failed(label_add_point(labels, w, x, y))) return Status::failed;
+  }
+  if (failed(lines.end_contour())) return Status::failed;
+  if (!main) return Status::ok;
+  if (failed(label_flush(labels, w))) return Status::failed;
+  const std::string_view text = style.label_text.view();
+  const std::size_t n = text.find_last_not_of(' ') + 1;
+  for (int k = 0; k < labels.label_count; ++k)
+    if (failed(lines.label(level, text.substr(0, n), label_geometry(labels, k, n)))) return Status::failed;
+  return Status::ok;
+}
+
 Status write_contour(ContourOutput& out, ContourPointFile& points, LabelPlacer& labels, const ContourTrace& t,
                      const ContourLevel& level, const LevelStyle& style) {
   DxfWriter& w = out.dxf;
+  if (out.lines != nullptr) {
+    labels.choices = {out.choices.upright_labels, false, false};
+    return hand_contour(*out.lines, w, points, labels, t, level, style);
+  }
   const bool main = level.main == 1;
   labels.choices = out.choices;
   labels.level = level.value;
@@ -515,7 +545,7 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
 Status trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMarks& marks, const ContourLevelList& levels) {
   // Too small a grid for the cells and the label window: no contours.
   if (grid.ncols < 3 || grid.nrows < 3) return Status::ok;
-  if (out.threads > 1 && levels.count > 1) return trace_levels_on_threads(out, grid, marks, levels);
+  if (out.threads > 1 && levels.count > 1 && out.lines == nullptr) return trace_levels_on_threads(out, grid, marks, levels);
   ContourPointFile points(out.files, out.point_file);
   if (failed(points.open())) {
     out.point_file_refused = true;

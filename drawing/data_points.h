@@ -39,6 +39,11 @@ struct DataPointPlacement {
 DataPointPlacement data_point_placement(const ResultHeader& header, const DrawingSettings& settings,
                                         const MapGrid& grid);
 
+// Where the drawing puts the model point (x, y, z) (z read on sections
+// only), mm: false when it leaves the point out (beyond the grid
+// rectangle, or farther than data_band from the section line).
+bool place_data_point(const DataPointPlacement& p, float x, float y, float z, float& xd, float& yd);
+
 // What drawing from the model data file came to.  When the system reported
 // a read error in the file (unread) the drawing would lack data points
 // without a word, so it is not kept; the I/O error box has said so.

@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 # A tree of the real folders, each with one file that uses the layer below.
 make_tree() {
   rm -rf "$work/tree"
-  for f in base screen dxf modeldata results drawing blockmap contour profile shell batch dumpset upconv; do
+  for f in base screen dxf modeldata results drawing blockmap contour profile gis shell batch dumpset upconv; do
     mkdir -p "$work/tree/$f"
     : > "$work/tree/$f/CMakeLists.txt"
   done
@@ -18,7 +18,8 @@ make_tree() {
   echo '#include "results/result_header.h"' > "$work/tree/drawing/map_sheet.h"
   echo '#include "drawing/map_sheet.h"' > "$work/tree/contour/contour_map.cpp"
   echo '#include "contour/contour_map.h"' > "$work/tree/shell/export_table.cpp"
-  echo '#include "drawing/export_file.h"' > "$work/tree/batch/batch_run.cpp"
+  echo '#include "contour/contour_tracing.h"' > "$work/tree/gis/contour_layers.cpp"
+  echo '#include "gis/gis_export.h"' > "$work/tree/batch/batch_run.cpp"
   echo '#include "modeldata/model_data.h"' > "$work/tree/dumpset/dumpset.cpp"
 }
 
@@ -47,6 +48,14 @@ expect fail "blockmap/block_map.cpp includes contour/" "a folder beside its own"
 make_tree
 echo '#include "shell/export_loop.h"' > "$work/tree/batch/batch_run.cpp"
 expect fail "batch/batch_run.cpp includes shell/" "the two front ends beside each other"
+
+make_tree
+echo '#include "gis/gis_output.h"' > "$work/tree/contour/contour_tracing.cpp"
+expect fail "contour/contour_tracing.cpp includes gis/" "a drawing reaching the GIS writer"
+
+make_tree
+echo '#include "gis/gis_export.h"' > "$work/tree/shell/export_table.cpp"
+expect fail "shell/export_table.cpp includes gis/" "vrkacad reaching GDAL"
 
 make_tree
 echo '  #  include "shell/export_loop.h"' > "$work/tree/drawing/export.h"
