@@ -73,17 +73,13 @@ Status write_classes(LayerJob& job, const BlockCells& cells, const ClassBreaks& 
   GDALSetGeoTransform(ds, gt);
   GDALSetRasterNoDataValue(band, 0);
   CPLErrorReset();
-  GisMemoryLayer polygons(*layer);
-  if (polygons.handle() == nullptr) e = CE_Failure;
-  if (e == CE_None)
-    e = GDALPolygonize(band, GDALGetMaskBand(band), static_cast<OGRLayerH>(polygons.handle()), 0, nullptr, nullptr,
-                       nullptr);
+  const Status s = features_of_algorithm(job, *layer, "classes", "dissolve the classes", [&](void* into) {
+    return e == CE_None &&
+           GDALPolygonize(band, GDALGetMaskBand(band), static_cast<OGRLayerH>(into), 0, nullptr, nullptr, nullptr) ==
+               CE_None;
+  });
   GDALClose(ds);
-  if (e != CE_None) return job.out.fail(std::string("GDAL cannot dissolve the classes: ") + CPLGetLastErrorMsg());
-  std::size_t count = 0;
-  if (failed(polygons.copy_into(*layer, count))) return Status::failed;
-  count_layer(job.report, "classes", count);
-  return Status::ok;
+  return s;
 }
 
 }  // namespace

@@ -1,32 +1,53 @@
 // The layers of a point result: the contours and labels as the tracer
-// hands them to the drawing, the bands from GDAL's contour polygons of the
-// result's grid, the data points.
+// hands them to the drawing, the bands between the levels over the same
+// triangles, the data points.
+//
+// The node grid is the drawing's (the values read, the outer nodes moved
+// onto the frame, the nodes nudged off the levels), so the same contours
+// are found with the same points; but it is traced with the nodes placed
+// from the frame's corner, in mm of drawing, and every point is put back
+// in model units from there in double precision.  So a northing of seven
+// digits keeps its centimetres, where the drawing's single-precision sheet
+// positions would round them.
 
-#include <cstdio>
 #include <string>
-
-#include <cpl_error.h>
-#include <cpl_string.h>
-#include <gdal.h>
-#include <gdal_alg.h>
 
 #include "contour/contour_map.h"
 #include "contour/contour_point_file.h"
 #include "contour/contour_tracing.h"
 #include "dxf/byte_sink.h"
-#include "gis/grid_raster.h"
+#include "gis/contour_bands.h"
 #include "gis/layers.h"
 
 namespace vrk {
 namespace {
 
-// The traced contours into the layers: each point of the sheet back in
-// model units (x by units_per_mm, y by vert_units_per_mm), the same points
-// the drawing gets.
+// From the frame's corner on the sheet (mm) to model units.
+struct ModelPlace {
+  double x0 = 0, y0 = 0;          // the corner in model units
+  double x_scale = 1, y_scale = 1;  // units per mm
+  double x(double mm) const { return x0 + mm * x_scale; }
+  double y(double mm) const { return y0 + mm * y_scale; }
+};
+
+// The node columns and rows from the frame's corner: the first half a cell
+// before it moved onto it, the last onto the frame's far side.
+void place_from_corner(ValueGrid& grid, const ResultHeader& h, const DrawingSettings& s) {
+  const double upm = s.units_per_mm, vupm = s.vert_units_per_mm;
+  const int nc = grid.ncols(), nr = grid.nrows();
+  for (int i = 1; i <= nc; ++i) grid.x()[i - 1] = static_cast<float>((i - 1.5) * h.col_step / upm);
+  for (int j = 1; j <= nr; ++j) grid.y()[j - 1] = static_cast<float>((j - 1.5) * h.row_step / vupm);
+  grid.x()[0] = 0;
+  grid.y()[0] = 0;
+  grid.x()[nc - 1] = static_cast<float>(h.grid_width / upm);
+  grid.y()[nr - 1] = static_cast<float>(h.grid_height / vupm);
+}
+
+// The traced contours and labels into their layers.
 class ContourFeatures final : public ContourLines {
  public:
-  ContourFeatures(GisLayer& contours, GisLayer& labels, double x_scale, double y_scale)
-      : contours_(contours), labels_(labels), x_scale_(x_scale), y_scale_(y_scale) {}
+  ContourFeatures(GisLayer& contours, GisLayer& labels, const ModelPlace& place)
+      : contours_(contours), labels_(labels), place_(place) {}
 
   Status begin_contour(const ContourLevel& level, bool closed) override {
     level_ = level;
@@ -34,7 +55,7 @@ class ContourFeatures final : public ContourLines {
     points_.clear();
     return Status::ok;
   }
-  Status point(float x, float y) override { return points_.add(x * x_scale_, y * y_scale_); }
+  Status point(float x, float y) override { return points_.add(place_.x(x), place_.y(y)); }
   Status end_contour() override {
     const GisValue values[] = {GisValue::of_real(decimal_value(level_.value)), GisValue::of(std::int64_t{level_.main}),
                                GisValue::of(std::int64_t{closed_ ? 1 : 0})};
@@ -46,7 +67,7 @@ class ContourFeatures final : public ContourLines {
     const GisValue values[] = {GisValue::of(text), GisValue::of_real(decimal_value(at.rotation)),
                                GisValue::of_real(decimal_value(level.value))};
     ++labels;
-    return labels_.point(at.x2 * x_scale_, at.y2 * y_scale_, values);
+    return labels_.point(place_.x(at.x2), place_.y(at.y2), values);
   }
 
   std::size_t lines = 0, labels = 0;
@@ -54,57 +75,56 @@ class ContourFeatures final : public ContourLines {
  private:
   GisLayer& contours_;
   GisLayer& labels_;
-  double x_scale_, y_scale_;
+  ModelPlace place_;
   ContourLevel level_;
   bool closed_ = false;
   PointBuffer points_;
 };
 
-// The bands between the levels, from GDAL's contour polygons over the
-// records of the chosen quantity (the grid of the GeoTIFF).
-Status write_bands(LayerJob& job, const ContourLevelList& levels) {
-  const GisField fields[] = {{"lower", GisFieldType::real}, {"upper", GisFieldType::real}};
-  GisLayer* bands = job.out.add_layer("bands", GisGeometry::multipolygon, fields);
-  if (bands == nullptr) return Status::failed;
-  GridRaster raster;
-  std::string cause;
-  if (failed(read_grid_raster(job.files, job.result, job.header, raster, cause))) return job.out.fail(cause);
-  std::size_t band = raster.quantities.size();
-  for (std::size_t b = 0; b < raster.quantities.size(); ++b)
-    if (raster.quantities[b] == job.request.map.variable_choice) band = b;
-  if (band == raster.quantities.size() || levels.count == 0) {
-    count_layer(job.report, "bands", 0);
-    return Status::ok;
+// Each band as one feature of all its polygons.
+class BandFeatures final : public BandPolygons {
+ public:
+  BandFeatures(GisLayer& layer, const ModelPlace& place) : layer_(layer), place_(place) {}
+  Status band(float lower, float upper, const double* xy, std::span<const BandRing> rings) override {
+    points_.clear();
+    for (const BandRing& r : rings) {
+      for (std::size_t k = r.first; k < r.first + r.count; ++k) {
+        if (failed(points_.add(place_.x(xy[2 * k]), place_.y(xy[2 * k + 1]))))
+          return Status::failed;
+      }
+    }
+    // The rings again, numbered in the copied points.
+    std::size_t at = 0;
+    if (!rings_.grow(rings.size())) return Status::failed;
+    for (std::size_t k = 0; k < rings.size(); ++k) {
+      rings_.set(k, {at, rings[k].count, rings[k].outer});
+      at += rings[k].count;
+    }
+    const GisValue values[] = {GisValue::of_real(decimal_value(lower)), GisValue::of_real(decimal_value(upper))};
+    ++bands;
+    return layer_.multipolygon(points_.data(), std::span<const GisRing>(rings_.data(), rings.size()), values);
   }
-  GDALDatasetH mem = static_cast<GDALDatasetH>(memory_dataset(raster, {band}, job.out.srs()));
-  if (mem == nullptr) return job.out.fail("GDAL cannot hold the grid in memory");
-  std::string fixed;
-  for (int l = 0; l < levels.count; ++l) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%.9g", l == 0 ? "" : ",", decimal_value(levels.levels[static_cast<std::size_t>(l)].value));
-    fixed += text;
-  }
-  char nodata[32];
-  std::snprintf(nodata, sizeof nodata, "%.9g", static_cast<double>(kRasterNoData));
-  char** options = nullptr;
-  options = CSLSetNameValue(options, "FIXED_LEVELS", fixed.c_str());
-  options = CSLSetNameValue(options, "NODATA", nodata);
-  options = CSLSetNameValue(options, "POLYGONIZE", "YES");
-  options = CSLSetNameValue(options, "ELEV_FIELD_MIN", "0");
-  options = CSLSetNameValue(options, "ELEV_FIELD_MAX", "1");
-  CPLErrorReset();
-  GisMemoryLayer polygons(*bands);
-  const CPLErr e = polygons.handle() == nullptr
-                       ? CE_Failure
-                       : GDALContourGenerateEx(GDALGetRasterBand(mem, 1), polygons.handle(), options, nullptr, nullptr);
-  CSLDestroy(options);
-  GDALClose(mem);
-  if (e != CE_None) return job.out.fail(std::string("GDAL cannot make the bands: ") + CPLGetLastErrorMsg());
-  std::size_t count = 0;
-  if (failed(polygons.copy_into(*bands, count))) return Status::failed;
-  count_layer(job.report, "bands", count);
-  return Status::ok;
-}
+  std::size_t bands = 0;
+
+ private:
+  // Room for the rings of a band, had through try_allocate.
+  struct Rings {
+    std::unique_ptr<GisRing[]> data_;
+    std::size_t room_ = 0;
+    bool grow(std::size_t n) {
+      if (n <= room_) return true;
+      data_ = try_allocate<GisRing>(n);
+      room_ = data_ == nullptr ? 0 : n;
+      return data_ != nullptr;
+    }
+    void set(std::size_t k, const GisRing& r) { data_[k] = r; }
+    const GisRing* data() const { return data_.get(); }
+  };
+  GisLayer& layer_;
+  ModelPlace place_;
+  PointBuffer points_;
+  Rings rings_;
+};
 
 }  // namespace
 
@@ -114,17 +134,28 @@ Status write_point_layers(LayerJob& job) {
   const MapFormAnswer& answer = job.request.map;
   const ContourSheetGeometry g = contour_sheet_geometry(header, settings);
   const WorkingCounts n = working_counts(header, g);
-  const ContourLevelList levels = build_contour_levels(drawn_class_set(header, answer.variable_choice), answer.contour_density);
+  const ContourLevelList levels =
+      build_contour_levels(drawn_class_set(header, answer.variable_choice), answer.contour_density);
+  const bool section = header.drawing_kind == kCrossSection;
+  ModelPlace place;
+  place.x0 = section ? 0.0 : static_cast<double>(header.origin_x);
+  place.y0 = section ? static_cast<double>(header.origin_z) : static_cast<double>(header.origin_y);
+  place.x_scale = settings.units_per_mm;
+  place.y_scale = settings.vert_units_per_mm;
 
   const GisField contour_fields[] = {{"level", GisFieldType::real}, {"main", GisFieldType::integer},
                                      {"closed", GisFieldType::integer}};
+  const GisField band_fields[] = {{"lower", GisFieldType::real}, {"upper", GisFieldType::real}};
   const GisField label_fields[] = {{"text", GisFieldType::text}, {"angle", GisFieldType::real},
                                    {"level", GisFieldType::real}};
   GisLayer* contours = job.out.add_layer("contours", GisGeometry::line, contour_fields);
-  GisLayer* labels = contours == nullptr ? nullptr : job.out.add_layer("labels", GisGeometry::point, label_fields);
+  GisLayer* bands = contours == nullptr ? nullptr : job.out.add_layer("bands", GisGeometry::multipolygon, band_fields);
+  GisLayer* labels = bands == nullptr ? nullptr : job.out.add_layer("labels", GisGeometry::point, label_fields);
   if (labels == nullptr) return Status::failed;
 
-  ContourFeatures features(*contours, *labels, settings.units_per_mm, settings.vert_units_per_mm);
+  ContourFeatures features(*contours, *labels, place);
+  BandFeatures band_features(*bands, place);
+  // Fewer than three working columns or rows: no contours, as in the drawing.
   if (n.ncols >= 3 && n.nrows >= 3) {
     ValueGrid grid;
     EdgeMarks marks;
@@ -134,6 +165,7 @@ Status write_point_layers(LayerJob& job) {
         read_contour_grid(job.files, job.result, header, answer.variable_choice, g, levels, grid);
     if (read == ContourGridRead::read_failed) return job.out.fail("a read error in the records");
     if (read == ContourGridRead::damaged) return job.out.fail("damaged result file (a value is not a number)");
+    place_from_corner(grid, header, settings);
     // The tracer writes to no drawing: the contours go to the layers.
     MemorySink nowhere;
     const OutputTarget target;
@@ -148,12 +180,16 @@ Status write_point_layers(LayerJob& job) {
     const ContourGrid cg{grid.ncols(), grid.nrows(), grid.x(), grid.y(), grid.values()};
     const Status traced = trace_contours(out, cg, marks, levels);
     (void)job.files.remove(out.point_file);
-    if (failed(traced) && out.point_file_refused) return job.out.fail("the contour point file cannot be made in " + scratch);
+    if (failed(traced) && out.point_file_refused)
+      return job.out.fail("the contour point file cannot be made in " + scratch);
     if (failed(traced)) return job.out.fail(job.out.cause().empty() ? "the contours cannot be written" : job.out.cause());
+    marks.release();
+    if (failed(make_contour_bands(cg, levels, band_features)))
+      return job.out.fail(job.out.cause().empty() ? "not enough memory for the bands" : job.out.cause());
   }
   count_layer(job.report, "contours", features.lines);
+  count_layer(job.report, "bands", band_features.bands);
   count_layer(job.report, "labels", features.labels);
-  if (failed(write_bands(job, levels))) return Status::failed;
   return write_data_points(job, data_point_placement(header, settings, g));
 }
 

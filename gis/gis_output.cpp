@@ -75,6 +75,8 @@ std::uint64_t size_of(const fs::path& p) {
 
 }  // namespace
 
+std::string gis_gdal_message() { return gdal_words(); }
+
 bool gis_format_from_name(std::string_view name, GisFormat& format) {
   for (GisFormat f : {GisFormat::dxf, GisFormat::gpkg, GisFormat::geojson, GisFormat::shp, GisFormat::gtiff}) {
     if (gis_format_name(f) == name) {
@@ -200,6 +202,25 @@ Status GisMemoryLayer::copy_into(GisLayer& to, std::size_t& count) {
     ++count;
   }
   return Status::ok;
+}
+
+Status GisLayer::multipolygon(const double* xy, std::span<const GisRing> rings, std::span<const GisValue> values) {
+  OGRGeometryH all = OGR_G_CreateGeometry(wkbMultiPolygon);
+  OGRGeometryH polygon = nullptr;
+  for (const GisRing& r : rings) {
+    if (r.outer) {
+      if (polygon != nullptr) OGR_G_AddGeometryDirectly(all, polygon);
+      polygon = OGR_G_CreateGeometry(wkbPolygon);
+    }
+    if (polygon == nullptr) continue;
+    OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
+    const double* p = xy + 2 * r.first;
+    OGR_G_SetPoints(ring, static_cast<int>(r.count), const_cast<double*>(p), 2 * sizeof(double),
+                    const_cast<double*>(p + 1), 2 * sizeof(double), nullptr, 0);
+    OGR_G_AddGeometryDirectly(polygon, ring);
+  }
+  if (polygon != nullptr) OGR_G_AddGeometryDirectly(all, polygon);
+  return add(all, values);
 }
 
 // ---- The output --------------------------------------------------------------

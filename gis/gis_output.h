@@ -42,6 +42,9 @@ bool gis_format_is_directory(GisFormat format);
 // says why not.
 bool gis_srs_is_known(const std::string& srs, std::string& error);
 
+// GDAL's words on its last failure, after ": ", or nothing.
+std::string gis_gdal_message();
+
 enum class GisFieldType { integer, real, text };
 struct GisField {
   std::string name;
@@ -62,6 +65,13 @@ struct GisValue {
 
 enum class GisGeometry { point, line, polygon, multipolygon };
 
+// One ring of a polygon: points [first, first + count) of a point list,
+// closed (the last point the first); an outer ring comes before its holes.
+struct GisRing {
+  std::size_t first = 0, count = 0;
+  bool outer = true;
+};
+
 class GisOutput;
 
 class GisLayer {
@@ -71,6 +81,8 @@ class GisLayer {
   [[nodiscard]] Status line(const double* xy, std::size_t n, std::span<const GisValue> values);
   // One ring, closed (the last point the first).
   [[nodiscard]] Status polygon(const double* xy, std::size_t n, std::span<const GisValue> values);
+  // Polygons of outer rings, each followed by its holes, as one feature.
+  [[nodiscard]] Status multipolygon(const double* xy, std::span<const GisRing> rings, std::span<const GisValue> values);
   // The GDAL layer (OGRLayerH), for the writers of this folder that hand
   // it to GDAL's own algorithms.
   void* handle() const { return layer_; }

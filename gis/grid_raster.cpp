@@ -98,8 +98,9 @@ void* memory_dataset(const GridRaster& raster, const std::vector<std::size_t>& b
   for (std::size_t b : bands) {
     // The band borrows the values: the raster outlives the dataset.
     char** options = nullptr;
-    char pointer[64];
-    CPLPrintPointer(pointer, raster.values.get() + b * pixels, sizeof pointer);
+    // CPLPrintPointer ends no text of its own.
+    char pointer[64] = {};
+    CPLPrintPointer(pointer, raster.values.get() + b * pixels, sizeof pointer - 1);
     options = CSLSetNameValue(options, "DATAPOINTER", pointer);
     const CPLErr e = GDALAddBand(ds, GDT_Float32, options);
     CSLDestroy(options);

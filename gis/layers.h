@@ -49,6 +49,22 @@ struct LayerJob {
 // The number of features of a layer, for the report ("contours 120").
 void count_layer(GisReport& report, const char* layer, std::size_t features);
 
+// The features that one of GDAL's algorithms makes (`make`, given a
+// memory layer like `layer`, answering whether it succeeded) into
+// `layer`, counted in the report under `name`; a failure says that GDAL
+// cannot do `what`, in GDAL's words.
+template <class Make>
+[[nodiscard]] Status features_of_algorithm(LayerJob& job, GisLayer& layer, const char* name, const char* what,
+                                           Make&& make) {
+  GisMemoryLayer made(layer);
+  if (made.handle() == nullptr || !make(made.handle()))
+    return job.out.fail(std::string("GDAL cannot ") + what + gis_gdal_message());
+  std::size_t count = 0;
+  if (failed(made.copy_into(layer, count))) return Status::failed;
+  count_layer(job.report, name, count);
+  return Status::ok;
+}
+
 [[nodiscard]] Status write_point_layers(LayerJob& job);
 [[nodiscard]] Status write_block_layers(LayerJob& job);
 [[nodiscard]] Status write_profile_layers(LayerJob& job);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "gis/layers.h"
+#include "results/grid_result.h"
 #include "results/profile_result.h"
 
 namespace vrk {
@@ -13,11 +14,21 @@ namespace vrk {
 Status write_profile_layers(LayerJob& job) {
   const ResultHeader& header = job.header;
   const int quantity = job.request.profile.variable_choice;
-  ProfileResult p;
-  // At one model unit per mm the drawing's positions are the model's.
-  if (failed(read_profile_result(job.files, job.result, header, quantity, 1, 1, p)))
-    return job.out.fail("a read error in the records, or not enough memory for the profile");
-  if (p.non_finite_values > 0) return job.out.fail("damaged result file (a value is not a number)");
+  // The records as they are: the drawing's values are cut to its axis.
+  const int count = header.ncols > 0 ? header.ncols : 0;
+  std::unique_ptr<float[]> value = try_allocate<float>(static_cast<std::size_t>(count) + 1);
+  std::unique_ptr<std::int8_t[]> flag = try_allocate<std::int8_t>(static_cast<std::size_t>(count) + 1);
+  if (value == nullptr || flag == nullptr) return job.out.fail("not enough memory for the profile");
+  for (int k = 0; k < count; ++k) flag[k] = -2;
+  bool damaged = false;
+  auto keep = [&](const GridCell& c) {
+    if (!std::isfinite(c.value)) damaged = true;
+    value[c.col - 1] = c.value;
+    flag[c.col - 1] = c.flag;
+  };
+  if (failed(read_cell_records(job.files, job.result, header, header.form, quantity, CellRange{count, 0}, keep)))
+    return job.out.fail("a read error in the records");
+  if (damaged) return job.out.fail("damaged result file (a value is not a number)");
   const bool block = header.form == ResultForm::block_result;
   const GisField station_fields[] = {{"col", GisFieldType::integer},  {"position", GisFieldType::real},
                                      {"value", GisFieldType::real},   {"meets_conditions", GisFieldType::integer},
@@ -41,17 +52,19 @@ Status write_profile_layers(LayerJob& job) {
     run.clear();
     return Status::ok;
   };
-  for (int col = 1; col <= p.station_count; ++col) {
+  const double start = profile_start_of(header, 1);
+  for (int col = 1; col <= count; ++col) {
     const std::size_t k = static_cast<std::size_t>(col - 1);
-    if (p.station_flag[k] == -1 || p.station_value[k] == kMissingValue) {
+    if (flag[k] == -2 || value[k] == kMissingValue) {
       if (failed(end_run())) return Status::failed;
       continue;
     }
-    const double value = decimal_value(p.station_value[k]);
-    // A block's value holds over its interval; a point result's at its node.
-    const double left = static_cast<double>(p.profile_start) + (col - 1) * step;
-    const double position = block ? left + step / 2 : static_cast<double>(p.station_x[k]);
-    const double along = position - static_cast<double>(p.profile_start);
+    const double v = decimal_value(value[k]);
+    // A block's value holds over its interval; a point result's at its
+    // node, half a step before the interval's end as the drawing puts it.
+    const double left = start + (col - 1) * step;
+    const double position = block ? left + step / 2 : left - step / 2;
+    const double along = position - start;
     double plan_x = header.origin_x, plan_y = header.origin_y;
     if (header.drawing_kind == kProfileAlongX) {
       plan_x = position;
@@ -61,12 +74,12 @@ Status write_profile_layers(LayerJob& job) {
     }
     if (run.points() == 0) first = col;
     last = col;
-    if (block ? failed(run.add(left, value)) || failed(run.add(left + step, value)) : failed(run.add(position, value)))
+    if (block ? failed(run.add(left, v)) || failed(run.add(left + step, v)) : failed(run.add(position, v)))
       return job.out.fail("not enough memory for the profile line");
     const GisValue values[] = {GisValue::of(std::int64_t{col}),  GisValue::of_real(position),
-                               GisValue::of_real(value),         GisValue::of(std::int64_t{p.station_flag[k] == 1 ? 1 : 0}),
+                               GisValue::of_real(v),             GisValue::of(std::int64_t{flag[k] == 1 ? 1 : 0}),
                                GisValue::of_real(plan_x),        GisValue::of_real(plan_y)};
-    if (failed(stations->point(position, value, values))) return Status::failed;
+    if (failed(stations->point(position, v, values))) return Status::failed;
     ++points;
   }
   if (failed(end_run())) return Status::failed;
