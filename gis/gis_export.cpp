@@ -160,11 +160,7 @@ GisReport export_gis(FileSystem& files, const GisRequest& request) {
         s = out.fail(cause);
       } else {
         s = write_grid_tiff(out, raster, header);
-        if (!failed(s)) {
-          std::string bands;
-          for (int q : raster.quantities) bands += (bands.empty() ? "" : " ") + quantity_band_name(q);
-          report.layers = "bands " + bands;
-        }
+        if (!failed(s)) count_layer(report, "bands", raster.quantities.size());
       }
     } else if (is_profile_kind(header.drawing_kind)) {
       s = write_profile_layers(job);

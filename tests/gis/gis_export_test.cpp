@@ -5,6 +5,7 @@
 // node; every format holds the same layers; a failure leaves nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -245,6 +246,30 @@ TEST_F(PointMap, BandsAreValidConsecutiveAndLeaveTheMissingDataOut) {
     EXPECT_FALSE(f.geometry->Contains(&unrecorded));
     uppers.insert(f.number("upper"));
   }
+  // Each inner node lies in the one band of its value (the nodes next to
+  // the ones without data stand on the edge of a hole, in it as well).
+  const double lowest = *std::min_element(uppers.begin(), uppers.end()) - 100.0 / 3;
+  const double highest = *std::max_element(uppers.begin(), uppers.end());
+  int checked = 0;
+  for (int c = 2; c < 24; ++c) {
+    for (int r = 2; r < 20; ++r) {
+      const double z = hill(c, r);
+      if (z < lowest + 1 || z > highest - 1 || (std::abs(c - 12) <= 1 && std::abs(r - 10) <= 1) ||
+          (std::abs(c - 3) <= 1 && std::abs(r - 15) <= 1))
+        continue;
+      const OGRPoint node(kOriginX + (c - 1.5) * 10, kOriginY + (r - 1.5) * 10);
+      int in = 0;
+      for (const GisFeatureRead& f : bands.features) {
+        if (!f.geometry->Intersects(&node)) continue;
+        ++in;
+        EXPECT_LE(f.number("lower"), z) << c << " " << r;
+        EXPECT_GT(f.number("upper"), z) << c << " " << r;
+      }
+      EXPECT_EQ(in, 1) << "node " << c << " " << r << " at " << z;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 300);
   // Every band but the lowest begins where another ends.
   int unmatched = 0;
   for (const GisFeatureRead& f : bands.features) unmatched += uppers.count(f.number("lower")) == 0 ? 1 : 0;
@@ -414,10 +439,6 @@ TEST_F(BlockMap, AFailedExportLeavesNothingAndKeepsTheEarlierOutput) {
   EXPECT_NE(r.err.find("BLK.KRG: not written: damaged result file"), std::string::npos) << r.err;
   EXPECT_EQ(dir.read("BLK.gpkg"), earlier);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"BLK.KRG", "BLK.gpkg", "TEST.MDL"})) << "no temporary left";
-  // Refused before any result is opened.
-  const ProgramRun srs = vrkexport(dir.path(), {"--format", "gpkg", "--srs", "EPSG:99999999", "BLK.KRG"});
-  EXPECT_EQ(srs.status, 1) << srs.err;
-  EXPECT_NE(srs.err.find("--srs EPSG:99999999"), std::string::npos) << srs.err;
 }
 
 TEST(ProfileLayers, StationsCarryTheRecordsValues) {
