@@ -50,24 +50,32 @@ struct Segment {
   PointKey from, to;
 };
 
-// Vertex ids: node (i, j) from 1 is (i - 1) * nrows + (j - 1); the centre
-// of cell (i, j) comes after the nodes.
+// Vertex ids: node (i, j) from 1 is (i - 1) and (j - 1) side by side in
+// the bits, so that a point's place needs no division; the centre of cell
+// (i, j) the same with kCentre.
 struct Mesh {
+  static constexpr std::uint64_t kCentre = std::uint64_t{1} << 40;
+  static constexpr int kShift = 16;  // rows, from 0, below 32768
   const ContourGrid& g;
   std::unique_ptr<float[]> centre;  // (i - 1) * (nrows - 1) + (j - 1)
-  std::size_t nodes = 0;
 
-  std::size_t node(int i, int j) const { return static_cast<std::size_t>(i - 1) * g.nrows + (j - 1); }
+  static std::uint64_t node(int i, int j) {
+    return (static_cast<std::uint64_t>(i - 1) << kShift) | static_cast<std::uint64_t>(j - 1);
+  }
+  static std::uint64_t centre_id(int i, int j) { return kCentre | node(i, j); }
   std::size_t cell(int i, int j) const { return static_cast<std::size_t>(i - 1) * (g.nrows - 1) + (j - 1); }
-  float z(std::size_t id) const { return id < nodes ? g.z[id] : centre[id - nodes]; }
-  void place(std::size_t id, double& x, double& y) const {
-    if (id < nodes) {
-      x = g.x[id / g.nrows];
-      y = g.y[id % g.nrows];
+  float node_z(int i, int j) const { return g.z[static_cast<std::size_t>(i - 1) * g.nrows + (j - 1)]; }
+  float z(std::uint64_t id) const {
+    const int i = static_cast<int>((id & ~kCentre) >> kShift) + 1, j = static_cast<int>(id & 0xFFFF) + 1;
+    return (id & kCentre) != 0 ? centre[cell(i, j)] : node_z(i, j);
+  }
+  void place(std::uint64_t id, double& x, double& y) const {
+    const std::size_t i = static_cast<std::size_t>((id & ~kCentre) >> kShift), j = id & 0xFFFF;
+    if ((id & kCentre) == 0) {
+      x = g.x[i];
+      y = g.y[j];
       return;
     }
-    const std::size_t c = id - nodes, rows = static_cast<std::size_t>(g.nrows - 1);
-    const std::size_t i = c / rows, j = c % rows;
     // The tracer's centre, in single precision.
     x = (g.x[i] + g.x[i + 1]) / 2;
     y = (g.y[j] + g.y[j + 1]) / 2;
@@ -77,7 +85,7 @@ struct Mesh {
 bool has_data(float z) { return z != kMissingValue; }
 
 struct Vertex {
-  std::size_t id;
+  std::uint64_t id;
   float z;
 };
 
@@ -97,8 +105,8 @@ struct BandWork {
     const float v = levels[l];
     if (p.z == v) return {p.id, 0};
     if (q.z == v) return {q.id, 0};
-    const std::size_t lo = std::min(p.id, q.id), hi = std::max(p.id, q.id);
-    return {lo, ((static_cast<std::uint64_t>(hi) + 1) << 7) | static_cast<std::uint64_t>(l)};
+    const std::uint64_t lo = std::min(p.id, q.id), hi = std::max(p.id, q.id);
+    return {lo, ((hi + 1) << 7) | static_cast<std::uint64_t>(l)};
   }
 
   [[nodiscard]] bool add(PointKey from, PointKey to) { return from == to || segments.push({from, to}); }
@@ -180,10 +188,9 @@ bool collect_cell(BandWork& w, int i, int j) {
   auto centre_ok = [&](int ci, int cj) {
     return ci >= 1 && cj >= 1 && ci < nc && cj < nr && has_data(m.centre[m.cell(ci, cj)]);
   };
-  const std::size_t c = m.cell(i, j);
-  const Vertex sw{m.node(i, j), g.z[m.node(i, j)]}, se{m.node(i + 1, j), g.z[m.node(i + 1, j)]},
-      ne{m.node(i + 1, j + 1), g.z[m.node(i + 1, j + 1)]}, nw{m.node(i, j + 1), g.z[m.node(i, j + 1)]},
-      ce{m.nodes + c, m.centre[c]};
+  const Vertex sw{Mesh::node(i, j), m.node_z(i, j)}, se{Mesh::node(i + 1, j), m.node_z(i + 1, j)},
+      ne{Mesh::node(i + 1, j + 1), m.node_z(i + 1, j + 1)}, nw{Mesh::node(i, j + 1), m.node_z(i, j + 1)},
+      ce{Mesh::centre_id(i, j), m.centre[m.cell(i, j)]};
   const bool s = has_data(sw.z) && has_data(se.z), e = has_data(se.z) && has_data(ne.z),
              n = has_data(ne.z) && has_data(nw.z), wv = has_data(nw.z) && has_data(sw.z);
   // Triangles S, E, N, W, each with the neighbour across its outer side
@@ -209,7 +216,7 @@ bool collect_cell(BandWork& w, int i, int j) {
 // values all lie in one band holds none.
 struct BandCells {
   std::unique_ptr<std::size_t[]> first;   // band b: [first[b], first[b + 1])
-  std::unique_ptr<std::uint32_t[]> cells;  // (i - 1) * (nrows - 1) + (j - 1)
+  std::unique_ptr<std::uint32_t[]> cells;  // (i - 1) and (j - 1), 16 bits each
 
   bool build(const Mesh& m, const float* levels, int n) {
     const ContourGrid& g = m.g;
@@ -225,7 +232,7 @@ struct BandCells {
       if (!has_data(zc)) return;
       float lo = zc, hi = zc;
       bool border = i == 1 || j == 1 || i == g.ncols - 1 || j == g.nrows - 1;
-      for (float v : {g.z[m.node(i, j)], g.z[m.node(i + 1, j)], g.z[m.node(i + 1, j + 1)], g.z[m.node(i, j + 1)]}) {
+      for (float v : {m.node_z(i, j), m.node_z(i + 1, j), m.node_z(i + 1, j + 1), m.node_z(i, j + 1)}) {
         if (!has_data(v)) {
           border = true;
           continue;
@@ -257,7 +264,7 @@ struct BandCells {
             if (pass == 0) {
               ++first[b + 1];
             } else {
-              cells[first[b + 1]++] = static_cast<std::uint32_t>(m.cell(i, j));
+              cells[first[b + 1]++] = static_cast<std::uint32_t>((i - 1) << 16 | (j - 1));
             }
           }
         }
@@ -268,10 +275,9 @@ struct BandCells {
 
 // Every boundary piece of the band, from its cells.
 bool collect(BandWork& w, const BandCells& cells) {
-  const std::size_t rows = static_cast<std::size_t>(w.mesh.g.nrows - 1);
   for (std::size_t k = cells.first[w.band]; k < cells.first[w.band + 1]; ++k) {
-    const std::size_t c = cells.cells[k];
-    if (!collect_cell(w, static_cast<int>(c / rows) + 1, static_cast<int>(c % rows) + 1)) return false;
+    const std::uint32_t c = cells.cells[k];
+    if (!collect_cell(w, static_cast<int>(c >> 16) + 1, static_cast<int>(c & 0xFFFF) + 1)) return false;
   }
   return true;
 }
@@ -408,7 +414,7 @@ void point_of(const BandWork& w, const PointKey& k, double& x, double& y) {
     w.mesh.place(k.a, x, y);
     return;
   }
-  const std::size_t hi = static_cast<std::size_t>((k.b >> 7) - 1);
+  const std::uint64_t hi = (k.b >> 7) - 1;
   const float v = w.levels[k.b & 127];
   double xa, ya, xb, yb;
   w.mesh.place(k.a, xa, ya);
@@ -530,7 +536,7 @@ Status make_contour_bands(const ContourGrid& grid, const ContourLevelList& level
   for (int l = 0; l < levels.count; ++l) sorted[n++] = levels.levels[static_cast<std::size_t>(l)].value;
   std::sort(sorted, sorted + n);
   n = static_cast<int>(std::unique(sorted, sorted + n) - sorted);
-  Mesh mesh{grid, nullptr, static_cast<std::size_t>(grid.ncols) * static_cast<std::size_t>(grid.nrows)};
+  Mesh mesh{grid, nullptr};
   mesh.centre = try_allocate<float>(static_cast<std::size_t>(grid.ncols - 1) * static_cast<std::size_t>(grid.nrows - 1));
   if (mesh.centre == nullptr) return Status::failed;
   for (int i = 1; i < grid.ncols; ++i)
