@@ -1,6 +1,11 @@
 #include "gis/gis_output.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <mutex>
@@ -8,6 +13,7 @@
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
+#include <cpl_vsi.h>
 #include <gdal.h>
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
@@ -229,6 +235,7 @@ GisOutput::GisOutput() { gdal_ready(); }
 
 GisOutput::~GisOutput() {
   if (!committed_) {
+    discarding_ = true;
     (void)close_datasets();
     remove_scratch();
   }
@@ -277,7 +284,9 @@ Status GisOutput::open(GisFormat format, const std::string& path, const std::str
 GisLayer* GisOutput::add_layer(const std::string& name, GisGeometry geometry, std::span<const GisField> fields) {
   GDALDatasetH ds = static_cast<GDALDatasetH>(dataset_);
   if (format_ == GisFormat::geojson) {
-    const std::string file = scratch_ + "/" + name + ".geojson";
+    // GDAL's GeoJSON writer does not tell a failed write: the file is made
+    // in memory and written out at the end, each write checked.
+    const std::string file = "/vsimem" + scratch_ + "/" + name + ".geojson";
     CPLErrorReset();
     ds = GDALCreate(GDALGetDriverByName("GeoJSON"), file.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     if (ds == nullptr) {
@@ -285,6 +294,7 @@ GisLayer* GisOutput::add_layer(const std::string& name, GisGeometry geometry, st
       return nullptr;
     }
     datasets_.push_back(ds);
+    in_memory_.push_back(name + ".geojson");
   }
   if (ds == nullptr) return nullptr;
   char** options = nullptr;
@@ -327,11 +337,37 @@ Status GisOutput::close_datasets() {
   }
   for (void* ds : datasets_) GDALClose(static_cast<GDALDatasetH>(ds));
   datasets_.clear();
+  for (const std::string& name : in_memory_) {
+    const std::string from = "/vsimem" + scratch_ + "/" + name;
+    if (!discarding_ && s == Status::ok && failed(write_out(from, scratch_ + "/" + name))) s = Status::failed;
+    VSIUnlink(from.c_str());
+  }
+  in_memory_.clear();
   layers_.clear();
   // GDAL tells a failure at closing (the last writes) only as an error.
   if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal)
     s = fail("GDAL cannot complete " + path_ + gdal_words());
   return s;
+}
+
+Status GisOutput::write_out(const std::string& from, const std::string& to) {
+  vsi_l_offset length = 0;
+  const GByte* bytes = VSIGetMemFileBuffer(from.c_str(), &length, FALSE);
+  if (bytes == nullptr) return fail("GDAL lost the layer file " + from);
+  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return fail("cannot make " + to + ": " + std::strerror(errno));
+  for (vsi_l_offset done = 0; done < length;) {
+    const ssize_t n = ::write(fd, bytes + done, static_cast<std::size_t>(length - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string why = n < 0 ? std::strerror(errno) : "nothing written";
+      (void)::close(fd);
+      return fail("cannot write " + to + ": " + why);
+    }
+    done += static_cast<vsi_l_offset>(n);
+  }
+  if (::close(fd) != 0) return fail("cannot write " + to + ": " + std::strerror(errno));
+  return Status::ok;
 }
 
 void GisOutput::remove_scratch() {

@@ -151,9 +151,12 @@ class GisOutput {
   void* srs_ = nullptr;
   void* dataset_ = nullptr;  // gpkg and shp: one dataset of every layer
   std::vector<void*> datasets_;  // geojson: one a layer
+  std::vector<std::string> in_memory_;  // their files, made in GDAL's memory
+  [[nodiscard]] Status write_out(const std::string& from, const std::string& to);
   std::vector<std::unique_ptr<GisLayer>> layers_;
   std::uint64_t size_ = 0;
   bool committed_ = false;
+  bool discarding_ = false;  // closing an output not to be kept
 };
 
 }  // namespace vrk

@@ -305,6 +305,20 @@ TEST_F(PointMap, EveryFormatHoldsTheSameLayersTaggedWithTheSrsAsked) {
   }
 }
 
+TEST_F(PointMap, AFullDiskLeavesNoOutputAndSaysWhy) {
+  // A file size limit fails GDAL's writes as a full disk would.
+  ProgramOptions limited;
+  limited.file_size_limit = 4096;
+  for (const char* format : {"gpkg", "geojson", "shp", "gtiff"}) {
+    SCOPED_TRACE(format);
+    const ProgramRun r = run_program(dir.path(), program_path("vrkexport"),
+                                     {"--variable", "1", "--format", format, "-o", "out", "MAP.KRP"}, limited);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("MAP.KRP: not written: "), std::string::npos) << r.err;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"MAP.KRP", "TEST.MDL"})) << "no output, no temporary";
+  }
+}
+
 TEST_F(PointMap, GeoTiffHoldsTheRecordsNodeByNode) {
   const ProgramRun r = run({"--format", "gtiff", "--srs", "EPSG:32611"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -333,6 +347,41 @@ TEST_F(PointMap, GeoTiffHoldsTheRecordsNodeByNode) {
     }
   }
   EXPECT_EQ(t.at(0, 3 - 1, h.nrows - 15), t.nodata[0]) << "a node without a record";
+}
+
+TEST(PointCrossSection, LayersStandInTheSectionsPlane) {
+  // x the distance along the section from its start, y the elevation from
+  // origin_z; the raster the same.
+  ScratchDir dir;
+  ResultHeader h = point_header();
+  h.drawing_kind = kCrossSection;
+  h.origin_z = 1200;
+  h.row_step = 5;
+  h.grid_height = 95;
+  write_result_file(dir.file("SEC.KRP"), h, point_records(h));
+  ASSERT_EQ(vrkexport(dir.path(), {"--variable", "1", "--format", "gpkg", "SEC.KRP"}).status, 0);
+  ASSERT_EQ(vrkexport(dir.path(), {"--variable", "1", "--format", "gtiff", "SEC.KRP"}).status, 0);
+  for (const char* layer : {"contours", "bands"}) {
+    const GisLayerRead l = read_gis_layer(dir.file("SEC.gpkg"), layer);
+    ASSERT_TRUE(l.ok) << l.error;
+    ASSERT_GT(l.features.size(), 0u) << layer;
+    OGREnvelope all;
+    for (const GisFeatureRead& f : l.features) {
+      OGREnvelope e;
+      f.geometry->getEnvelope(&e);
+      all.Merge(e);
+    }
+    EXPECT_GE(all.MinX, 0) << layer;
+    EXPECT_LE(all.MaxX, 230) << layer;
+    EXPECT_GE(all.MinY, 1200) << layer;
+    EXPECT_LE(all.MaxY, 1295) << layer;
+    EXPECT_GT(all.MaxX - all.MinX, 200) << layer;
+  }
+  const RasterRead t = read_raster(dir.file("SEC.tif"));
+  ASSERT_TRUE(t.ok);
+  EXPECT_EQ(t.geotransform[0], -10);
+  EXPECT_EQ(t.geotransform[3], 1200 - 5 + 20 * 5);
+  EXPECT_EQ(t.geotransform[5], -5);
 }
 
 // A block map whose records test each attribute: flags met and not, a
