@@ -9,9 +9,11 @@
 # 63 levels on the GeoTIFF of the same grid (the nodes without data as
 # nodata), lines only.  The two run in turn, REPS rounds (default 7), both
 # pinned by taskset to the same CORES (default 2,3); every output is
-# removed before its run.  Prints each run's wall time and peak resident
-# set, the medians, the ratio (export / gdal_contour) and each side's
-# minimum and maximum.  BIN_DIR holds vrkexport and contour_inputs (a build
+# removed before its run.  THREADS (default "1 2") are the export's
+# --threads, each run in every round after gdal_contour (on 2 the bands
+# are made beside the tracing).  Prints each run's wall time and peak
+# resident set, the medians, the ratio (export / gdal_contour) and each
+# side's minimum and maximum.  BIN_DIR holds vrkexport and contour_inputs (a build
 # with -DVRK_BENCH=ON); N defaults to 1000; WORK (default a fresh directory
 # under /tmp) takes the files; DISK_PROBE=1 adds the disk's pace to each
 # round.
@@ -22,7 +24,7 @@ shift
 [ $# -gt 0 ] || set -- 1000
 reps=${REPS:-7}
 cores=${CORES:-2,3}
-threads=1
+threads=${THREADS:-1 2}
 DISK_PROBE=${DISK_PROBE:-0}
 work=${WORK:-$(mktemp -d /tmp/gpkg_compare.XXXXXX)}
 mkdir -p "$work"
@@ -32,11 +34,16 @@ cd "$work"
 . "$here/compare_rounds.sh"
 # shellcheck disable=SC2086 # the levels are one argument each
 run_peer() { timed taskset -c "$cores" gdal_contour -q -f GPKG -fl $levels "c$n.tif" "g$n.gpkg"; }
-run_ours() { timed taskset -c "$cores" "$bin/vrkexport" --format gpkg --units-per-mm 10 --density 7 -o "O$n.gpkg" "C$n.KRP"; }
-# The value grid and the edge marks (6 bytes a node), the cell centres and
-# the bands' lists of cells (8), the boundary of the largest band and the
-# GeoPackage's page cache (64 MB).
-bound_kb() { awk -v n="$1" 'BEGIN { printf "%.0f", (14 * n * n + 64 * 1048576) / 1024 }'; }
+run_ours() {
+  timed taskset -c "$cores" "$bin/vrkexport" --threads "$1" --format gpkg --units-per-mm 10 --density 7 \
+    -o "O$n.gpkg" "C$n.KRP"
+}
+# The program with GDAL loaded (36 MB resident for a small map), the value
+# grid and the edge marks (6 bytes a node), the cell centres and the bands'
+# lists of cells (8), the boundary of the largest band with its index and
+# the GeoPackage's writes in flight (36 MB); on 2 threads up to 4 bands
+# waiting to be written (16 MB more).
+bound_kb() { awk -v n="$1" -v t="$2" 'BEGIN { printf "%.0f", (14 * n * n + (72 + (t > 1 ? 16 : 0)) * 1048576) / 1024 }'; }
 span() { sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s-%s", lo, hi }'; }
 
 for n in "$@"; do
@@ -44,6 +51,7 @@ for n in "$@"; do
   gdal_translate -q -of GTiff -a_nodata -9999 -a_ullr 0 "$n" "$n" 0 "c$n.bin" "c$n.tif"
   levels=$(cat "c$n.levels")
   compare_rounds "$n" gdal_contour "g$n.gpkg" "O$n.gpkg"
-  printf 'N=%s min-max: gdal_contour %s s, export %s s\n' "$n" "$(cut -d' ' -f1 "peer$n.txt" | span)" \
-    "$(cut -d' ' -f1 "ours$n.t1.txt" | span)"
+  line="N=$n min-max: gdal_contour $(cut -d' ' -f1 "peer$n.txt" | span) s"
+  for t in $threads; do line="$line, export on $t $(cut -d' ' -f1 "ours$n.t$t.txt" | span) s"; done
+  echo "$line"
 done

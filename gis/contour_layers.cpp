@@ -10,6 +10,10 @@
 // digits keeps its centimetres, where the drawing's single-precision sheet
 // positions would round them.
 
+#include <pthread.h>
+
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "contour/contour_map.h"
@@ -126,6 +130,120 @@ class BandFeatures final : public BandPolygons {
   Rings rings_;
 };
 
+// The bands made on a thread of their own while the contours are traced
+// (--threads 2 and more): each band handed over whole, a few at a time,
+// and written by the calling thread, which alone talks to GDAL, between
+// the levels of the contours and at the end, in the order of the bands.
+class BandsOnThread final : public BandPolygons, public TracingProgress {
+ public:
+  BandsOnThread(const ContourGrid& grid, const ContourLevelList& levels, BandFeatures& write)
+      : grid_(grid), levels_(levels), write_(write) {}
+  ~BandsOnThread() { (void)finish(); }
+
+  // False when no thread could be had: the caller makes the bands itself.
+  bool start() {
+    started_ = pthread_create(&thread_, nullptr, run, this) == 0;
+    return started_;
+  }
+  // Waits for the thread, writing every band it makes; the first failure
+  // of either side.
+  Status finish() {
+    if (!started_) return Status::ok;
+    Status s = drain(true);
+    if (failed(s)) {
+      std::lock_guard<std::mutex> hold(lock_);
+      cancelled_ = true;
+      changed_.notify_all();
+    }
+    pthread_join(thread_, nullptr);
+    started_ = false;
+    if (failed(made_)) s = Status::failed;
+    return s;
+  }
+
+  // The thread's side: one band into the queue, waiting for room.
+  Status band(float lower, float upper, const double* xy, std::span<const BandRing> rings) override {
+    Entry e;
+    e.lower = lower;
+    e.upper = upper;
+    e.rings = try_allocate<BandRing>(rings.size());
+    std::size_t points = 0;
+    for (const BandRing& r : rings) points = std::max(points, r.first + r.count);
+    e.xy = try_allocate<double>(2 * points);
+    if (e.rings == nullptr || e.xy == nullptr) return Status::failed;
+    std::copy(rings.begin(), rings.end(), e.rings.get());
+    std::copy(xy, xy + 2 * points, e.xy.get());
+    e.ring_count = rings.size();
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [&] { return cancelled_ || count_ < kQueued; });
+    if (cancelled_) return Status::failed;
+    queue_[(first_ + count_) % kQueued] = std::move(e);
+    ++count_;
+    changed_.notify_all();
+    return Status::ok;
+  }
+  // The calling thread's side, at each level of the contours.
+  void level_begun(int) override {
+    if (failed(drain(false))) {
+      std::lock_guard<std::mutex> hold(lock_);
+      cancelled_ = true;
+      changed_.notify_all();
+    }
+  }
+  void contour_found(int) override {}
+
+ private:
+  static constexpr std::size_t kQueued = 4;
+  struct Entry {
+    float lower = 0, upper = 0;
+    std::unique_ptr<double[]> xy;
+    std::unique_ptr<BandRing[]> rings;
+    std::size_t ring_count = 0;
+  };
+
+  static void* run(void* self) {
+    auto* me = static_cast<BandsOnThread*>(self);
+    const Status s = make_contour_bands(me->grid_, me->levels_, *me);
+    std::lock_guard<std::mutex> hold(me->lock_);
+    me->made_ = s;
+    me->done_ = true;
+    me->changed_.notify_all();
+    return nullptr;
+  }
+
+  // Writes the bands waiting; with `all`, until the thread is done.
+  Status drain(bool all) {
+    for (;;) {
+      Entry e;
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        if (all) changed_.wait(hold, [&] { return count_ > 0 || done_; });
+        if (count_ == 0 || failed_) return failed_ ? Status::failed : Status::ok;
+        e = std::move(queue_[first_]);
+        first_ = (first_ + 1) % kQueued;
+        --count_;
+        changed_.notify_all();
+      }
+      if (failed(write_.band(e.lower, e.upper, e.xy.get(), std::span<const BandRing>(e.rings.get(), e.ring_count)))) {
+        failed_ = true;
+        return Status::failed;
+      }
+    }
+  }
+
+  const ContourGrid& grid_;
+  const ContourLevelList& levels_;
+  BandFeatures& write_;
+  pthread_t thread_{};
+  bool started_ = false;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  Entry queue_[kQueued];
+  std::size_t first_ = 0, count_ = 0;
+  bool cancelled_ = false, done_ = false, failed_ = false;
+  Status made_ = Status::ok;
+};
+
 }  // namespace
 
 Status write_point_layers(LayerJob& job) {
@@ -178,13 +296,18 @@ Status write_point_layers(LayerJob& job) {
     out.choices.upright_labels = settings.upright_labels;
     out.lines = &features;
     const ContourGrid cg{grid.ncols(), grid.nrows(), grid.x(), grid.y(), grid.values()};
+    // With threads to spare the bands are made beside the tracing.
+    BandsOnThread beside(cg, levels, band_features);
+    const bool on_thread = settings.threads > 1 && beside.start();
+    if (on_thread) out.progress = &beside;
     const Status traced = trace_contours(out, cg, marks, levels);
     (void)job.files.remove(out.point_file);
+    const Status banded = on_thread ? beside.finish() : Status::ok;
     if (failed(traced) && out.point_file_refused)
       return job.out.fail("the contour point file cannot be made in " + scratch);
     if (failed(traced)) return job.out.fail(job.out.cause().empty() ? "the contours cannot be written" : job.out.cause());
     marks.release();
-    if (failed(make_contour_bands(cg, levels, band_features)))
+    if (failed(on_thread ? banded : make_contour_bands(cg, levels, band_features)))
       return job.out.fail(job.out.cause().empty() ? "not enough memory for the bands" : job.out.cause());
   }
   count_layer(job.report, "contours", features.lines);

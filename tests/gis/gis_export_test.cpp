@@ -276,6 +276,24 @@ TEST_F(PointMap, BandsAreValidConsecutiveAndLeaveTheMissingDataOut) {
   EXPECT_LE(unmatched, 1);
 }
 
+TEST_F(PointMap, OnTwoThreadsTheLayersAreThoseOfOne) {
+  // The bands are made beside the tracing; the features come out the same.
+  ASSERT_EQ(run({"--format", "gpkg", "-o", "one.gpkg"}).status, 0);
+  const ProgramRun two = run({"--threads", "2", "--format", "gpkg", "-o", "two.gpkg"});
+  ASSERT_EQ(two.status, 0) << two.err;
+  for (const char* layer : {"contours", "bands", "labels", "data_points"}) {
+    const GisLayerRead a = read_gis_layer(dir.file("one.gpkg"), layer);
+    const GisLayerRead b = read_gis_layer(dir.file("two.gpkg"), layer);
+    ASSERT_TRUE(a.ok && b.ok) << a.error << b.error;
+    ASSERT_EQ(a.features.size(), b.features.size()) << layer;
+    for (std::size_t k = 0; k < a.features.size(); ++k) {
+      EXPECT_TRUE(a.features[k].geometry->Equals(b.features[k].geometry.get())) << layer << " " << k;
+      for (const auto& [name, field] : a.features[k].fields)
+        EXPECT_EQ(field.text, b.features[k].text(name)) << layer << " " << k << " " << name;
+    }
+  }
+}
+
 TEST_F(PointMap, EveryFormatHoldsTheSameLayersTaggedWithTheSrsAsked) {
   // At one unit per mm, so that the contours are long enough for labels.
   ASSERT_EQ(run({"--units-per-mm", "1", "--format", "gpkg", "--srs", "EPSG:32611", "-o", "tagged.gpkg"}).status, 0);
