@@ -16,7 +16,8 @@ void install_critical_error_handler();
 
 // For the command-line programs (vrkacad's console has its own): a program
 // ended by SIGTERM, SIGHUP or SIGINT first removes the noted files, then
-// ends as the signal would have ended it.
+// ends as the signal would have ended it.  While one of the three is handled
+// the others wait.
 void remove_unfinished_files_on_termination();
 
 // Notes up to kUnfinishedFilePlaces files (place 0 the drawing being
@@ -32,7 +33,12 @@ void forget_unfinished_files();
 // them; a null or empty name clears it.  forget_unfinished_files leaves it.
 void note_unfinished_directory(const char* name);
 
-// Removes the noted files, then the noted directory.  Async-signal-safe: for signal handlers.
+// Removes the noted files, then the noted directory.  Async-signal-safe: for
+// signal handlers.  One thread at a time removes them: a call from a second
+// thread meanwhile waits for the first one's to end, so that every call
+// returns with the files and the directory gone (the second of two
+// termination handlers at once never ends the program while the first
+// still empties the directory).
 void remove_unfinished_files();
 
 // Holds SIGTERM, SIGHUP and SIGINT back from the calling thread while it

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,22 +59,22 @@ Status PosixFileSystem::open(std::string_view name, OpenMode mode, FileHandle& h
     fd = ::open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fail();
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    const Status status = fail();
+  // A file this call made (created exclusively) goes again when the open
+  // fails after all: a failed open leaves nothing behind.
+  const bool made = (flags & O_EXCL) != 0;
+  auto give_up = [&](Status status) {
     ::close(fd);
+    if (made) ::unlink(path.c_str());
     return status;
-  }
+  };
+  struct stat st;
+  if (fstat(fd, &st) != 0) return give_up(fail());
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     return fail(S_ISDIR(st.st_mode) ? "Is a directory" : "Not a regular file");
   }
   int fl = fcntl(fd, F_GETFL);
-  if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
-    const Status status = fail();
-    ::close(fd);
-    return status;
-  }
+  if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return give_up(fail());
   handle.id = fd;
   return Status::ok;
 }
@@ -337,6 +338,18 @@ Status executable_directory(std::string& path) {
   std::string full(buf);
   auto slash = full.rfind('/');
   path = slash == std::string::npos ? std::string(".") : full.substr(0, slash == 0 ? 1 : slash);
+  return Status::ok;
+}
+
+Status home_directory(std::string& path) {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != 0) {
+    path = home;
+    return Status::ok;
+  }
+  const struct passwd* account = getpwuid(getuid());
+  if (account == nullptr || account->pw_dir == nullptr || *account->pw_dir == 0) return Status::failed;
+  path = account->pw_dir;
   return Status::ok;
 }
 

@@ -197,4 +197,8 @@ class PosixFileSystem final : public FileSystem {
 // The directory of the running program, as the kernel names it.
 [[nodiscard]] Status executable_directory(std::string& path);
 
+// The user's home directory ("~" in a typed path): HOME, or the account's
+// entry when HOME is unset or empty.
+[[nodiscard]] Status home_directory(std::string& path);
+
 }  // namespace vrk

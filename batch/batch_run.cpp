@@ -1,7 +1,6 @@
 #include "batch/batch_run.h"
 
-#include <fcntl.h>
-#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +16,10 @@
 #include "base/critical_error.h"
 #include "base/file_system.h"
 #include "batch/answers.h"
+#include "batch/child_report.h"
+#include "batch/process_pool.h"
 #include "contour/contour_point_file.h"
+#include "contour/contour_tracing.h"
 #include "drawing/export_file.h"
 #include "gis/gis_export.h"
 #include "screen/screen.h"
@@ -49,33 +51,10 @@ class HeadlessConsole final : public Console {
   void sound(int) override {}
 };
 
-// What a child process tells its parent, one line each: "W text" a
-// warning, "F text" the cause of the failure, "P done total" the progress,
-// "D size" the drawing written.
-class Report {
- public:
-  explicit Report(int fd) : fd_(fd) {}
-  void send(char what, const std::string& text) {
-    std::string line(1, what);
-    line += ' ';
-    for (char c : text) line += c == '\n' ? ' ' : c;
-    line += '\n';
-    for (std::size_t done = 0; done < line.size();) {
-      const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      done += static_cast<std::size_t>(n);
-    }
-  }
-
- private:
-  int fd_;
-};
-
 // The message boxes of the export: an error box is the cause of the
 // failure, a warning box a warning.
 struct BoxListener {
-  Report& report;
+  ChildReport& report;
   std::string cause;
   static void heard(void* context, std::string_view line1, std::string_view line2, bool warning) {
     auto& self = *static_cast<BoxListener*>(context);
@@ -92,25 +71,50 @@ struct BoxListener {
 
 class ProgressReport final : public ExportProgress {
  public:
-  explicit ProgressReport(Report& report) : report_(report) {}
+  explicit ProgressReport(ChildReport& report) : report_(report) {}
   void steps_done(int done, int total) override {
-    report_.send('P', std::to_string(done) + " " + std::to_string(total));
+    report_.send('P', {std::to_string(done), std::to_string(total)});
   }
 
  private:
-  Report& report_;
+  ChildReport& report_;
 };
 
-// A scratch directory of the export's own, for the contour point file.
-std::string make_scratch_directory() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vrkexport-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
+// The drawing's file as the parent must know it: the temporary (its device
+// and file number, so that the parent can tell whether the name holds it
+// after a child was killed), and the moment the name holds the drawing.
+class DrawingFileReport final : public DrawingFileWatcher {
+ public:
+  explicit DrawingFileReport(ChildReport& report) : report_(report) {}
+  void temporary_made(const std::string& temporary, const std::string& target) override {
+    struct stat st;
+    if (::lstat(temporary.c_str(), &st) != 0) return;
+    report_.send('T', {std::to_string(st.st_dev), std::to_string(st.st_ino), temporary, target});
+  }
+  void in_place() override { report_.send('R', std::vector<std::string>{}); }
+
+ private:
+  ChildReport& report_;
+};
+
+// Removes an export's scratch directory and the contour point files its
+// threads may have left in it; adds what cannot be removed, and why, to
+// `problems` (a name that is gone already is no problem).
+void remove_scratch(const std::string& scratch, std::vector<std::string>& problems) {
+  if (scratch.empty()) return;
+  const std::string first = scratch + "/" + kContourPointFile;
+  for (int k = 0; k < kMaxTracingThreads; ++k) {
+    const std::string name = tracing_point_file(first, k);
+    if (::unlink(name.c_str()) != 0 && errno != ENOENT)
+      problems.push_back("the scratch file " + name + " could not be removed: " + std::strerror(errno));
+  }
+  if (::rmdir(scratch.c_str()) != 0 && errno != ENOENT)
+    problems.push_back("the scratch directory " + scratch + " could not be removed: " + std::strerror(errno));
 }
 
 // One export in the child process; the exit status of the child.
-int export_one(const BatchOptions& options, const std::string& result, const std::string& drawing, Report& report) {
+int export_drawing(const BatchOptions& options, const std::string& result, const std::string& drawing,
+                   const std::string& scratch, ChildReport& report) {
   PosixFileSystem files;
   auto fail = [&report](const std::string& cause) {
     report.send('F', cause);
@@ -145,12 +149,7 @@ int export_one(const BatchOptions& options, const std::string& result, const std
   request.output_path = drawing;
   request.result_form = *form;
   request.answers = &prepared.answers;
-  {
-    HeldTerminationSignals held;
-    request.scratch_directory = make_scratch_directory();
-    if (request.scratch_directory.empty()) return fail("no scratch directory can be made for the export");
-    note_unfinished_directory(request.scratch_directory.c_str());
-  }
+  request.scratch_directory = scratch;
   // The model data file of the header is found beside the result, as
   // vrkacad finds it beside the results of its current directory.
   const std::string home = fs::path(result).parent_path().string();
@@ -170,12 +169,11 @@ int export_one(const BatchOptions& options, const std::string& result, const std
     } else {
       written = export_gis(files, gis);
     }
-    (void)::rmdir(request.scratch_directory.c_str());
-    note_unfinished_directory(nullptr);
     for (const std::string& w : written.warnings) report.send('W', w);
     if (failed(written.status)) return fail(written.cause);
     report.send('L', written.layers);
     report.send('D', std::to_string(written.size));
+    report.send('R', std::vector<std::string>{});
     return 0;
   }
   bool kept = false;
@@ -187,23 +185,40 @@ int export_one(const BatchOptions& options, const std::string& result, const std
   screen.message_context = &listener;
   ProgressReport progress(report);
   request.progress = &progress;
+  DrawingFileReport watcher(report);
+  request.watcher = &watcher;
   if (failed(files.change_directory(home))) {
     listener.cause = "cannot enter the directory of the result";
   } else {
     ExportPlace place{screen, files, prepared.target, prepared.settings, batch_export_table()};
     kept = export_file(place, request);
   }
-  (void)files.remove(request.scratch_directory + "/" + kContourPointFile);
-  (void)::rmdir(request.scratch_directory.c_str());
-  note_unfinished_directory(nullptr);
   if (!kept) return fail(listener.cause.empty() ? "not written" : listener.cause);
+  // A size that cannot be had here the parent looks for itself.
   std::uint64_t size = 0;
   if (!failed(files.open(drawing, OpenMode::read, h))) {
-    (void)files.length(h, size);
+    if (!failed(files.length(h, size))) report.send('D', std::to_string(size));
     (void)files.close(h);
   }
-  report.send('D', std::to_string(size));
   return 0;
+}
+
+// The export and its scratch directory, which the parent made: the child
+// removes it, telling what it could not remove, then tells that it is done
+// with it ("S"); a child ended before that leaves it to the parent.
+int export_one(const BatchOptions& options, const std::string& result, const std::string& drawing,
+               const std::string& scratch, ChildReport& report) {
+  note_unfinished_directory(scratch.c_str());
+  const int status = export_drawing(options, result, drawing, scratch, report);
+  std::vector<std::string> problems;
+  {
+    HeldTerminationSignals held;
+    remove_scratch(scratch, problems);
+    note_unfinished_directory(nullptr);
+  }
+  for (const std::string& p : problems) report.send('C', p);
+  report.send('S', std::vector<std::string>{});
+  return status;
 }
 
 // One result of the run as the parent follows it.
@@ -211,9 +226,17 @@ struct Job {
   std::string result, drawing;
   std::string kind, cause, size, layers;
   std::vector<std::string> warnings;
-  pid_t pid = -1;
-  int fd = -1;
-  std::string pending;  // a part line from the child
+  NoticeLines lines;
+  std::string scratch;  // the export's scratch directory
+  bool scratch_done = false;  // the child has removed it (or told why not)
+  // The drawing's temporary as the child made it, and the file it becomes.
+  bool temporary_known = false;
+  dev_t temporary_dev = 0;
+  ino_t temporary_ino = 0;
+  std::string temporary, target;
+  bool renamed = false;  // the drawing's name holds the complete drawing
+  bool lines_ended = false;  // the child has ended
+  std::vector<std::string> leftovers;  // what could not be removed, and why
   std::chrono::steady_clock::time_point start;
   int done = 0, total = 0;
   bool failed = false;
@@ -225,42 +248,138 @@ void print_line(const std::string& line, bool& progress_shown) {
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-void finish(Job& job, int status, bool& progress_shown) {
+// The lines of a job that has ended: a drawing whose name holds it is
+// written, whatever came after the rename (an error after it, such as a
+// directory that could not be synced, makes the job a failure all the
+// same); what could not be removed is a warning of its own.
+void finish(Job& job, bool& progress_shown) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - job.start).count();
   char time[32];
   std::snprintf(time, sizeof time, "%.3f s", seconds);
-  if (status == 0 && !job.size.empty()) {
+  if (job.renamed) {
     // The warnings of a drawing that was written; a failed one has only
     // its cause.
     for (const std::string& w : job.warnings) print_line(job.result + ": warning: " + w, progress_shown);
     const std::string layers = job.layers.empty() ? "" : " (" + job.layers + ")";
     print_line(job.result + ": " + job.kind + " -> " + job.drawing + layers + ", " + job.size + " bytes, " + time,
                progress_shown);
-    return;
+    if (!job.cause.empty()) {
+      job.failed = true;
+      print_line(job.result + ": error: " + job.cause, progress_shown);
+    }
+  } else {
+    job.failed = true;
+    if (job.cause.empty()) job.cause = "the export ended without a report";
+    print_line(job.result + ": not written: " + job.cause, progress_shown);
   }
-  job.failed = true;
-  if (job.cause.empty()) job.cause = "the export ended without a report";
-  print_line(job.result + ": not written: " + job.cause, progress_shown);
+  for (const std::string& l : job.leftovers) print_line(job.result + ": warning: " + l, progress_shown);
 }
 
-void take_lines(Job& job, const char* data, std::size_t n) {
-  job.pending.append(data, n);
-  for (std::size_t end; (end = job.pending.find('\n')) != std::string::npos;) {
-    const std::string line = job.pending.substr(0, end);
-    job.pending.erase(0, end + 1);
-    if (line.size() < 2) continue;
-    const std::string text = line.substr(2);
-    switch (line[0]) {
-      case 'W': job.warnings.push_back(text); break;
-      case 'F': job.cause = text; break;
-      case 'K': job.kind = text; break;
-      case 'D': job.size = text; break;
-      case 'L': job.layers = text; break;
-      case 'P': std::sscanf(text.c_str(), "%d %d", &job.done, &job.total); break;
-      default: break;
-    }
+void take_notice(Job& job, const std::string& line) {
+  char what = 0;
+  std::vector<std::string> f;
+  if (!read_notice(line, what, f)) return;
+  const std::string text = f.empty() ? std::string() : f[0];
+  switch (what) {
+    case 'W': job.warnings.push_back(text); break;
+    case 'F': job.cause = text; break;
+    case 'K': job.kind = text; break;
+    case 'D': job.size = text; break;
+    case 'L': job.layers = text; break;
+    case 'R': job.renamed = true; break;
+    case 'C': job.leftovers.push_back(text); break;
+    case 'S': job.scratch_done = true; break;
+    case 'P':
+      if (f.size() == 2) {
+        job.done = std::atoi(f[0].c_str());
+        job.total = std::atoi(f[1].c_str());
+      }
+      break;
+    case 'T':
+      if (f.size() != 4) break;
+      job.temporary_dev = static_cast<dev_t>(std::strtoull(f[0].c_str(), nullptr, 10));
+      job.temporary_ino = static_cast<ino_t>(std::strtoull(f[1].c_str(), nullptr, 10));
+      job.temporary = f[2];
+      job.target = f[3];
+      job.temporary_known = true;
+      break;
+    default: break;
   }
 }
+
+// After the child: whether the drawing's name holds its temporary (a child
+// killed or cut off right after the rename could not say so), and the
+// temporary of a child killed before it removed it.
+void look_at_drawing(Job& job) {
+  if (!job.temporary_known) return;
+  auto is_temporary = [&job](const std::string& path, struct stat& st) {
+    return ::lstat(path.c_str(), &st) == 0 && st.st_dev == job.temporary_dev && st.st_ino == job.temporary_ino;
+  };
+  struct stat st;
+  if (!job.renamed && is_temporary(job.target, st)) job.renamed = true;
+  if (job.renamed) {
+    if (job.size.empty() && is_temporary(job.target, st)) job.size = std::to_string(st.st_size);
+    return;
+  }
+  if (is_temporary(job.temporary, st) && ::unlink(job.temporary.c_str()) != 0 && errno != ENOENT)
+    job.leftovers.push_back("the unfinished drawing " + job.temporary + " could not be removed: " +
+                            std::strerror(errno));
+}
+
+std::string signal_text(int sig) {
+  const char* name = strsignal(sig);
+  return "signal " + std::to_string(sig) + (name != nullptr ? std::string(" (") + name + ")" : std::string());
+}
+
+// The parent's side of the run: what the children tell, and their ends.
+class RunListener final : public PoolListener {
+ public:
+  RunListener(std::vector<Job>& jobs, bool& progress_shown, int& status)
+      : jobs_(jobs), progress_shown_(progress_shown), status_(status) {}
+  // The termination signal the run was ended by, for the jobs it ends.
+  int ended_by = 0;
+
+  void heard(std::size_t i, std::string_view bytes) override {
+    Job& job = jobs_[i];
+    job.lines.take(bytes);
+    for (std::string line; job.lines.next(line);) take_notice(job, line);
+  }
+  void ended(std::size_t i, int wait_status) override {
+    Job& job = jobs_[i];
+    job.lines_ended = true;
+    look_at_drawing(job);
+    if (!job.scratch_done) remove_scratch(job.scratch, job.leftovers);
+    if (!job.renamed && job.cause.empty()) {
+      if (ended_by != 0) {
+        job.cause = "the run was ended by " + signal_text(ended_by);
+      } else if (WIFSIGNALED(wait_status)) {
+        job.cause = "the export was ended by " + signal_text(WTERMSIG(wait_status));
+      }
+    }
+    finish(job, progress_shown_);
+    if (job.failed) status_ = 1;
+  }
+
+ private:
+  std::vector<Job>& jobs_;
+  bool& progress_shown_;
+  int& status_;
+};
+
+// The child's work: one export.
+class ExportWork final : public ChildWork {
+ public:
+  ExportWork(const BatchOptions& options, std::string result, std::string drawing, std::string scratch)
+      : options_(options), result_(std::move(result)), drawing_(std::move(drawing)), scratch_(std::move(scratch)) {}
+  int run(int report_fd) override {
+    ChildReport report(report_fd);
+    return export_one(options_, result_, drawing_, scratch_, report);
+  }
+
+ private:
+  const BatchOptions& options_;
+  std::string result_, drawing_, scratch_;
+};
 
 std::string absolute(const std::string& path) {
   std::error_code ec;
@@ -268,30 +387,41 @@ std::string absolute(const std::string& path) {
   return ec ? path : p.lexically_normal().string();
 }
 
-// Starts the child of a job; the child works from the result's directory,
-// so it is given both paths made absolute.
-bool start(Job& job, const BatchOptions& options) {
-  const std::string result = absolute(job.result), drawing = absolute(job.drawing);
-  int fds[2];
-  if (::pipe(fds) != 0) return false;
-  job.start = std::chrono::steady_clock::now();
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
+// Where the scratch directories of the exports go: TMPDIR (or /tmp) made
+// absolute against the current directory once, at the start, since each
+// child works from its result's directory.  Empty, with the cause, when
+// it cannot be named.
+std::string scratch_home(std::string& cause) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string home = tmp && *tmp ? tmp : "/tmp";
+  if (home.front() == '/') return home;
+  std::error_code ec;
+  const fs::path p = fs::absolute(home, ec);
+  if (ec) {
+    cause = "no scratch directory can be made: TMPDIR " + home + " is relative and the current directory cannot be named: " +
+            ec.message();
+    return {};
+  }
+  return p.string();
+}
+
+// Starts the child of job `i` with a scratch directory of its own; the
+// child works from the result's directory, so it is given both paths made
+// absolute.  False, with the job's cause, when it cannot start.
+bool start(ProcessPool& pool, std::size_t i, Job& job, const BatchOptions& options, const std::string& scratch_home) {
+  std::string pattern = scratch_home + "/vrkexport-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    job.cause = "no scratch directory can be made in " + scratch_home + ": " + std::string(std::strerror(errno));
     return false;
   }
-  if (pid == 0) {
-    ::close(fds[0]);
-    Report report(fds[1]);
-    const int status = export_one(options, result, drawing, report);
-    ::close(fds[1]);
-    std::_Exit(status);
+  job.scratch = pattern;
+  job.start = std::chrono::steady_clock::now();
+  ExportWork work(options, absolute(job.result), absolute(job.drawing), job.scratch);
+  if (!pool.start(i, work)) {
+    job.cause = std::string("no process for the export: ") + std::strerror(errno);
+    remove_scratch(job.scratch, job.leftovers);
+    return false;
   }
-  ::close(fds[1]);
-  job.pid = pid;
-  job.fd = fds[0];
   return true;
 }
 
@@ -396,7 +526,6 @@ std::string header_info(const ResultHeader& h) {
 int run_batch(const BatchOptions& options) {
   if (options.info) return show_info(options);
   install_critical_error_handler();
-  remove_unfinished_files_on_termination();
 
   std::vector<Job> jobs(options.results.size());
   std::vector<std::string> drawings;
@@ -427,56 +556,38 @@ int run_batch(const BatchOptions& options) {
   }
   bool progress_shown = false;
   for (std::size_t i = 0; i < jobs.size(); ++i)
-    if (refused[i]) finish(jobs[i], 1, progress_shown);
+    if (refused[i]) finish(jobs[i], progress_shown);
 
   long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
   const std::size_t at_once = static_cast<std::size_t>(options.jobs > 0 ? options.jobs : processors > 0 ? processors : 1);
   const bool terminal = ::isatty(2) != 0;
+  std::string scratch_cause;
+  const std::string scratch = scratch_home(scratch_cause);
   std::string shown_progress;
   std::size_t next = 0;
   std::vector<std::size_t> running;
   int status = 0;
   for (std::size_t i = 0; i < jobs.size(); ++i) status |= refused[i] ? 1 : 0;
+  ProcessPool pool;
+  RunListener listener(jobs, progress_shown, status);
+  std::vector<bool> started(jobs.size(), false);
   for (;;) {
-    while (running.size() < at_once && next < jobs.size()) {
+    while (pool.termination_signal() == 0 && pool.running() < at_once && next < jobs.size()) {
       const std::size_t i = next++;
       if (refused[i]) continue;
       Job& job = jobs[i];
-      if (!start(job, options)) {
-        job.cause = std::string("no process for the export: ") + std::strerror(errno);
-        finish(job, 1, progress_shown);
+      started[i] = true;
+      if (scratch.empty()) job.cause = scratch_cause;
+      if (scratch.empty() || !start(pool, i, job, options, scratch)) {
+        finish(job, progress_shown);
         status = 1;
         continue;
       }
       running.push_back(i);
     }
-    if (running.empty()) break;
-    std::vector<pollfd> fds;
-    for (std::size_t i : running) fds.push_back(pollfd{jobs[i].fd, POLLIN, 0});
-    if (::poll(fds.data(), fds.size(), 500) < 0 && errno != EINTR) break;
-    for (std::size_t k = 0; k < fds.size(); ++k) {
-      if (fds[k].revents == 0) continue;
-      Job& job = jobs[running[k]];
-      char buffer[4096];
-      const ssize_t n = ::read(job.fd, buffer, sizeof buffer);
-      if (n > 0) {
-        take_lines(job, buffer, static_cast<std::size_t>(n));
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      ::close(job.fd);
-      job.fd = -1;
-      int wait_status = 0;
-      while (::waitpid(job.pid, &wait_status, 0) < 0 && errno == EINTR) {
-      }
-      int child = 1;
-      if (WIFEXITED(wait_status)) child = WEXITSTATUS(wait_status);
-      if (WIFSIGNALED(wait_status) && job.cause.empty())
-        job.cause = std::string("the export was ended by signal ") + std::to_string(WTERMSIG(wait_status));
-      finish(job, child, progress_shown);
-      if (job.failed) status = 1;
-    }
-    std::erase_if(running, [&](std::size_t i) { return jobs[i].fd < 0; });
+    if (pool.termination_signal() != 0 || pool.running() == 0) break;
+    pool.wait(listener, std::chrono::milliseconds(500));
+    std::erase_if(running, [&](std::size_t i) { return jobs[i].lines_ended; });
     // A progress line on a terminal, for the exports that tell their
     // progress (the contour levels of a contour map).
     if (terminal && !running.empty()) {
@@ -494,6 +605,21 @@ int run_batch(const BatchOptions& options) {
         shown_progress = line;
       }
     }
+  }
+  if (const int sig = pool.termination_signal(); sig != 0) {
+    // Every export ends with the run; each is told as it ended (a drawing
+    // whose name holds it is written), and the results never begun are
+    // not written.
+    listener.ended_by = sig;
+    pool.end_all(listener, std::chrono::seconds(10));
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      if (refused[i] || started[i]) continue;
+      jobs[i].cause = "the run was ended by " + signal_text(sig) + " before its export began";
+      finish(jobs[i], progress_shown);
+    }
+    if (progress_shown) std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    pool.end_as_signalled();
   }
   if (progress_shown) std::fputs("\r\033[K", stderr);
   return status;

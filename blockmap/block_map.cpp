@@ -16,7 +16,9 @@
 namespace vrk {
 namespace {
 
+// The help pages of the finished drawing, titled by what was drawn.
 constexpr int kBlockMapHelpTopic = 9;
+constexpr int kBlockSectionHelpTopic = 11;
 
 }  // namespace
 
@@ -39,8 +41,9 @@ Status draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
   const MapSheetInputs sheet = map_sheet_inputs(header, answer.variable_choice, answer.title, answer.subtitle);
   const ClassBreaks& set = drawn_class_set(header, answer.variable_choice);
   show_writing_file(screen);
-  if (grid_beyond_reason(g.grid_left, g.grid_right, g.grid_bottom, g.grid_top, 100, 100)) {
-    too_large_box(screen);
+  if (const SheetBounds bounds = sheet_bounds(g.grid_left, g.grid_right, g.grid_bottom, g.grid_top, 100, 100);
+      bounds != SheetBounds::within) {
+    too_large_box(screen, sheet_bounds_cause(bounds));
     return Status::failed;
   }
 
@@ -86,7 +89,7 @@ Status draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
   if (drawn == ModelFileDrawing::unread) return Status::failed;
   if (drawn == ModelFileDrawing::write_failed) return after_write_error(screen);
 
-  return finish_drawing(c, kBlockMapHelpTopic);
+  return finish_drawing(c, header.drawing_kind == kCrossSection ? kBlockSectionHelpTopic : kBlockMapHelpTopic);
 }
 
 Status export_block_map(ExportContext& c) {

@@ -7,6 +7,7 @@
 #include "drawing/data_points.h"
 #include "results/grid_result.h"
 #include "drawing/map_prologue.h"
+#include "drawing/map_grid.h"
 #include "drawing/map_sheet.h"
 #include "contour/contour_tracing.h"
 #include "dxf/primitives.h"
@@ -32,6 +33,13 @@ WorkingCounts working_counts(const ResultHeader& header, const ContourSheetGeome
   if (g.first_x + static_cast<float>(n.ncols - 2) * g.cell_width > g.grid_right) --n.ncols;
   if (g.first_y + static_cast<float>(n.nrows - 2) * g.cell_height > g.grid_top) --n.nrows;
   return n;
+}
+
+bool inner_nodes_told_apart(const ContourSheetGeometry& g, const WorkingCounts& n) {
+  const float last_x = g.first_x + static_cast<float>(n.ncols - 2) * g.cell_width;
+  const float last_y = g.first_y + static_cast<float>(n.nrows - 2) * g.cell_height;
+  return told_apart(g.first_x + g.cell_width) && told_apart(last_x) && told_apart(g.first_y + g.cell_height) &&
+         told_apart(last_y);
 }
 
 Status ValueGrid::allocate(int ncols, int nrows) {
@@ -227,16 +235,20 @@ Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   const MapSheetInputs sheet = map_sheet_inputs(header, answer.variable_choice, answer.title, answer.subtitle);
   const ClassBreaks& breaks = drawn_class_set(header, answer.variable_choice);
   show_progress(screen);
-  if (grid_beyond_reason(g.grid_left, g.grid_right, g.grid_bottom, g.grid_top, 100, 100)) {
-    too_large_box(screen);
-    return Status::failed;
-  }
-
   // Fewer than three working columns or rows make no cell pair for the
   // label window and no inner node for the frame: the sheet is drawn
   // without contours.
   const WorkingCounts n = working_counts(header, g);
   const bool contoured = n.ncols >= 3 && n.nrows >= 3;
+  SheetBounds bounds = sheet_bounds(g.grid_left, g.grid_right, g.grid_bottom, g.grid_top, 100, 100);
+  // The inner nodes stay where the steps put them, beyond the frame when a
+  // step is wider than the map: positions of the sheet too.
+  if (bounds == SheetBounds::within && contoured && !inner_nodes_told_apart(g, n)) bounds = SheetBounds::too_far_out;
+  if (bounds != SheetBounds::within) {
+    too_large_box(screen, sheet_bounds_cause(bounds));
+    return Status::failed;
+  }
+
   // The grids are had before anything is written, so that a grid too large
   // for the memory leaves no partial drawing behind.
   ValueGrid grid;
@@ -280,6 +292,9 @@ Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
       return Status::failed;
     }
     if (failed(traced)) return after_write_error(screen);
+    // The scratch file has served its drawing: nothing of it is left in
+    // the user's directory.
+    (void)c.files.remove(out.point_file);
   }
 
   show_step(screen, 29, "      data       ", "     points      ");
@@ -288,7 +303,7 @@ Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   if (drawn == ModelFileDrawing::unread) return Status::failed;
   if (drawn == ModelFileDrawing::write_failed) return after_write_error(screen);
 
-  return finish_drawing(c, kContourMapHelpTopic);
+  return finish_drawing(c, header.drawing_kind == kCrossSection ? kContourSectionHelpTopic : kContourMapHelpTopic);
 }
 
 Status export_contour_map(ExportContext& c) {

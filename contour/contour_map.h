@@ -27,7 +27,9 @@ namespace vrk {
 
 struct Screen;
 
+// The help pages of the finished drawing, titled by what was drawn.
 inline constexpr std::int32_t kContourMapHelpTopic = 10;
+inline constexpr std::int32_t kContourSectionHelpTopic = 12;
 
 // The sheet of a point result, mm of drawing.  The frame is sized by the
 // grid extent of the header; the nodes stand at the centres of cells of
@@ -46,6 +48,11 @@ struct WorkingCounts {
   int ncols = 0, nrows = 0;
 };
 WorkingCounts working_counts(const ResultHeader& header, const ContourSheetGeometry& g);
+
+// Whether the inner nodes of the working grid (columns and rows 2 to
+// n - 1, where the steps put them) lie where the sheet's positions can be
+// told apart (told_apart).
+bool inner_nodes_told_apart(const ContourSheetGeometry& g, const WorkingCounts& n);
 
 // The node grid of one drawing, column by column (see ContourGrid).
 class ValueGrid {

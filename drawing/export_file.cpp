@@ -47,6 +47,7 @@ struct DrawingFile {
   std::string directory;  // where both names stand
   std::string temporary;
   FileHandle handle;
+  bool earlier = false;  // an earlier file of that name was there at the start
 };
 
 // A drawing that is not kept: its temporary file goes.
@@ -57,20 +58,30 @@ void discard(FileSystem& files, DrawingFile& d) {
   forget_unfinished_files();
 }
 
+// How far keeping the drawing came.
+enum class Kept {
+  no,         // the output's name holds what it held; the temporary is left
+  mode_lost,  // the same: the earlier file's permissions could not be had
+  unsynced,   // the name holds the drawing, its directory not synced
+  yes,
+};
+
 // The complete drawing on the disk under its name: flushed to the disk
 // before the rename, the rename itself after it, so that a power loss
 // leaves the earlier file or the new drawing, never an empty name.  An
-// earlier file keeps who may read and write it.
-[[nodiscard]] Status keep(FileSystem& files, DrawingFile& d) {
+// earlier file keeps who may read and write it: a drawing that cannot be
+// given its permissions does not take its place (it would open the file to
+// whom the earlier one was closed).
+Kept keep(FileSystem& files, DrawingFile& d, DrawingFileWatcher* watcher) {
   Status s = files.sync(d.handle);
   if (failed(files.close(d.handle))) s = Status::failed;
   d.handle = FileHandle{};
-  if (failed(s)) return Status::failed;
-  if (files.exists(d.target)) (void)files.copy_mode(d.target, d.temporary);
-  if (failed(files.replace(d.temporary, d.target))) return Status::failed;
+  if (failed(s)) return Kept::no;
+  if ((d.earlier || files.exists(d.target)) && failed(files.copy_mode(d.target, d.temporary))) return Kept::mode_lost;
+  if (failed(files.replace(d.temporary, d.target))) return Kept::no;
   forget_unfinished_files();
-  (void)files.sync_directory(d.directory);
-  return Status::ok;
+  if (watcher != nullptr) watcher->in_place();
+  return failed(files.sync_directory(d.directory)) ? Kept::unsynced : Kept::yes;
 }
 
 }  // namespace
@@ -102,6 +113,7 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
       return false;
     }
     (void)files.close(earlier);
+    drawing.earlier = true;
   }
   drawing.directory = directory_of(drawing.target);
   bool made = false;
@@ -111,6 +123,7 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
     HeldTerminationSignals held;
     made = !failed(files.create_unique(drawing.directory, drawing.temporary, drawing.handle));
     if (made) note_unfinished_file(0, drawing.temporary.c_str());
+    if (made && request.watcher != nullptr) request.watcher->temporary_made(drawing.temporary, drawing.target);
   }
   if (!made) {
     (void)files.close(result);
@@ -150,9 +163,18 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
     written = !failed(outcome) && !failed(sink.finish());
   }
   (void)files.close(result);
-  if (written && !failed(keep(files, drawing))) return true;
+  const Kept kept = written ? keep(files, drawing, request.watcher) : Kept::no;
+  if (kept == Kept::yes) return true;
+  if (kept == Kept::unsynced) {
+    error_box(s, "Directory sync failed !", "A power loss may lose the drawing");
+    return false;
+  }
   discard(files, drawing);
-  if (!failed(outcome)) write_error_box(s);
+  if (kept == Kept::mode_lost) {
+    error_box(s, "Cannot keep the permissions", "of the earlier file !");
+  } else if (!failed(outcome)) {
+    write_error_box(s);
+  }
   return false;
 }
 

@@ -32,6 +32,23 @@ ExportFunction find_export(std::span<const ExportRow> table, ResultForm form, Dr
 // A result whose geometry or class bounds are not numbers cannot be drawn.
 bool header_is_sound(const ResultHeader& h);
 
+// Told where the drawing's file stands as the export goes, for a front end
+// that follows the export from another process (vrkexport's parent, which
+// must report a drawing as written exactly when its name holds it, and
+// remove what a killed export leaves).
+class DrawingFileWatcher {
+ public:
+  // The temporary `temporary` is made (before a byte of the drawing is
+  // written); it becomes `target` when complete.
+  virtual void temporary_made(const std::string& temporary, const std::string& target) = 0;
+  // The complete drawing holds the output's name: told right after the
+  // rename, before anything else of the export can fail.
+  virtual void in_place() = 0;
+
+ protected:
+  ~DrawingFileWatcher() = default;
+};
+
 // What one export is handed: both names as the disk knows them, and what
 // reaches the export's context beside the files.
 struct ExportRequest {
@@ -41,6 +58,7 @@ struct ExportRequest {
   const ExportAnswers* answers = nullptr;
   std::string scratch_directory;
   ExportProgress* progress = nullptr;
+  DrawingFileWatcher* watcher = nullptr;
 };
 
 // The run's records an export uses.
@@ -57,7 +75,13 @@ struct ExportPlace {
 // be read, the result's kind cannot be drawn or its header holds a value
 // that is not a number (each with its message box), when the export returns
 // 1, and when the drawing's last bytes cannot be written, the file cannot
-// be closed or renamed ("Write error !").  True when the drawing was kept.
+// be closed or renamed ("Write error !"), and when the earlier file's
+// permissions cannot be given to the drawing ("Cannot keep the
+// permissions").  True when the drawing was kept
+// and its name is on the disk.  A directory that cannot be synced after the
+// rename is a failure too ("Directory sync failed !"): the name then holds
+// the complete drawing (the earlier file is gone with the rename, so the
+// drawing stays), but a power loss may still take the name back.
 bool export_file(ExportPlace& place, const ExportRequest& request);
 
 }  // namespace vrk

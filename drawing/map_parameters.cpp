@@ -124,18 +124,19 @@ void map_form_defaults(const ResultHeader& h, std::int32_t choice, DrawingSettin
 
 namespace {
 
-// The variable line, the title and the sub-title of a choice; what the
-// user typed in the two fields is discarded.  The cursor and the field
+// The variable line, the title and the sub-title of a choice; a title or
+// sub-title the user has typed stays as it is.  The cursor and the field
 // colours come back as they were, so typing goes on where it stood.
 void show_choice(Screen& s, const ResultHeader& h, const FormPlace& place, std::int32_t choice,
-                 bool full_coordinates) {
+                 bool full_coordinates, const FormEdit& edit) {
   const CursorPosition at = get_cursor(s);
   std::string line = "Variable : ";
   line += variable_name(h, choice);
   if (is_variance(choice)) line += "-variance";
   put_text_at(s, kNoteFore, kNoteBack, 8, 30, FixedText<kVariableLineWidth>(line).view());
-  field(s, place.title_row, 19, default_map_title(h, place.section, choice));
-  field(s, place.title_row + 1, 19, default_map_subtitle(h, place.section, full_coordinates));
+  if (!field_typed(edit, s, place.title_row, 19)) field(s, place.title_row, 19, default_map_title(h, place.section, choice));
+  if (!field_typed(edit, s, place.title_row + 1, 19))
+    field(s, place.title_row + 1, 19, default_map_subtitle(h, place.section, full_coordinates));
   set_cursor(s, at.row, at.col);
   set_colors(s, kFieldFore, kFieldBack);
 }
@@ -303,7 +304,8 @@ std::int32_t run_form(Screen& s, const ResultHeader& h, DrawingSettings& d, MapF
   cursor_on(s);
   set_colors(s, kFieldFore, kFieldBack);
   std::int32_t choice = first_variable_choice(h);
-  show_choice(s, h, place, choice, d.full_coordinates);
+  FormEdit edit;
+  show_choice(s, h, place, choice, d.full_coordinates, edit);
 
   bool pending = false;
   Key key{};
@@ -316,7 +318,7 @@ std::int32_t run_form(Screen& s, const ResultHeader& h, DrawingSettings& d, MapF
     }
     if (key.character == 0 && key.scan == kScanF5) {
       choice = next_variable_choice(choice, h);
-      show_choice(s, h, place, choice, d.full_coordinates);
+      show_choice(s, h, place, choice, d.full_coordinates, edit);
     } else if (key.character == 13) {
       CheckResult r = check(s, h, d, answer);
       set_colors(s, kFieldFore, kFieldBack);
@@ -326,7 +328,7 @@ std::int32_t run_form(Screen& s, const ResultHeader& h, DrawingSettings& d, MapF
         pending = true;
       }
     } else {
-      (void)edit_key(s, key);
+      (void)edit_form_key(s, edit, key);
     }
   }
   cursor_off(s);

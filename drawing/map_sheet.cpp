@@ -153,14 +153,6 @@ FixedText<kCaptionWidth> quantity_caption(const MapSheetInputs& in) {
   return FixedText<kCaptionWidth>(caption);
 }
 
-bool grid_beyond_reason(float left, float right, float bottom, float top, float x_step, float y_step) {
-  for (float v : {left, right, bottom, top})
-    if (!std::isfinite(v)) return true;
-  const double across = std::max(0.0, (static_cast<double>(right) - left) / x_step);
-  const double up = std::max(0.0, (static_cast<double>(top) - bottom) / y_step);
-  return across + up > kMaxGridLines;
-}
-
 Status draw_sheet_frame(DxfWriter& w, const DrawingSettings& s, const MapSheetInputs& in) {
   const float gl = s.grid_left, gr = s.grid_right;
   const float mb = s.map_bottom, mt = s.map_top;

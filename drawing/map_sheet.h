@@ -100,13 +100,6 @@ FixedText<kCaptionWidth> quantity_caption(const MapSheetInputs& in);
                                                      const MapSheetInputs& in);
 
 // Left edge of the legend column and the base line of the legend rows.
-// Whether a sheet over the drawing rectangle (left, right, bottom, top in
-// mm) would need more grid lines, at one every x_step and y_step mm, than
-// any drawing can hold (or the rectangle is not a number): a header with
-// absurd steps would otherwise fill the disk with grid lines.
-inline constexpr double kMaxGridLines = 2.0e6;
-bool grid_beyond_reason(float left, float right, float bottom, float top, float x_step, float y_step);
-
 inline float legend_left(const DrawingSettings& s) { return s.sheet_right - 125; }
 inline float legend_base(const DrawingSettings& s) { return s.map_top + 7; }
 

@@ -28,8 +28,8 @@ namespace vrk::fuzz {
 // Grids beyond this many cells or nodes only cost time, not new paths.
 inline constexpr long kMaxGridCells = 4096;
 // Sheets of many metres (at one unit per mm) write hundreds of megabytes of
-// coordinate grid, one line per 100 mm: sound, but slow (and a sheet of
-// 1E35 mm never ends).  NaN extents still pass.
+// coordinate grid, one line per 100 mm: sound, but slow.  NaN extents still
+// pass.
 inline constexpr float kMaxSheetExtent = 2.0e5f;
 // A drawing past this size meets a full disk, which tries the failure
 // paths on the way.

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "drawing/data_points.h"
+#include "drawing/map_grid.h"
 #include "drawing/map_sheet.h"
 #include "dxf/primitives.h"
 #include "profile/profile_prologue.h"
@@ -144,8 +145,9 @@ Status draw_profile(ExportContext& c, const ProfileParameters& p, DrawingSetting
     return Status::failed;
   }
   // The profile sheet: a line every 50 mm along it, every 25 mm up.
-  if (grid_beyond_reason(r.profile_start, r.profile_end, r.axis_bottom, r.axis_top, 50, 25)) {
-    too_large_box(c.screen);
+  if (const SheetBounds bounds = sheet_bounds(r.profile_start, r.profile_end, r.axis_bottom, r.axis_top, 50, 25);
+      bounds != SheetBounds::within) {
+    too_large_box(c.screen, sheet_bounds_cause(bounds));
     return Status::failed;
   }
   s.grid_left = r.profile_start;

@@ -53,15 +53,17 @@ bool is_variance(std::int32_t choice) { return choice == 2 || choice == 4; }
 
 
 // The variable line, the default title and sub-title of the choice.
-void show_choice(Screen& s, const ResultHeader& h, std::int32_t choice) {
+void show_choice(Screen& s, const ResultHeader& h, std::int32_t choice, const FormEdit& edit) {
   std::string line = "Variable : ";
   line += variable_name(h, choice);
   if (is_variance(choice)) line += "-variance";
   line.resize(kVariableWidth, ' ');
   put_text_at(s, kNoteFore, kNoteBack, kVariableRow, kVariableCol, line);
   const ProfileParameters defaults = profile_form_defaults(h, choice);
-  put_field(s, kTitleField, defaults.title.view());
-  put_field(s, kSubtitleField, defaults.subtitle.view());
+  // A title or sub-title the user has typed stays as it is.
+  if (!field_typed(edit, s, kTitleField.row, kTitleField.col)) put_field(s, kTitleField, defaults.title.view());
+  if (!field_typed(edit, s, kSubtitleField.row, kSubtitleField.col))
+    put_field(s, kSubtitleField, defaults.subtitle.view());
 }
 
 void draw_form(Screen& s, const ResultHeader& h) {
@@ -191,7 +193,8 @@ ProfileParameters ask_profile_parameters(Screen& s, const ResultHeader& h) {
   ProfileParameters p;
   draw_form(s, h);
   p.variable_choice = first_variable_choice(h);
-  show_choice(s, h, p.variable_choice);
+  FormEdit edit;
+  show_choice(s, h, p.variable_choice, edit);
   flush_keyboard(s);
   sound_signal(s, 2);
   set_help_topic(s, kProfileFormHelpTopic);
@@ -209,7 +212,7 @@ ProfileParameters ask_profile_parameters(Screen& s, const ResultHeader& h) {
     if (key == function_key(5)) {
       const CursorPosition at = get_cursor(s);
       p.variable_choice = next_variable_choice(p.variable_choice, h);
-      show_choice(s, h, p.variable_choice);
+      show_choice(s, h, p.variable_choice, edit);
       set_colors(s, kFieldFore, kFieldBack);
       set_cursor(s, at.row, at.col);
     } else if (key == kKeyEnter) {
@@ -220,7 +223,7 @@ ProfileParameters ask_profile_parameters(Screen& s, const ResultHeader& h) {
         continue;
       }
     } else {
-      (void)edit_key(s, key);
+      (void)edit_form_key(s, edit, key);
     }
     key = get_key(s);
   }

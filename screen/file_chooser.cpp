@@ -26,25 +26,40 @@ constexpr int kMarkRow = 22;
 constexpr std::uint8_t kUpArrow = 0x18;
 constexpr std::uint8_t kDownArrow = 0x19;
 
-bool name_greater(const FileName& a, const FileName& b) {
-  return std::memcmp(a.data(), b.data(), FileName::width) > 0;
+// What the list shows of a name it cannot show whole: the start, the
+// mark (with `number` after it, from 1, when names shortened alike are
+// told apart), the extension (the dot and at most three characters).
+FileName shortened_name(const std::string& shown, int number) {
+  const std::size_t dot = shown.rfind('.');
+  std::string extension;
+  std::string base = shown;
+  if (dot != std::string::npos && dot > 0 && shown.size() - dot <= 4) {
+    extension = shown.substr(dot);
+    base = shown.substr(0, dot);
+  }
+  std::string mark(1, kShortenedMark);
+  if (number > 0) mark += std::to_string(number);
+  const std::size_t room = FileName::width - 1 - mark.size() - extension.size();
+  if (base.size() > room) base.resize(room);
+  return FileName(base + mark + extension);
 }
 
-// The plain exchange sort, with the entry after the last name as the
-// intermediate.
-void sort_names(std::span<FileName> names, int count) {
-  FileName& spare = names[static_cast<std::size_t>(count)];
-  for (int i = 0; i < count - 1; ++i) {
-    for (int j = i + 1; j < count; ++j) {
-      auto& a = names[static_cast<std::size_t>(i)];
-      auto& b = names[static_cast<std::size_t>(j)];
-      if (name_greater(a, b)) {
-        spare = a;
-        a = b;
-        b = spare;
-      }
-    }
+// The name character by character in code page 866: what the code page
+// lacks, or what is no UTF-8, shows as "?".
+std::string shown_characters(std::string_view disk_name) {
+  std::string shown;
+  for (std::size_t pos = 0; pos < disk_name.size();) {
+    const char32_t c = next_utf8(disk_name, pos);
+    std::uint8_t b = '?';
+    if (c < 0x20 || !unicode_to_cp866(c, b)) b = '?';
+    shown += static_cast<char>(b);
   }
+  return shown;
+}
+
+bool shown_before(const ListedFile& a, const ListedFile& b) {
+  const int by_shown = std::memcmp(a.shown.data(), b.shown.data(), FileName::width);
+  return by_shown != 0 ? by_shown < 0 : a.name < b.name;
 }
 
 struct ListView {
@@ -109,39 +124,41 @@ struct ListView {
 
 }  // namespace
 
-int list_directory(Screen& s, FileSystem& files, std::string_view mask, std::span<FileName> names, int& count) {
-  count = 0;
-  if (names.empty()) return 0;
-  while (!mask.empty() && mask.back() == ' ') mask.remove_suffix(1);
-  const int capacity = std::min(kMaxListedFiles, static_cast<int>(names.size()) - 1);
-
-  std::vector<std::string> found;
-  if (failed(files.list_files("", found))) return 0;
-  bool overflow = false;
-  int left_out = 0;
+ListedFile listed_file(std::string_view disk_name) {
+  ListedFile f;
+  f.name = std::string(disk_name);
   std::string shown;
-  for (const std::string& n : found) {
-    if (!file_name_in_866(n, shown)) {
-      // Matched as far as its bytes tell.
-      if (wildcard_match(mask, n)) ++left_out;
-      continue;
-    }
-    if (!wildcard_match(mask, shown)) continue;
-    if (shown.size() > FileName::width - 1) {
-      ++left_out;
-      continue;
-    }
-    if (count >= capacity) {
-      overflow = true;
-      continue;
-    }
-    names[static_cast<std::size_t>(count++)].assign(shown);
+  if (file_name_in_866(disk_name, shown) && shown.size() <= FileName::width - 1) {
+    f.shown.assign(shown);
+    return f;
   }
-  // Exactly one name is offered as it is: no sort, no overflow warning.
-  if (count != 1 && overflow) warning_box(s, "Too much files in directory !", "First 199 are accessable");
-  if (left_out > 0) warning_box(s, "Some names not shown !", "Not in code page 866 or too long");
-  if (count > 1) sort_names(names, count);
-  return left_out;
+  f.shown = shortened_name(shown_characters(disk_name), 0);
+  f.shortened = true;
+  return f;
+}
+
+void list_directory(FileSystem& files, std::string_view mask, std::vector<ListedFile>& listed) {
+  listed.clear();
+  while (!mask.empty() && mask.back() == ' ') mask.remove_suffix(1);
+  std::vector<std::string> found;
+  if (failed(files.list_files("", found))) return;
+  for (const std::string& n : found) {
+    ListedFile f = listed_file(n);
+    if (!wildcard_match(mask, f.shortened ? std::string_view(n) : f.shown.trimmed())) continue;
+    listed.push_back(std::move(f));
+  }
+  std::sort(listed.begin(), listed.end(), shown_before);
+  // Names shortened alike are numbered in the order of their names on the
+  // disk ("averyv~1.KRG", "averyv~2.KRG"), as DOS shortens names.
+  for (std::size_t i = 0; i < listed.size();) {
+    std::size_t j = i + 1;
+    while (j < listed.size() && listed[j].shortened && listed[j].shown == listed[i].shown) ++j;
+    if (listed[i].shortened && j - i > 1)
+      for (std::size_t k = i; k < j; ++k)
+        listed[k].shown = shortened_name(shown_characters(listed[k].name), static_cast<int>(k - i + 1));
+    i = j;
+  }
+  std::sort(listed.begin(), listed.end(), shown_before);
 }
 
 int choose_from_list(Screen& s, std::span<const FileName> names, int count, DirectoryChange on_f2) {

@@ -6,7 +6,9 @@
 // caller draws the frame around the column.
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/file_system.h"
 #include "base/fixed_text.h"
@@ -17,22 +19,32 @@ namespace vrk {
 // A DOS 8.3 name in code page 866, blank-padded.
 using FileName = FixedText<13>;
 
-// At most this many names are listed; a name list holds one entry more,
-// the working space of the sort.
-inline constexpr int kMaxListedFiles = 199;
-inline constexpr int kFileListEntries = kMaxListedFiles + 1;
+// A file of the list: its name as the list shows it, in code page 866,
+// and its name on the disk, by which it is opened.  A name of at most 12
+// characters that code page 866 holds is shown as it is; a longer one, or
+// one with characters the code page lacks (shown as "?"), or one that is
+// not UTF-8, is shown shortened to 12 characters with the mark "~" before
+// its extension ("averyveryverylongname.KRG" as "averyve~.KRG"); names of
+// one directory shortened alike are numbered after the mark
+// ("averyv~1.KRG", "averyv~2.KRG", in the order of their names).
+struct ListedFile {
+  FileName shown;
+  std::string name;
+  bool shortened = false;
+};
 
-// Fills names[0 .. count-1] with the regular, visible files of the current
-// directory whose names match `mask` (DOS wildcards, letters of either
-// case; blanks after the mask are ignored) and are at most 12 characters
-// long, sorted by bytes.  The names are held in code page 866 (the disk's
-// UTF-8 names turned into it; file_name_on_disk gives them back): a name
-// that the code page cannot hold, or that is longer than 12 characters in
-// it, is left out.  Past the capacity (199 names, or one less than the
-// entries given) a warning box says that only the first ones are offered;
-// when matching names were left out, another one says so.  Returns the
-// number of names left out.  A directory that cannot be read gives count 0.
-int list_directory(Screen& s, FileSystem& files, std::string_view mask, std::span<FileName> names, int& count);
+inline constexpr char kShortenedMark = '~';
+
+// The name as the list shows it (ListedFile::shown and shortened).
+ListedFile listed_file(std::string_view disk_name);
+
+// The regular, visible files of the current directory whose names match
+// `mask` (DOS wildcards, letters of either case; blanks after the mask are
+// ignored; a name is matched by the characters it is shown in, or, shown
+// shortened, by its name on the disk), every one of them, sorted by the
+// bytes shown (then by the names on the disk).  A directory that cannot be
+// read gives none.
+void list_directory(FileSystem& files, std::string_view mask, std::vector<ListedFile>& listed);
 
 // What F2 in the list offers: the change drive/path window of the shell.
 // Its result does not matter to the list, which the caller builds afresh.

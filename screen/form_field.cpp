@@ -14,6 +14,18 @@ int col_of(int p) { return p % kScreenColumns + 1; }
 int next(int p) { return (p + 1) % kScreenCells; }
 int previous(int p) { return (p + kScreenCells - 1) % kScreenCells; }
 
+// The first and the last cell of the field that holds p, on p's row.
+int field_first(const Screen& s, int p) {
+  const std::uint8_t a = s.cells[static_cast<std::size_t>(p)].attribute;
+  while (col_of(p) > 1 && s.cells[static_cast<std::size_t>(p - 1)].attribute == a) --p;
+  return p;
+}
+int field_last(const Screen& s, int p) {
+  const std::uint8_t a = s.cells[static_cast<std::size_t>(p)].attribute;
+  while (col_of(p) < kScreenColumns && s.cells[static_cast<std::size_t>(p + 1)].attribute == a) ++p;
+  return p;
+}
+
 struct Editor {
   Screen& s;
   int p;                    // the cursor
@@ -44,11 +56,9 @@ struct Editor {
     }
     return q;
   }
-  // The last cell of the field on this row, from q on.
-  int field_end_in_row(int q) const {
-    while (col_of(q) < kScreenColumns && same(q + 1)) ++q;
-    return q;
-  }
+  // The first and the last cell of the field on this row (q in it).
+  int field_start_in_row(int q) const { return field_first(s, q); }
+  int field_end_in_row(int q) const { return field_last(s, q); }
 
   void down(int step) {
     int r = row_of(p), c = col_of(p);
@@ -89,13 +99,15 @@ struct Editor {
     }
   }
 
+  // The cell after the last character of the field's text (its last cell
+  // when the text fills it, its first when it is blank), so that what is
+  // typed next goes on after the text.
   void end() {
-    for (int q = position(row_of(p), kScreenColumns); q > p; --q) {
-      if (same(q)) {
-        p = q;
-        return;
-      }
-    }
+    const int first = field_start_in_row(p);
+    const int last = field_end_in_row(p);
+    int q = last;
+    while (q >= first && cell(q).character == ' ') --q;
+    p = q < first ? first : q == last ? last : q + 1;
   }
 
   void tab() {
@@ -132,7 +144,9 @@ int edit_key(Screen& s, Key key) {
   e.field_attr = e.attr(e.p);
   if (key.character >= 32) {
     e.cell(e.p) = Cell{key.character, s.attribute};
-    e.p = e.right_of(e.p, s.attribute);
+    // Typing stops at the field's end: the cursor stays on its last cell
+    // rather than running on into the next field.
+    if (col_of(e.p) < kScreenColumns && e.attr(e.p + 1) == s.attribute) e.p += 1;
   } else if (key.character == 13) {
     e.enter();
   } else if (key.character == 9) {
@@ -162,10 +176,67 @@ int edit_key(Screen& s, Key key) {
   return 0;
 }
 
+namespace {
+
+bool typed_at(const FormEdit& f, int first) {
+  for (int i = 0; i < f.typed_count; ++i)
+    if (f.typed[static_cast<std::size_t>(i)] == first) return true;
+  return false;
+}
+void mark_typed(FormEdit& f, int first) {
+  if (typed_at(f, first) || f.typed_count >= FormEdit::kMaxFields) return;
+  f.typed[static_cast<std::size_t>(f.typed_count++)] = static_cast<std::int16_t>(first);
+}
+
+bool changes_text(Key k) {
+  return k.character == 8 || (k.character == 0 && (k.scan == kScanDel || k.scan == kScanIns));
+}
+
+}  // namespace
+
+int edit_form_key(Screen& s, FormEdit& f, Key key) {
+  const int p = position(s.row, s.col);
+  const int first = field_first(s, p);
+  if (first != f.field) {
+    f.field = static_cast<std::int16_t>(first);
+    f.fresh = true;
+    f.full = false;
+  }
+  if (key.character >= 32) {
+    if (f.full) return 0;
+    if (f.fresh && !typed_at(f, first)) {
+      for (int q = first, last = field_last(s, p); q <= last; ++q) s.cells[static_cast<std::size_t>(q)].character = ' ';
+      set_cursor(s, row_of(first), col_of(first));
+    }
+    mark_typed(f, first);
+    const bool at_last = position(s.row, s.col) == field_last(s, position(s.row, s.col));
+    const int result = edit_key(s, key);
+    f.fresh = false;
+    f.full = at_last;
+    return result;
+  }
+  const int result = edit_key(s, key);
+  if (result != 0) return result;
+  if (changes_text(key)) mark_typed(f, first);
+  const int now = field_first(s, position(s.row, s.col));
+  f.full = false;
+  if (now == first) {
+    f.fresh = false;
+  } else {
+    f.field = static_cast<std::int16_t>(now);
+    f.fresh = true;
+  }
+  return 0;
+}
+
+bool field_typed(const FormEdit& f, const Screen& s, int row, int col) {
+  return typed_at(f, field_first(s, position(row, col)));
+}
+
 void name_key_filter(Key& key) {
   // Letters keep their case: on a case-sensitive file system a folded name
   // would miss every lower-case file.
-  if (key.character >= 0x80 || key.character == ' ' || key.character == 0x7F) key = Key{0, 0};
+  if (key.character == 0x7F) key = Key{0, 0};
 }
 
 void number_key_filter(Key& key) {

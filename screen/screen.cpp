@@ -186,7 +186,7 @@ void write_error_box(Screen& s) { error_box(s, "Write error !", "Maybe, disk ful
 
 void damaged_result_box(Screen& s) { error_box(s, "Damaged result file !", "A value is not a number"); }
 
-void too_large_box(Screen& s) { error_box(s, "Drawing too large !", "Too many grid lines for any sheet"); }
+void too_large_box(Screen& s, std::string_view cause) { error_box(s, "Drawing too large !", cause); }
 
 void show_writing_file(Screen& s) {
   set_colors(s, 2, 14);

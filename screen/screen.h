@@ -130,8 +130,9 @@ void write_error_box(Screen& s);
 // infinite, so no drawing of it is made.
 void damaged_result_box(Screen& s);
 // "Drawing too large !": the steps or extent of a result would need more
-// grid lines than any drawing can hold, so none is written.
-void too_large_box(Screen& s);
+// grid lines than any drawing can hold, or its positions lie too far out
+// to be told apart, so none is written; `cause` says which.
+void too_large_box(Screen& s, std::string_view cause);
 // The "Export :" window with a blinking "WRITING FILE" that the block map
 // and profile exports show while they write, shown at once; it stays until
 // the screen is redrawn.  Leaves the colours (29, 2) current.

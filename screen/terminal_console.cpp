@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <langinfo.h>
 #include <string>
 
@@ -47,6 +48,10 @@ const KeyCapability kKeyCapabilities[] = {
     {"kc3", TerminalKey::page_down},
 };
 
+// The byte of Ctrl-Z: the terminal is in raw mode, so the key comes as a
+// byte and the program stops itself.
+constexpr int kCtrlZ = 0x1A;
+
 // The colour pairs a terminal needs for the 8-colour look: as many as the
 // colour combinations of the busiest screen (the title screen with the
 // file list and a message box over it).
@@ -61,24 +66,47 @@ const char* capability(const char* name) {
 // The program can only draw where the terminal can place the cursor; a
 // terminal without a description, or one that cannot (dumb, a printing
 // terminal), is refused before anything is sent to it.
-bool terminal_can_address() {
+bool terminal_can_address(const char* type) {
   int error = 0;
-  if (setupterm(nullptr, fileno(stdout), &error) != OK) return false;
+  if (setupterm(type, fileno(stdout), &error) != OK) return false;
   const bool ok = capability("cup") != nullptr && tigetflag("hc") <= 0;
   del_curterm(cur_term);
   return ok;
 }
 
+// A terminal that emulates another one whose description the host lacks
+// (xterm-kitty, alacritty, foot, st-256color without ncurses-term) is run
+// as that one, as other full-screen programs run there, and told so in one
+// line.
+bool choose_terminal_type() {
+  if (terminal_can_address(nullptr)) return true;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == 0) return false;
+  const std::string asked = term;
+  for (const std::string& other : fallback_terminal_types(asked)) {
+    if (other == asked || !terminal_can_address(other.c_str())) continue;
+    setenv("TERM", other.c_str(), 1);
+    std::fprintf(stderr,
+                 "vrkacad: no description of the terminal type \"%s\" here; using %s (install the terminal's own "
+                 "description, e.g. the package ncurses-term, to use it)\n",
+                 asked.c_str(), other.c_str());
+    return true;
+  }
+  return false;
+}
+
 void refuse_terminal() {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == 0) {
-    std::fputs("The terminal type is not set (TERM): start the program in a terminal such as xterm, screen or linux.\n",
+    std::fputs("vrkacad: the terminal type is not set: set TERM to your terminal's type (for example "
+               "TERM=xterm-256color) and start the program in a terminal.\n",
                stderr);
     return;
   }
   std::fprintf(stderr,
-               "The terminal type \"%s\" is unknown here or cannot place the cursor: start the program in a terminal "
-               "such as xterm, screen or linux.\n",
+               "The terminal type \"%s\" is unknown here or cannot place the cursor: set TERM to the type of a "
+               "terminal that can (for example TERM=xterm-256color, or xterm, screen, linux) and start the program "
+               "in it.\n",
                term);
 }
 
@@ -120,7 +148,7 @@ struct TerminalConsole::State {
   bool too_small() const { return LINES < kScreenRows || COLS < kScreenColumns; }
 
   void define_colors() {
-    if (!has_colors()) return;
+    if (no_color_asked(std::getenv("NO_COLOR")) || !has_colors()) return;
     start_color();
     if (COLORS >= 16 && COLOR_PAIRS > 128) {
       depth = ColorDepth::sixteen;
@@ -165,6 +193,7 @@ struct TerminalConsole::State {
       return;
     }
     pairs.new_frame();
+    const ScreenPlace at = screen_place(LINES, COLS);
     for (int r = 0; r < kScreenRows; ++r) {
       for (int c = 0; c < kScreenColumns; ++c) {
         const Cell& cell = cells[static_cast<std::size_t>(r * kScreenColumns + c)];
@@ -174,15 +203,34 @@ struct TerminalConsole::State {
         attributes_of(cell.attribute, attrs, pair);
         cchar_t cc;
         setcchar(&cc, text, attrs, pair, nullptr);
-        mvadd_wch(r, c, &cc);
+        mvadd_wch(at.row + r, at.col + c, &cc);
       }
     }
     // The hardware cursor may stand past the last column after a text.
     int row = cursor_row < 1 ? 1 : cursor_row > kScreenRows ? kScreenRows : cursor_row;
     int col = cursor_col < 1 ? 1 : cursor_col > kScreenColumns ? kScreenColumns : cursor_col;
-    move(row - 1, col - 1);
+    move(at.row + row - 1, at.col + col - 1);
     curs_set(cursor_hidden(cursor_shape) ? 0 : 1);
     refresh();
+  }
+
+  // Ctrl-Z, under a shell with job control: the terminal is given back and
+  // the process stops as any program does there; on fg the screen comes
+  // back as it was and the wait for the key goes on.
+  bool job_control = false;
+  void suspend() {
+    def_prog_mode();
+    endwin();
+    std::fflush(stdout);
+    struct sigaction stop {}, old {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &old);
+    std::raise(SIGTSTP);
+    sigaction(SIGTSTP, &old, nullptr);
+    reset_prog_mode();
+    clearok(curscr, TRUE);
+    draw();
   }
 
   void learn_key_sequences() {
@@ -212,7 +260,7 @@ TerminalConsole::TerminalConsole() : state_(std::make_unique<State>()) {
   // UTF-8 in and out; numbers never go through the locale.
   if (std::setlocale(LC_CTYPE, "") == nullptr || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
     std::setlocale(LC_CTYPE, "C.UTF-8");
-  if (!terminal_can_address()) {
+  if (!choose_terminal_type()) {
     refuse_terminal();
     return;
   }
@@ -223,9 +271,16 @@ TerminalConsole::TerminalConsole() : state_(std::make_unique<State>()) {
   }
   g_curses_active = true;
   std::atexit(end_curses);
+  // A shell without job control starts its programs with SIGTSTP ignored:
+  // nobody would bring a stopped program back there.
+  struct sigaction tstp {};
+  state_->job_control = sigaction(SIGTSTP, nullptr, &tstp) == 0 && tstp.sa_handler != SIG_IGN;
   struct sigaction sa {};
   sa.sa_handler = on_fatal_signal;
+  // One of the three at a time: a second one never cuts into the removal
+  // of the files or the restoring of the terminal.
   sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&sa.sa_mask, sig);
   sigaction(SIGTERM, &sa, &g_old_term);
   sigaction(SIGHUP, &sa, &g_old_hup);
   sigaction(SIGINT, &sa, &g_old_int);
@@ -297,6 +352,10 @@ Key TerminalConsole::read_key_waiting(bool lone_esc_at_once) {
     }
     if (ch == KEY_RESIZE) {
       s.draw();
+      continue;
+    }
+    if (ch == kCtrlZ && s.job_control) {
+      s.suspend();
       continue;
     }
     if (ch >= 0 && ch <= 0xFF) s.keys.feed(static_cast<std::uint8_t>(ch));

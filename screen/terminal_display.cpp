@@ -107,4 +107,29 @@ std::vector<std::string> too_small_message(int width) {
   return lines;
 }
 
+std::vector<std::string> fallback_terminal_types(std::string_view term) {
+  // Names as the terminals set TERM, and the families they belong to.
+  constexpr std::string_view kXtermLike[] = {"xterm", "kitty", "alacritty", "foot", "st", "wezterm", "ghostty",
+                                             "rxvt", "konsole", "gnome", "vte", "terminator", "contour", "iterm",
+                                             "mlterm", "termite"};
+  constexpr std::string_view kScreenLike[] = {"tmux", "screen"};
+  auto family = [term](std::string_view name) {
+    return term.substr(0, name.size()) == name && (term.size() == name.size() || term[name.size()] == '-');
+  };
+  for (std::string_view name : kScreenLike)
+    if (family(name)) return {"screen-256color", "screen"};
+  for (std::string_view name : kXtermLike)
+    if (family(name)) return {"xterm-256color", "xterm"};
+  return {};
+}
+
+bool no_color_asked(const char* no_color) { return no_color != nullptr && *no_color != 0; }
+
+ScreenPlace screen_place(int lines, int cols) {
+  ScreenPlace p;
+  if (lines > 25) p.row = (lines - 25) / 2;
+  if (cols > 80) p.col = (cols - 80) / 2;
+  return p;
+}
+
 }  // namespace vrk

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vrk {
@@ -57,6 +58,25 @@ class ColorPairs {
   std::vector<int> slot_of_combination_;  // 0: none
   std::uint32_t frame_ = 1;
 };
+
+// The terminal types to try, in order, for a type that the host has no
+// description of: xterm-256color then xterm for the terminals that
+// emulate an xterm (xterm-kitty, alacritty, foot, st-256color, wezterm,
+// ...), screen-256color then screen for tmux and screen; none for others.
+std::vector<std::string> fallback_terminal_types(std::string_view term);
+
+// NO_COLOR set and not empty (no-color.org): the screens are shown as on a
+// terminal without colour.
+bool no_color_asked(const char* no_color);
+
+// The first row and column (from 0) of the 80 x 25 screen in a terminal of
+// lines x cols: centred in a larger one, at the top left otherwise.
+struct ScreenPlace {
+  int row = 0;
+  int col = 0;
+  friend constexpr bool operator==(ScreenPlace, ScreenPlace) = default;
+};
+ScreenPlace screen_place(int lines, int cols);
 
 // The message of a terminal smaller than 80 x 25, in lines of at most width
 // characters (words are not broken unless one is longer than a line; "80 x

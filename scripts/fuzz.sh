@@ -7,7 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-jobs=$(nproc 2>/dev/null || echo 2)
+# JOBS=N: at most N compilers and fuzz targets at once (default: the
+# number of processors).
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 build=build-fuzz
 
 mkdir -p "$build"

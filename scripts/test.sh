@@ -3,11 +3,17 @@
 # build, then the whole suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the tests labelled parallel (several
 # threads or processes at once) under ThreadSanitizer, then the fuzz
-# targets.  Exits non-zero on any failure.
+# targets.  Exits non-zero on any failure.  JOBS=N limits the cores it
+# takes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# JOBS=N limits the builds and the test runs to N at once (default: the
+# number of processors).
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+case "$jobs" in
+  '' | *[!0-9]* | 0) echo "JOBS must be a number of 1 or more, not \"$jobs\"" >&2; exit 2 ;;
+esac
 scripts/install-deps.sh
-jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"

@@ -1,10 +1,12 @@
 #include "shell/directory_dialog.h"
 
 #include <array>
+#include <climits>
 #include <string>
 #include <string_view>
 
 #include "screen/form_field.h"
+#include "screen/line_field.h"
 #include "screen/keyboard.h"
 
 namespace vrk {
@@ -44,13 +46,23 @@ void draw_directory_window(Screen& s) {
   put_text(s, 18, kLeft, blank);
 }
 
-// Reads the field and enters the directory; Status::ok when it was entered.
-Status enter_typed_directory(Screen& s, FileSystem& files) {
-  FixedText<kFieldWidth> field = read_screen_field<kFieldWidth>(s, kFieldRow, kFieldColumn);
-  std::string_view path = without_blanks_around(field.view());
+// "~" alone or before a "/" is the user's home directory, as in a shell.
+std::string with_home_expanded(std::string_view path) {
+  if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) return std::string(path);
+  std::string home;
+  if (failed(home_directory(home))) return std::string(path);
+  return home + std::string(path.substr(1));
+}
+
+// Enters the typed directory; Status::ok when it was entered.
+Status enter_typed_directory(Screen& s, FileSystem& files, const LineField& field) {
+  // The current directory accepted as it is proposed changes nothing.
+  if (field.proposed) return Status::failed;
+  const std::string typed = line_text(field);
+  std::string_view path = without_blanks_around(typed);
   if (path.empty()) return Status::failed;
   // A drive prefix names nothing on this system.
-  if ((path.size() >= 2 && path[1] == ':') || failed(files.change_directory(path))) {
+  if ((path.size() >= 2 && path[1] == ':') || failed(files.change_directory(with_home_expanded(path)))) {
     error_box(s, "No such directory", " ");
     return Status::failed;
   }
@@ -70,8 +82,20 @@ Status change_directory_dialog(Screen& s, FileSystem& files) {
   const std::int32_t previous_topic = get_help_topic(s);
   set_help_topic(s, kHelpTopic);
 
-  put_text_at(s, 4, 7, kFieldRow, kFieldColumn, std::string(kFieldWidth, ' '));
-  set_cursor(s, kFieldRow, kFieldColumn + 1);
+  // The field proposes the current directory; the first character typed
+  // replaces it, a cursor key edits it.
+  LineField field;
+  field.row = kFieldRow;
+  field.col = kFieldColumn;
+  field.cells = kFieldWidth;
+  field.fore = 4;
+  field.back = 7;
+  field.mark_fore = 7;
+  field.mark_back = 1;
+  field.max_bytes = PATH_MAX - 1;
+  std::string current;
+  if (!failed(files.current_directory(current))) propose_line_text(field, current);
+  show_line_field(s, field);
   cursor_on(s);
   sound_signal(s, 2);
   Status result = Status::failed;
@@ -80,11 +104,11 @@ Status change_directory_dialog(Screen& s, FileSystem& files) {
     Key k = get_key(s);
     if (k.character == 27) break;
     if (k.character == 13) {
-      result = enter_typed_directory(s, files);
+      result = enter_typed_directory(s, files, field);
       break;
     }
     name_key_filter(k);
-    (void)edit_key(s, k);
+    (void)edit_line_field(s, field, k);
   }
 
   restore_area_and_state(s, saved.data(), kTop, kLeft, kBottom, kRight, state);

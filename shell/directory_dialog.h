@@ -10,9 +10,11 @@
 namespace vrk {
 
 // Status::ok when the current directory was changed; Status::failed after
-// Esc, an empty field or a directory that cannot be entered ("No such
-// directory").  There are no
-// drives here: a text that begins with a letter and ":" gets the same box.
+// Esc, an empty field, the proposal accepted unchanged, or a directory that cannot be entered ("No such
+// directory").  The field proposes the current directory and scrolls
+// within its 22 cells for paths up to the system's limit; "~" at the start
+// is the home directory.  There are no drives here: a text that begins
+// with a letter and ":" gets the same box.
 // One attempt per call; the screen under the window, the colours, the
 // cursor and the help topic come back as they were.
 Status change_directory_dialog(Screen& s, FileSystem& files);

@@ -12,7 +12,8 @@ void dispatch_export(ExportShell& shell, const ExportChoice& choice) {
   Screen& s = shell.screen;
   ExportPlace place{s, shell.files, shell.target, shell.settings, shell.exports};
   ExportRequest request;
-  request.result_path = file_name_on_disk(choice.result_name.trimmed());
+  request.result_path =
+      choice.result_disk_name.empty() ? file_name_on_disk(choice.result_name.trimmed()) : choice.result_disk_name;
   request.output_path = file_name_on_disk(choice.output_path.trimmed());
   request.result_form = choice.result_form;
   // The help page of the finished drawing comes only now, when the file is

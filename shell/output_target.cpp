@@ -28,6 +28,7 @@ bool ask_output_file(Screen& s, FileSystem& files, FixedText<30>& output_path) {
   cursor_on(s);
   field_colors(s);
   set_cursor(s, kFieldRow, kFieldCol);
+  FormEdit edit;
   Key key = get_key(s);
   for (;;) {
     if (is_esc(key)) {
@@ -36,12 +37,18 @@ bool ask_output_file(Screen& s, FileSystem& files, FixedText<30>& output_path) {
     }
     if (!is_enter(key)) {
       name_key_filter(key);
-      (void)edit_key(s, key);
+      (void)edit_form_key(s, edit, key);
       key = get_key(s);
       continue;
     }
-    cursor_off(s);
     FixedText<kFieldWidth> typed = read_screen_field<kFieldWidth>(s, kFieldRow, kFieldCol);
+    // A name of blanks alone would be the hidden file ".DXF".
+    if (typed.is_blank()) {
+      key = error_popup(s, kFieldRow + 1, kFieldCol, "No name ! Type a file name");
+      field_colors(s);
+      continue;
+    }
+    cursor_off(s);
     std::string path(typed.trimmed());
     path += ".DXF";
     output_path.assign(path);
@@ -117,9 +124,16 @@ constexpr Choice kCodePage{17, "DOS", "    WINDOWS", "DOS    ", "WINDOWS", "DOS 
 }  // namespace
 
 std::int32_t ask_output_target(Screen& s, FileSystem& files, const FileName& result_name, FixedText<30>& output_path,
-                               OutputTarget& target) {
+                               OutputTarget& target, std::string_view result_disk_name) {
   std::string_view name = result_name.view();
   output_path.assign(name.substr(0, name.find('.')));
+  // A name the list shows shortened proposes its whole stem when the field
+  // can hold it.
+  std::string stem;
+  const std::string_view disk(result_disk_name);
+  if (!disk.empty() && file_name_in_866(disk.substr(0, disk.find('.')), stem) && !stem.empty() &&
+      stem.size() <= kFieldWidth)
+    output_path.assign(stem);
   set_help_topic(s, kOutputFileHelpTopic);
   set_colors(s, 0, 2);
   draw_window(s, 12, 23, 19, 70, "Map export :");

@@ -5,6 +5,7 @@
 // dialog.
 
 #include <cstdint>
+#include <string_view>
 
 #include "dxf/group_writer.h"
 #include "screen/file_chooser.h"
@@ -25,7 +26,10 @@ inline constexpr std::int32_t kCodePageHelpTopic = 22;
 // accesses are the test whether the output exists and, when it does not,
 // whether it can be created; a file so created is deleted at once.  Both
 // test the typed name (code page 866) under its UTF-8 name on the disk.
+// The proposed name is the result's name up to its first "."; for a name
+// the list shows shortened, `result_disk_name` (its name on the disk)
+// gives the whole of it where the field can hold it.
 std::int32_t ask_output_target(Screen& s, FileSystem& files, const FileName& result_name, FixedText<30>& output_path,
-                               OutputTarget& target);
+                               OutputTarget& target, std::string_view result_disk_name = {});
 
 }  // namespace vrk

@@ -24,13 +24,31 @@ bool is_g_or_p(std::uint8_t c) { return c == 'G' || c == 'g' || c == 'P' || c ==
 // The form of the listed file from its first four bytes; nothing when the
 // file cannot be opened or read, is shorter than four bytes, or does not
 // begin with the magic of a result file.
-std::optional<ResultForm> form_of_file(FileSystem& files, const FileName& name) {
+std::optional<ResultForm> form_of_file(FileSystem& files, const std::string& name) {
   FileHandle h;
-  if (failed(files.open(file_name_on_disk(name.trimmed()), OpenMode::read, h))) return std::nullopt;
+  if (failed(files.open(name, OpenMode::read, h))) return std::nullopt;
   std::optional<ResultForm> form;
   const Status read = read_result_form(files, h, form);
   (void)files.close(h);
   return !failed(read) ? form : std::nullopt;
+}
+
+// The key panel of the title screen says what Enter and Esc do on the
+// screen being shown: select and end in the file list, accept and go back
+// to the list in the windows over it.
+void show_key_panel(Screen& s, std::string_view enter, std::string_view esc) {
+  const CursorPosition at = get_cursor(s);
+  const Colors colors = get_colors(s);
+  put_text_at(s, 0, 3, 5, 31, FixedText<17>(std::string("   ") + std::string(enter)).view());
+  put_text_at(s, 0, 3, 6, 31, FixedText<17>(std::string("   ") + std::string(esc)).view());
+  set_colors(s, colors.fore, colors.back);
+  set_cursor(s, at.row, at.col);
+}
+
+// F2 in the list: the directory window, whose Esc goes back to the list.
+Status directory_window_from_list(Screen& s, void* files) {
+  show_key_panel(s, "ENTER-change", "ESC-back");
+  return change_directory_dialog(s, *static_cast<FileSystem*>(files));
 }
 
 }  // namespace
@@ -66,55 +84,55 @@ void draw_title_screen(Screen& s) {
   put_text_at(s, 1, 7, 6, 5, "   to be  exported  ");
 }
 
-int keep_result_names(std::span<FileName> names, int count) {
-  int kept = 0;
-  for (int i = 0; i < count; ++i) {
-    const FileName& n = names[static_cast<std::size_t>(i)];
-    const std::string_view v = n.trimmed();
+void keep_result_names(std::vector<ListedFile>& files) {
+  std::erase_if(files, [](const ListedFile& f) {
+    const std::string_view v = f.name;
     const std::size_t dot = v.find('.');
-    if (dot == std::string_view::npos || dot + 3 >= v.size() || !is_g_or_p(static_cast<std::uint8_t>(v[dot + 3])))
-      continue;
-    names[static_cast<std::size_t>(kept++)] = n;
-  }
-  for (int i = kept; i < count; ++i) names[static_cast<std::size_t>(i)] = FileName();
-  return kept;
+    return dot == std::string_view::npos || dot + 3 >= v.size() || !is_g_or_p(static_cast<std::uint8_t>(v[dot + 3]));
+  });
 }
 
 void select_result_file(Screen& s, FileSystem& files, OutputTarget& target, ExportChoice& choice) {
-  std::array<FileName, kFileListEntries> names;
+  std::vector<ListedFile> listed;
+  std::vector<FileName> shown;
   for (;;) {
     draw_title_screen(s);
-    names.fill(FileName());
-    int count = 0;
-    const int left_out = list_directory(s, files, kResultMask, names, count);
-    count = keep_result_names(names, count);
-    if (count == 0) {
-      // When names were left out the list has said so: the directory may
-      // well hold map files, only none that can be shown.
-      if (left_out == 0) warning_box(s, "No map files in current directory", " ");
+    list_directory(files, kResultMask, listed);
+    keep_result_names(listed);
+    if (listed.empty()) {
+      warning_box(s, "No map files in current directory", " ");
+      // Esc here ends the program.
+      show_key_panel(s, "ENTER-change", "ESC-exit");
       if (!failed(change_directory_dialog(s, files))) continue;
       choice.stop_request = 1;
       return;
     }
+    shown.clear();
+    for (const ListedFile& f : listed) shown.push_back(f.shown);
+    const int count = static_cast<int>(shown.size());
     bool rescan = false;
     while (!rescan) {
       cursor_off(s);
       set_help_topic(s, kFileListHelpTopic);
-      const int k = choose_from_list(s, names, count, directory_change_on(files));
+      show_key_panel(s, "ENTER-select", "ESC-exit");
+      const int k = choose_from_list(s, shown, count, DirectoryChange{&directory_window_from_list, &files});
       if (k == 0) {
         choice.stop_request = 1;
         cursor_off(s);
         return;
       }
       if (k < 0) break;
-      choice.result_name = names[static_cast<std::size_t>(k - 1)];
-      const std::optional<ResultForm> form = form_of_file(files, choice.result_name);
+      const ListedFile& picked = listed[static_cast<std::size_t>(k - 1)];
+      choice.result_name = picked.shown;
+      choice.result_disk_name = picked.name;
+      const std::optional<ResultForm> form = form_of_file(files, picked.name);
       if (!form) {
         error_box(s, "Not a VRK 3.0 map file", " ");
         continue;
       }
       choice.result_form = *form;
-      choice.stop_request = ask_output_target(s, files, choice.result_name, choice.output_path, target);
+      show_key_panel(s, "ENTER-accept", "ESC-back");
+      choice.stop_request = ask_output_target(s, files, choice.result_name, choice.output_path, target, picked.name);
       if (choice.stop_request != 0) {
         rescan = true;
         continue;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "dxf/group_writer.h"
 #include "base/code_page_866.h"
@@ -23,7 +25,10 @@ inline constexpr std::int32_t kFileListHelpTopic = 1;
 struct ExportChoice {
   // Both names are held in code page 866, as listed and typed;
   // file_name_on_disk gives the names the disk knows them by.
-  FileName result_name;        // in the current directory
+  FileName result_name;        // in the current directory, as listed
+  // The result's name on the disk (its real bytes, also for a name the
+  // list shows shortened); empty: file_name_on_disk of result_name.
+  std::string result_disk_name;
   FixedText<30> output_path;   // the DXF file to write
   ResultForm result_form = ResultForm::block_result;
   std::int32_t stop_request = 0;  // nonzero: the user left the file list
@@ -32,16 +37,17 @@ struct ExportChoice {
 // The title screen (rows 1 to 24) with the frame of the file list.
 void draw_title_screen(Screen& s);
 
-// Keeps, in their order, the names whose third character after the first
-// "." is G or P in either case (KRG, krp, ...), and returns their count.
-int keep_result_names(std::span<FileName> names, int count);
+// Keeps, in their order, the files whose names on the disk have G or P in
+// either case as the third character after the first "." (KRG, krp, ...).
+void keep_result_names(std::vector<ListedFile>& files);
 
 // Runs until the user has chosen a result file and an output target
 // (stop_request 0, `target` set) or has left the file list (stop_request
-// 1).  A listed file that is not a result file, cannot be read or is
-// shorter than its magic is refused with "Not a VRK 3.0 map file" and the
-// list comes back.  A directory without result files says "No map files in
-// current directory" unless the list has said that names were left out.
+// 1).  Every result file of the directory is listed.  A listed file that
+// is not a result file, cannot be read or is shorter than its magic is
+// refused with "Not a VRK 3.0 map file" and the list comes back.  A
+// directory without result files says "No map files in current
+// directory".
 void select_result_file(Screen& s, FileSystem& files, OutputTarget& target, ExportChoice& choice);
 
 }  // namespace vrk

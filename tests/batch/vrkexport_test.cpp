@@ -2,16 +2,11 @@
 // several exports at once, the names of the drawings, --info, and the
 // same bytes as vrkacad writes with the same answers.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <filesystem>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +16,7 @@
 #include "tests/support/model_file_writer.h"
 #include "tests/support/ogr_reader.h"
 #include "tests/support/program_run.h"
+#include "tests/support/report_lines.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
 
@@ -29,28 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-bool has_line(const std::string& text, const std::string& line) {
-  const std::vector<std::string> lines = lines_of(text);
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 // The report line of a drawing written, its size that of the file.
 void expect_written(const ScratchDir& dir, const std::string& err, const std::string& result, const std::string& kind,
                     const std::string& drawing) {
   const std::uintmax_t size = fs::file_size(dir.path() / drawing);
-  const std::regex line(std::regex_replace(result + ": " + kind + " -> " + drawing + ", " + std::to_string(size),
-                                           std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+  const std::regex line(regex_quoted(result + ": " + kind + " -> " + drawing + ", " + std::to_string(size)) +
                         R"( bytes, [0-9]+\.[0-9]{3} s)");
-  int found = 0;
-  for (const std::string& l : lines_of(err)) found += std::regex_match(l, line) ? 1 : 0;
-  EXPECT_EQ(found, 1) << result << "\n" << err;
+  EXPECT_EQ(count_lines(err, line), 1) << result << "\n" << err;
 }
 
 ProgramRun vrkexport(const fs::path& dir, const std::vector<std::string>& args) {
@@ -158,6 +139,33 @@ TEST(Vrkexport, ADrawingNeverTakesThePlaceOfAResult) {
   EXPECT_EQ(dir.read("MAP.KRG"), result);
 }
 
+// Far out, a drawing position plus a grid step is the same position: each
+// of these is refused before anything is written, the others of the batch
+// drawn.  The file size limit stops a drawing without end at once.
+TEST(Vrkexport, SheetsTooFarOutAreRefusedWithNoFile) {
+  ScratchDir dir;
+  std::vector<std::string> args = {"-j", "2"}, expected_names = {"OK.DXF", "OK.KRG", "TEST.MDL"};
+  for (const NamedResult& r : far_out_results()) {
+    dir.write(r.name, {r.bytes.begin(), r.bytes.end()});
+    args.push_back(r.name);
+    expected_names.push_back(r.name);
+  }
+  write_result(dir, "OK.KRG", ResultForm::block_result, kMapOfVariable);
+  args.push_back("OK.KRG");
+  std::sort(expected_names.begin(), expected_names.end());
+  ProgramOptions limited;
+  limited.file_size_limit = 64u << 20;
+  const ProgramRun run = run_program(dir.path(), program_path("vrkexport"), args, limited);
+  EXPECT_EQ(run.status, 1) << run.err;
+  for (const NamedResult& r : far_out_results()) {
+    SCOPED_TRACE(r.what);
+    EXPECT_TRUE(has_line(run.err, std::string(r.name) + ": not written: Drawing too large ! Too far out to tell its lines apart"))
+        << run.err;
+  }
+  expect_written(dir, run.err, "OK.KRG", "block map of a variable", "OK.DXF");
+  EXPECT_EQ(dir.names(), expected_names);
+}
+
 // The model data file the header names is looked for beside the result;
 // missing, the drawing is made without its points, with the warning.
 TEST(Vrkexport, AMissingModelDataFileIsAWarning) {
@@ -217,60 +225,6 @@ TEST(Vrkexport, AModernDrawingOfTheCommandLineReadsInEzdxfAndOgr) {
   EXPECT_TRUE(o.has_text("BOR", "Карта")) << o.output;
 }
 
-// Ended by a signal while it draws (Ctrl-C reaches the whole group), the
-// exports leave nothing: no drawing, no temporary file, no scratch
-// directory with its contour point files (one per thread that traces).
-TEST(Vrkexport, EndedByASignalItLeavesNoFile) {
-  for (const char* threads : {"1", "4"}) {
-    SCOPED_TRACE(threads);
-    ScratchDir dir;
-    fs::create_directory(dir.path() / "tmp");
-    ResultHeader h = sample_result_header(ResultForm::point_result);
-    h.ncols = h.nrows = 600;
-    h.grid_width = h.grid_height = 6000;
-    std::vector<ResultRecord> records;
-    for (int row = 1; row <= h.nrows; ++row)
-      for (int col = 1; col <= h.ncols; ++col)
-        records.push_back(record_at(col, row, 500.0f + 450.0f * std::sin(col * 0.05f) * std::cos(row * 0.07f)));
-    write_result_file(dir.file("BIG.KRP"), h, records);
-    const std::string program = program_path("vrkexport");
-    const std::string scratch = (dir.path() / "tmp").string();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      setpgid(0, 0);
-      setenv("TMPDIR", scratch.c_str(), 1);
-      if (chdir(dir.path().c_str()) != 0) _exit(126);
-      for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
-      execl(program.c_str(), program.c_str(), "--ascii", "--density", "7", "--threads", threads, "BIG.KRP",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    // Once the export's scratch directory stands, it is tracing; on 4
-    // threads, once the last thread's point file stands.
-    auto traces = [&] {
-      if (std::string(threads) == "1") return !fs::is_empty(dir.path() / "tmp");
-      std::error_code e;
-      for (fs::directory_iterator d(dir.path() / "tmp", e), end; !e && d != end; d.increment(e))
-        if (fs::exists(d->path() / "isol3.tmp", e)) return true;
-      return false;
-    };
-    bool tracing = false;
-    for (int i = 0; i < 2000 && !tracing; ++i) {
-      tracing = traces();
-      if (!tracing) usleep(5000);
-    }
-    ASSERT_TRUE(tracing);
-    kill(-pid, SIGINT);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-    // The children end with the program; wait for the last of them.
-    for (int i = 0; i < 400 && kill(-pid, 0) == 0; ++i) usleep(5000);
-    EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"BIG.KRP", "tmp"}));
-  }
-}
-
 TEST(Vrkexport, InfoTellsWhatTheHeaderHolds) {
   ScratchDir dir;
   write_result(dir, "S.KRP", ResultForm::point_result, kCrossSection);
@@ -293,8 +247,8 @@ TEST(Vrkexport, InfoTellsWhatTheHeaderHolds) {
 }
 
 // Types a form's fields in their order (the cursor starts in the first;
-// Tab goes to the start of the next field; a field typed in full leaves
-// the cursor at the start of the next one).
+// Tab goes to the start of the next field; typing stops at a field's end,
+// so a field typed in full keeps the cursor on its last cell).
 struct FormTyping {
   ScriptedConsole& console;
   int at = 0;
@@ -306,7 +260,6 @@ struct FormTyping {
     for (; at < n; ++at) console.push(kKeyTab);
     text.resize(width, ' ');
     console.push_text(text);
-    at = n + 1;
   }
 };
 

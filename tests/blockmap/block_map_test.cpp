@@ -341,7 +341,7 @@ TEST(BlockMap, CompleteDrawingsOfEveryKindInBothEncodingsAndCodePages) {
           if (t.real(40) == 7) title = &t;
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->text(1), cyrillic ? title_1251 : title_866);
-        EXPECT_EQ(d.help_topic, 9);
+        EXPECT_EQ(d.help_topic, kind == kCrossSection ? 11 : 9);  // the page names the drawing made
 
         EzdxfReport r = ezdxf_read(d.bytes);
         EXPECT_TRUE(r.ok) << r.output;

@@ -38,6 +38,7 @@ struct Drawing {
   std::vector<Polyline> lines;
   std::int32_t help_topic = 0;
   std::vector<int> sounds;
+  std::vector<std::string> files_left;  // the directory's names afterwards
 };
 
 struct Job {
@@ -99,6 +100,7 @@ inline Drawing draw(Job job) {
   d.lines = polylines(d.entities);
   d.help_topic = screen.help_topic;
   d.sounds = console.sounds;
+  d.files_left = dir.names();
   if (const char* keep = std::getenv("VRK_KEEP_CONTOUR_DRAWING")) {
     std::ofstream out(keep, std::ios::binary);
     out.write(reinterpret_cast<const char*>(d.bytes.data()), static_cast<std::streamsize>(d.bytes.size()));

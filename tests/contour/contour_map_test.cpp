@@ -201,6 +201,8 @@ TEST(ContourMap, PointMapIsACompleteDrawingWithMainAndAdditionalContours) {
     EXPECT_EQ(r.binary, binary);
     EXPECT_EQ(d.help_topic, kContourMapHelpTopic);
     EXPECT_EQ(d.sounds, std::vector<int>{1});
+    // The scratch file is gone with the tracing.
+    EXPECT_EQ(d.files_left, (std::vector<std::string>{"MAP.KRP", "TEST.MDL"}));
   }
 }
 
@@ -226,6 +228,9 @@ TEST(ContourMap, CrossSectionHasTheSameContoursOnItsOwnSheet) {
   }
   const EzdxfReport r = ezdxf_read(d.bytes);
   EXPECT_TRUE(r.ok) << r.output;
+  // The help page names the drawing made; no scratch file is left.
+  EXPECT_EQ(d.help_topic, kContourSectionHelpTopic);
+  EXPECT_EQ(d.files_left, std::vector<std::string>{"MAP.KRP"});
 }
 
 TEST(ContourMap, LegendReplacesClassesAndConditions) {

@@ -54,8 +54,8 @@ std::string number(float v) {
 }
 
 // Keys that type over the fields of a form in screen order: field 1 is the
-// one the cursor starts in; Tab goes to the start of the next field, and a
-// field typed in full leaves the cursor at the start of the next one.
+// one the cursor starts in; Tab goes to the start of the next field, and
+// typing stops at a field's end (the cursor stays on its last cell).
 struct FormKeys {
   ScriptedConsole& console;
   int at = 0;
@@ -66,7 +66,6 @@ struct FormKeys {
     }
     for (; at < n; ++at) console.push(kKeyTab);
     console.push_text(pad(text, width));
-    at = n + 1;
   }
 };
 
@@ -386,12 +385,15 @@ TEST(MapFormChoice, F5CyclesThroughThePresentQuantities) {
   }
 }
 
-TEST_F(MapFormTest, F5RewritesTheVariableTitleAndSubtitleAndKeepsTheCursor) {
+// F5 rewrites the variable line and the proposals the user has not
+// typed over; a typed title stays.
+TEST_F(MapFormTest, F5RewritesTheVariableLineAndKeepsWhatWasTypedAndTheCursor) {
   header.drawing_kind = kMapOfLevel;
   header.origin_x = 12.5f;
   header.third_present = 1;
   header.third_name.assign("Third variable name!");
-  keys.field(4, "My own title", 60);  // cursor now at the sub-title's start
+  keys.field(4, "My own title", 60);
+  console.push(kKeyTab);              // to the sub-title's start
   console.push(kKeyRight);
   console.push(kF5);                  // 5 -> 1
   console.push(kF5);                  // 1 -> 2
@@ -402,7 +404,9 @@ TEST_F(MapFormTest, F5RewritesTheVariableTitleAndSubtitleAndKeepsTheCursor) {
   EXPECT_NE(cell_text(f, 6, 1, 80).find("\xC4" "Exporting a map of a level" "\xC4"), std::string::npos);
   EXPECT_EQ(cell_text(f, 8, 30, 40), pad("Variable : Third variable name!", 40));
   EXPECT_EQ(cell_text(screen.cells, 8, 30, 40), pad("Variable : V-variance", 40));
-  EXPECT_EQ(answer.title, "Test area. Map of variance of V.");
+  EXPECT_EQ(answer.title, "My own title");
+  // The cursor moved inside the proposed sub-title before X: an edit of it,
+  // not a replacement.
   const std::string level = "Level : " + std::string(format_real12(12.5f).view());
   EXPECT_EQ(answer.subtitle.view(), pad(std::string(level).replace(1, 1, "X"), 60));
 }

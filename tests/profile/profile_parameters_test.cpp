@@ -141,21 +141,26 @@ TEST(ProfileParameters, F5MovesAmongThePresentQuantities) {
   }
 }
 
-TEST(ProfileParameters, F5RewritesTheTitleAndPutsTheCursorBack) {
+TEST(ProfileParameters, F5KeepsATypedTitleAndPutsTheCursorBack) {
   const std::vector<Key> keys = tabs(4) + typed("My title");
   Answer typed_then_f5;
   run(typed_then_f5, profile_header(ResultForm::block_result), keys + std::vector<Key>{function_key(5), kKeyEnter});
   EXPECT_EQ(typed_then_f5.p.variable_choice, 4);
-  EXPECT_EQ(typed_then_f5.p.title.str(), "Test area. Profile of variance of U.");
+  EXPECT_EQ(typed_then_f5.p.title.str(), "My title");
+
+  Answer untouched;
+  run(untouched, profile_header(ResultForm::block_result), std::vector<Key>{function_key(5), kKeyEnter});
+  EXPECT_EQ(untouched.p.title.str(), "Test area. Profile of variance of U.");
 
   Answer cursor;
   run(cursor, profile_header(ResultForm::block_result), keys + std::vector<Key>{function_key(5), kKeyEsc});
   EXPECT_EQ(cursor.console.cursor_row, 15);
   EXPECT_EQ(cursor.console.cursor_col, 27);
 
+  // The first key typed in the proposed title replaces it.
   Answer kept;
   run(kept, profile_header(ResultForm::block_result), keys + std::vector<Key>{kKeyEnter});
-  EXPECT_EQ(kept.p.title.str(), "My titlea. Profile of U.");  // typed over the default
+  EXPECT_EQ(kept.p.title.str(), "My title");
 }
 
 TEST(ProfileParameters, TitleJoinsTheAreaAndTheQuantity) {

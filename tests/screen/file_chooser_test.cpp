@@ -23,9 +23,9 @@ struct InDirectory {
   ~InDirectory() { std::filesystem::current_path(previous); }
 };
 
-std::vector<std::string> listed(const std::vector<FileName>& names, int count) {
+std::vector<std::string> shown_names(const std::vector<ListedFile>& files) {
   std::vector<std::string> out;
-  for (int i = 0; i < count; ++i) out.push_back(names[static_cast<std::size_t>(i)].str());
+  for (const ListedFile& f : files) out.push_back(f.shown.str());
   return out;
 }
 
@@ -33,102 +33,78 @@ struct ListDirectoryTest : ::testing::Test {
   ScratchDir dir;
   InDirectory in{dir.path()};
   PosixFileSystem files;
-  ScriptedConsole console;
-  Screen screen{console};
-  std::vector<FileName> names = std::vector<FileName>(kFileListEntries);
-  int count = -1;
+  std::vector<ListedFile> listed;
 };
 
-TEST_F(ListDirectoryTest, OrdinaryMatchingFilesOfAtMostTwelveCharactersSortedByBytes) {
-  for (const char* n : {"map2.krp", "MAP1.KRG", "a.kr", "b.txt", ".hidden.krg", "LONGNAME1.KRG", "ABCDEFGH.KRX"})
-    dir.write(n, {1});
+TEST_F(ListDirectoryTest, OrdinaryMatchingFilesSortedByBytes) {
+  for (const char* n : {"map2.krp", "MAP1.KRG", "a.kr", "b.txt", ".hidden.krg", "ABCDEFGH.KRX"}) dir.write(n, {1});
   std::filesystem::create_directory(dir.path() / "SUB.KRG");
   std::filesystem::create_symlink("MAP1.KRG", dir.path() / "LINK.KRG");
 
-  console.push(kKeyEnter);
-  EXPECT_EQ(list_directory(screen, files, "*.kr*                      ", names, count), 1);
+  list_directory(files, "*.kr*                      ", listed);
   // A link to a regular file is listed as the file it names.
-  EXPECT_EQ(listed(names, count),
-            (std::vector<std::string>{"ABCDEFGH.KRX", "LINK.KRG", "MAP1.KRG", "a.kr", "map2.krp"}));
-  EXPECT_EQ(names[0].view(), "ABCDEFGH.KRX ");  // blank-padded to 13
-  // LONGNAME1.KRG is too long: the list says that a name was left out.
-  EXPECT_EQ(console.presents, 1);
-  EXPECT_NE(console.text_at(9, 20, 46).find("Some names not shown !"), std::string::npos);
+  EXPECT_EQ(shown_names(listed), (std::vector<std::string>{"ABCDEFGH.KRX", "LINK.KRG", "MAP1.KRG", "a.kr", "map2.krp"}));
+  EXPECT_EQ(listed[0].shown.view(), "ABCDEFGH.KRX ");  // blank-padded to 13
+  EXPECT_EQ(listed[0].name, "ABCDEFGH.KRX");
+  EXPECT_FALSE(listed[0].shortened);
+
+  list_directory(files, "*.none", listed);
+  EXPECT_TRUE(listed.empty());
 }
 
-TEST_F(ListDirectoryTest, EmptyAndSingleResults) {
-  list_directory(screen, files, "*.kr*", names, count);
-  EXPECT_EQ(count, 0);
-  dir.write("ONLY.KRG", {1});
-  EXPECT_EQ(list_directory(screen, files, "*.kr*", names, count), 0);
-  EXPECT_EQ(listed(names, count), std::vector<std::string>{"ONLY.KRG"});
-  EXPECT_EQ(console.presents, 0);
+// Names on the disk are UTF-8: those of at most 12 characters that code
+// page 866 holds are listed in its bytes; every other one is listed too,
+// shortened to 12 characters with the mark before its extension, and keeps
+// its name on the disk.
+TEST_F(ListDirectoryTest, EveryNameIsListedTheLongAndForeignOnesShortenedWithAMark) {
+  struct Case {
+    const char* disk;
+    const char* shown;
+    bool shortened;
+  } cases[] = {
+      {"КАРТА.KRG", "\x8A\x80\x90\x92\x80.KRG", false},
+      {"ДЛИННОЕИ.KRG", "\x84\x8B\x88\x8D\x8D\x8E\x85\x88.KRG", false},  // 12 characters
+      {"averyveryverylongname.KRG", "averyve~.KRG", true},
+      {"Очень_длинное_имя.KRG", "\x8E\xE7\xA5\xAD\xEC_\xA4~.KRG", true},
+      {"a€.krg", "a?~.krg", true},            // no euro sign in the code page
+      {"\x8A\x80.KRG", "??~.KRG", true},      // code page 866 bytes: not UTF-8
+      {"long name without dot", "long name w~", true},
+      {"ДЛИННОЕИМЯ.TXT", nullptr, false},      // does not match
+  };
+  for (const Case& c : cases) dir.write(c.disk, {1});
+  list_directory(files, "*.kr*", listed);
+  ASSERT_EQ(listed.size(), 6u);
+  for (const Case& c : cases) {
+    if (c.shown == nullptr) continue;
+    const ListedFile f = listed_file(c.disk);
+    EXPECT_EQ(f.shown.str(), c.shown) << c.disk;
+    EXPECT_EQ(f.shortened, c.shortened) << c.disk;
+    EXPECT_EQ(f.name, c.disk);
+  }
+  // Each listed file keeps its real name.
+  for (const ListedFile& f : listed) EXPECT_TRUE(std::filesystem::exists(dir.path() / f.name)) << f.name;
 }
 
-// Names on the disk are UTF-8: those whose characters are all in code page
-// 866 are listed as those characters and counted by them; the others, and
-// those longer than 12 characters, are left out, and one box says so.
-TEST_F(ListDirectoryTest, Utf8NamesAreListedInCodePage866AndTheOthersLeftOutWithOneBox) {
-  for (const char* n : {"КАРТА.KRG", "ДЛИНА.krp", "ДЛИННОЕИ.KRG", "MAP1.KRG",
-                        "ДЛИННОЕИМ.KRG",   // 13 characters
-                        "a€.krg",           // no euro sign in the code page
-                        "\x8A\x80.KRG",     // code page 866 bytes: not UTF-8
-                        "b€.txt", "ДЛИННОЕИМЯ.TXT"})  // not matching: not counted
+// Names shortened alike are told apart by a number after the mark.
+TEST_F(ListDirectoryTest, NamesShortenedAlikeAreNumbered) {
+  for (const char* n : {"longname_b_second.KRG", "longname_a_first.KRG", "longname.KRG", "longnam~.KRG", "other_long_one.KRP"})
     dir.write(n, {1});
-  console.push(kKeyEnter);
-  EXPECT_EQ(list_directory(screen, files, "*.kr*", names, count), 3);
-  // Sorted by their code page 866 bytes: ДЛИНА (0x84...) before КАРТА (0x8A...).
-  EXPECT_EQ(listed(names, count), (std::vector<std::string>{"MAP1.KRG", "\x84\x8B\x88\x8D\x80.krp",
-                                                            "\x84\x8B\x88\x8D\x8D\x8E\x85\x88.KRG",
-                                                            "\x8A\x80\x90\x92\x80.KRG"}));
-  ASSERT_EQ(console.presents, 1);
-  EXPECT_NE(console.text_at(7, 20, 46).find("WARNING :"), std::string::npos);
-  EXPECT_EQ(console.text_at(9, 23, 40), "         Some names not shown !         ");
-  EXPECT_EQ(console.text_at(10, 23, 40), "    Not in code page 866 or too long    ");
-  EXPECT_TRUE(console.keys.empty());
+  list_directory(files, "*.kr*", listed);
+  std::vector<std::string> names;
+  for (const ListedFile& f : listed) names.push_back(f.shown.str() + " " + f.name);
+  // Sorted by the bytes shown ("~" after the letters).
+  EXPECT_EQ(names, (std::vector<std::string>{"longname.KRG longname.KRG", "longnam~.KRG longnam~.KRG",
+                                             "longna~1.KRG longname_a_first.KRG", "longna~2.KRG longname_b_second.KRG",
+                                             "other_l~.KRP other_long_one.KRP"}));
 }
 
-TEST_F(ListDirectoryTest, LeftOutNamesAreToldAlsoWhenNoneOrOneIsListed) {
-  dir.write("ДЛИННОЕИМЯ.KRG", {1});
-  console.push(kKeyEnter);
-  EXPECT_EQ(list_directory(screen, files, "*.kr*", names, count), 1);
-  EXPECT_EQ(count, 0);
-  EXPECT_EQ(console.presents, 1);
-  dir.write("КАРТА.KRG", {1});
-  console.push(kKeyEnter);
-  EXPECT_EQ(list_directory(screen, files, "*.kr*", names, count), 1);
-  EXPECT_EQ(listed(names, count), std::vector<std::string>{"\x8A\x80\x90\x92\x80.KRG"});
-  EXPECT_EQ(console.presents, 2);
-  EXPECT_TRUE(console.keys.empty());
-}
-
-TEST_F(ListDirectoryTest, MoreThan199NamesWarnAndKeepTheFirst199) {
-  for (int i = 0; i < 201; ++i) dir.write("F" + std::to_string(1000 + i) + ".KRG", {1});
-  console.push(kKeyEnter);
-  list_directory(screen, files, "*.KRG", names, count);
-  ASSERT_EQ(count, 199);
-  EXPECT_EQ(names[0].str(), "F1000.KRG");
-  EXPECT_EQ(names[198].str(), "F1198.KRG");
-  // The warning box waited for its key.
-  ASSERT_EQ(console.presents, 1);
-  EXPECT_NE(console.text_at(9, 20, 46).find("Too much files in directory !"), std::string::npos);
-  EXPECT_NE(console.text_at(10, 20, 46).find("First 199 are accessable"), std::string::npos);
-  EXPECT_TRUE(console.keys.empty());
-}
-
-// Each box once, the overflow first: 202 names of which one cannot be shown.
-TEST_F(ListDirectoryTest, OverflowAndLeftOutNamesEachGetTheirBoxOnce) {
-  for (int i = 0; i < 201; ++i) dir.write("F" + std::to_string(1000 + i) + ".KRG", {1});
-  dir.write("ДЛИННОЕИМЯ.KRG", {1});
-  console.record_frames = true;
-  console.push(kKeyEnter);
-  console.push(kKeyEnter);
-  EXPECT_EQ(list_directory(screen, files, "*.KRG", names, count), 1);
-  EXPECT_EQ(count, 199);
-  ASSERT_EQ(console.frames.size(), 2u);
-  EXPECT_NE(cell_text(console.frames[0], 9, 23, 40).find("Too much files in directory !"), std::string::npos);
-  EXPECT_NE(cell_text(console.frames[1], 9, 23, 40).find("Some names not shown !"), std::string::npos);
-  EXPECT_TRUE(console.keys.empty());
+TEST_F(ListDirectoryTest, TwoHundredAndMoreNamesAreAllListed) {
+  for (int i = 0; i < 250; ++i) dir.write("F" + std::to_string(1000 + i) + ".KRG", {1});
+  list_directory(files, "*.KRG", listed);
+  ASSERT_EQ(listed.size(), 250u);
+  EXPECT_EQ(listed[0].shown.str(), "F1000.KRG");
+  EXPECT_EQ(listed[199].shown.str(), "F1199.KRG");
+  EXPECT_EQ(listed[249].shown.str(), "F1249.KRG");
 }
 
 // --- the chooser ---
@@ -264,6 +240,20 @@ TEST_F(ChooserTest, EscF2AndTheRowsAShortListLeaves) {
   // Every call starts at the first name.
   console.keys = {kKeyEnter};
   EXPECT_EQ(choose_from_list(screen, names, 3, f2), 1);
+}
+
+// The list holds every name: the last of 250 is reached with End and with
+// PgDn, and the column shows it on its last row.
+TEST_F(ChooserTest, TheLastOfManyNamesIsReached) {
+  auto names = numbered_names(250);
+  console.push(kKeyEnd);
+  console.push(kKeyEnter);
+  EXPECT_EQ(choose_from_list(screen, names, 250), 250);
+  EXPECT_EQ(cell_text(screen.cells, 20, 10, 13), std::string(names[249].view()));
+  for (int i = 0; i < 21; ++i) console.push(kKeyPgDn);
+  console.push(kKeyUp);
+  console.push(kKeyEnter);
+  EXPECT_EQ(choose_from_list(screen, names, 250), 249);
 }
 
 }  // namespace

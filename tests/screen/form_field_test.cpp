@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "screen/form_field.h"
+#include "screen/line_field.h"
 #include "screen/screen.h"
 #include "screen/scripted_console.h"
 
@@ -55,7 +57,7 @@ TEST(FieldEditor, MovesAmongCellsOfTheFieldColour) {
       {"enter to the next row's first field cell", {5, 22}, kKeyEnter, {8, 10}},
       {"enter wraps to row 1", {8, 12}, kKeyEnter, {5, 10}},
       {"home", {5, 23}, kKeyHome, {5, 10}},
-      {"end", {5, 11}, kKeyEnd, {5, 24}},
+      {"end of a full field stays in it", {5, 11}, kKeyEnd, {5, 14}},
       {"end at the last cell", {5, 24}, kKeyEnd, {5, 24}},
       {"tab to the next field", {5, 12}, kKeyTab, {5, 20}},
       {"tab to the next row", {5, 22}, kKeyTab, {8, 10}},
@@ -72,21 +74,74 @@ TEST(FieldEditor, MovesAmongCellsOfTheFieldColour) {
   }
 }
 
-TEST(FieldEditor, TypingRunsOnIntoTheNextFieldCell) {
+TEST(FieldEditor, TypingStopsAtTheFieldsEnd) {
   Form f;
   set_cursor(f.s, 5, 10);
   for (char ch : std::string("vwxyz12")) ASSERT_EQ(edit_key(f.s, Key{static_cast<std::uint8_t>(ch), 0}), 0);
-  EXPECT_EQ(f.field(5, 10), "vwxyz");
-  EXPECT_EQ(f.field(5, 20), "12HIJ");
-  EXPECT_EQ(get_cursor(f.s).col, 22);
+  // The last cell takes each key in turn; the next field is untouched.
+  EXPECT_EQ(f.field(5, 10), "vwxy2");
+  EXPECT_EQ(f.field(5, 20), "FGHIJ");
+  EXPECT_EQ(get_cursor(f.s).col, 14);
   EXPECT_EQ(f.s.at(5, 9), (Cell{'.', 0x17}));
+  EXPECT_EQ(f.s.at(5, 15), (Cell{'.', 0x17}));
 
-  // The last cell of the screen goes on at the first.
+  // A field that ends at the last cell of the screen stays there too.
   Form g;
   g.s.at(25, 80).attribute = kField;
   g.s.at(1, 1).attribute = kField;
-  EXPECT_EQ(g.key_at(25, 80, Key{0xE0, 0x23}), Position(1, 1));
+  EXPECT_EQ(g.key_at(25, 80, Key{0xE0, 0x23}), Position(25, 80));
   EXPECT_EQ(g.s.at(25, 80), (Cell{0xE0, kField}));
+  EXPECT_EQ(g.s.at(1, 1).character, '.');
+}
+
+TEST(FieldEditor, EndGoesAfterTheText) {
+  struct Case {
+    const char* text;
+    int from;
+    int to;
+  } cases[] = {
+      {"AB   ", 10, 12}, {"AB   ", 13, 12}, {"     ", 12, 10}, {"A B  ", 10, 13}, {"ABCDE", 10, 14}, {"ABCD ", 14, 14},
+  };
+  for (const Case& c : cases) {
+    Form f;
+    put_text(f.s, 5, 10, c.text);
+    EXPECT_EQ(f.key_at(5, c.from, kKeyEnd), Position(5, c.to)) << c.text << " from " << c.from;
+  }
+}
+
+// A form's fields as users expect them: the first printable key in a field
+// that holds its proposed value replaces it; a full field takes no more.
+TEST(FormEdit, FieldCases) {
+  struct Case {
+    const char* what;
+    int col;              // where the cursor starts, in the field at (5, 10)
+    std::vector<Key> keys;
+    const char* field;    // the field at (5, 10) afterwards
+    const char* next;     // the field at (5, 20)
+    bool typed;           // field_typed of (5, 10)
+  } cases[] = {
+      {"typed over the proposal from its second cell", 11, {Key{'5', 0}}, "5", "FGHIJ", true},
+      {"two keys: the second goes after the first", 10, {Key{'1', 0}, Key{'0', 0}}, "10", "FGHIJ", true},
+      {"a cursor key first edits the proposal", 10, {kKeyRight, Key{'x', 0}}, "AxCDE", "FGHIJ", true},
+      {"End then typing stays within the field", 10, {kKeyEnd, Key{'x', 0}, Key{'y', 0}}, "ABCDx", "FGHIJ", true},
+      {"backspace edits the proposal", 12, {kKeyBackspace}, "ACDE", "FGHIJ", true},
+      {"a full field takes no more", 10, {Key{'1', 0}, Key{'2', 0}, Key{'3', 0}, Key{'4', 0}, Key{'5', 0}, Key{'6', 0}},
+       "12345", "FGHIJ", true},
+      {"tab to the next field replaces that one", 10, {kKeyTab, Key{'z', 0}}, "ABCDE", "z", false},
+      {"back to a typed field: no second clearing", 10, {Key{'a', 0}, kKeyTab, kKeyShiftTab, Key{'b', 0}}, "b",
+       "FGHIJ", true},
+      {"keys the editor does not own change nothing", 10, {kKeyEsc, function_key(5)}, "ABCDE", "FGHIJ", false},
+  };
+  for (const Case& c : cases) {
+    Form f;
+    FormEdit edit;
+    set_cursor(f.s, 5, c.col);
+    for (Key k : c.keys) (void)edit_form_key(f.s, edit, k);
+    EXPECT_EQ(f.field(5, 10), c.field) << c.what;
+    EXPECT_EQ(f.field(5, 20), c.next) << c.what;
+    EXPECT_EQ(field_typed(edit, f.s, 5, 12), c.typed) << c.what;
+    for (int col = 10; col <= 14; ++col) EXPECT_EQ(f.s.at(5, col).attribute, kField) << c.what;
+  }
 }
 
 TEST(FieldEditor, DeletingAndInsertingShiftCharactersNotColours) {
@@ -133,11 +188,12 @@ TEST(KeyFilters, NameAndNumberFields) {
   } cases[] = {
       {'a', 'a', 0},  // letters keep their case in names
       {'Z', 'Z', 0},     {'.', '.', '.'},   {'*', '*', 0},     {'\\', '\\', 0},
-      {' ', 0, ' '},     {0x7F, 0, 0},      {0x80, 0, 0},      {0xE0, 0, 0},
-      {0xFF, 0, 0},      {'0', '0', '0'},   {'9', '9', '9'},   {'+', '+', '+'},
+      // Blanks and Cyrillic, as the file system takes them.
+      {' ', ' ', ' '},   {0x7F, 0, 0},      {0x80, 0x80, 0},   {0xE0, 0xE0, 0},
+      {0xFF, 0xFF, 0},   {'0', '0', '0'},   {'9', '9', '9'},   {'+', '+', '+'},
       {'-', '-', '-'},   {'E', 'E', 'E'},   {'e', 'e', 'E'},   {',', ',', 0},
-      {0x85, 0, 'E'},    {0x93, 0, 'E'},    {0xA5, 0, 'E'},    {0xE3, 0, 'E'},
-      {0xEE, 0, '.'},    {8, 8, 8},         {13, 13, 13},      {27, 27, 27},
+      {0x85, 0x85, 'E'}, {0x93, 0x93, 'E'}, {0xA5, 0xA5, 'E'}, {0xE3, 0xE3, 'E'},
+      {0xEE, 0xEE, '.'},    {8, 8, 8},         {13, 13, 13},      {27, 27, 27},
   };
   for (const Case& c : cases) {
     Key name{c.in, 0x11};
@@ -152,6 +208,53 @@ TEST(KeyFilters, NameAndNumberFields) {
   name_key_filter(up);
   number_key_filter(up);
   EXPECT_EQ(up, kKeyUp);
+}
+
+// A field of 6 cells at (3, 10) holding a longer text.
+TEST(LineField, EditsAndScrollsWithinItsCells) {
+  struct Case {
+    const char* what;
+    const char* proposed;  // UTF-8
+    std::vector<Key> keys;
+    const char* text;      // UTF-8, afterwards
+    const char* shown;     // the 6 cells, code page 866
+    char before, after;    // the marks beside the field
+  } cases[] = {
+      {"the proposal shows its end", "/home/maps", {}, "/home/maps", "/maps ", '\x11', ' '},
+      {"the first key replaces it", "/home/maps", {Key{'a', 0}}, "a", "a     ", ' ', ' '},
+      {"a cursor key first edits it", "/home/maps", {kKeyLeft, Key{'X', 0}}, "/home/mapXs", "/mapXs", '\x11', ' '},
+      {"home shows its start", "/home/maps", {kKeyHome}, "/home/maps", "/home/", ' ', '\x10'},
+      {"backspace and del", "abcdef", {kKeyHome, kKeyDel, kKeyEnd, kKeyBackspace}, "bcde", "bcde  ", ' ', ' '},
+      {"insert in the middle", "abc", {kKeyHome, kKeyRight, Key{'-', 0}}, "a-bc", "a-bc  ", ' ', ' '},
+      {"Cyrillic typed is kept as UTF-8", "", {Key{0x8A, 0x13}, Key{0xA0, 0x21}}, "Ка", "\x8A\xA0    ", ' ', ' '},
+      {"what code page 866 lacks shows as ?", "a€b", {kKeyHome}, "a€b", "a?b   ", ' ', ' '},
+      {"a text at its limit takes no more", "1234567890", {kKeyEnd, Key{'a', 0}, Key{'b', 0}, Key{'c', 0}},
+       "1234567890ab", "890ab ", '\x11', ' '},
+  };
+  for (const Case& c : cases) {
+    ScriptedConsole console;
+    Screen s{console};
+    LineField f;
+    f.row = 3;
+    f.col = 10;
+    f.cells = 6;
+    f.max_bytes = 12;
+    propose_line_text(f, c.proposed);
+    show_line_field(s, f);
+    for (Key k : c.keys) EXPECT_EQ(edit_line_field(s, f, k), 0) << c.what;
+    EXPECT_EQ(line_text(f), c.text) << c.what;
+    EXPECT_EQ(read_screen_field<6>(s, 3, 10).view(), c.shown) << c.what;
+    EXPECT_EQ(s.at(3, 9).character, static_cast<std::uint8_t>(c.before)) << c.what;
+    EXPECT_EQ(s.at(3, 16).character, static_cast<std::uint8_t>(c.after)) << c.what;
+    // The cursor stands on its character, inside the field.
+    EXPECT_GE(get_cursor(s).col, 10) << c.what;
+    EXPECT_LE(get_cursor(s).col, 15) << c.what;
+  }
+  // Keys the field does not own are the form's.
+  ScriptedConsole console;
+  Screen s{console};
+  LineField f;
+  for (Key k : {kKeyEsc, kKeyEnter, kKeyF1, kKeyUp, kKeyTab}) EXPECT_EQ(edit_line_field(s, f, k), 1);
 }
 
 }  // namespace

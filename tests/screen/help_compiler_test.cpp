@@ -100,7 +100,7 @@ TEST(HelpCompiler, BuiltHelpFileHoldsEveryScreensTopic) {
     next_record += field(file, at + 4);
   }
   EXPECT_EQ(static_cast<std::size_t>(next_record - 1) * 42, file.size());
-  for (int t : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 21, 22, 51, 55}) EXPECT_TRUE(topics.count(t)) << "topic " << t;
+  for (int t : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 21, 22, 51, 55}) EXPECT_TRUE(topics.count(t)) << "topic " << t;
 }
 
 }  // namespace

@@ -161,5 +161,32 @@ TEST(TooSmallMessage, FitsEveryWidthAndKeepsItsWords) {
   }
 }
 
+TEST(TerminalTypes, XtermLikeTypesFallBackToXterm) {
+  using Types = std::vector<std::string>;
+  const Types xterm{"xterm-256color", "xterm"}, screen{"screen-256color", "screen"};
+  struct Case {
+    const char* term;
+    Types fallback;
+  } cases[] = {
+      {"xterm-kitty", xterm}, {"alacritty", xterm},      {"foot", xterm},     {"foot-extra", xterm},
+      {"st-256color", xterm}, {"wezterm", xterm},        {"xterm-ghostty", xterm},
+      {"tmux-256color", screen}, {"screen.xterm-256color", {}},  // not of the family's own names
+      {"dumb", {}},           {"stterm", {}},            {"vt100", {}},       {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fallback_terminal_types(c.term), c.fallback) << c.term;
+}
+
+TEST(TerminalTypes, NoColorAndTheScreensPlace) {
+  EXPECT_FALSE(no_color_asked(nullptr));
+  EXPECT_FALSE(no_color_asked(""));
+  EXPECT_TRUE(no_color_asked("1"));
+  EXPECT_TRUE(no_color_asked("0"));  // any value but the empty one
+  EXPECT_EQ(screen_place(25, 80), (ScreenPlace{0, 0}));
+  EXPECT_EQ(screen_place(24, 79), (ScreenPlace{0, 0}));  // too small: the message at the top left
+  EXPECT_EQ(screen_place(40, 120), (ScreenPlace{7, 20}));
+  EXPECT_EQ(screen_place(26, 81), (ScreenPlace{0, 0}));
+  EXPECT_EQ(screen_place(60, 200), (ScreenPlace{17, 60}));
+}
+
 }  // namespace
 }  // namespace vrk::test

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "tests/support/faulty_file_system.h"
@@ -78,6 +80,24 @@ TEST(Configuration, FileThatCannotBeReadLeavesTheProgramSilent) {
   std::filesystem::create_directory(other.path() / "config.vrk");
   read_configuration(posix, other.path().string(), config);
   EXPECT_FALSE(config.sound_on());
+}
+
+// The configuration shipped beside the program keeps the sound off; the
+// README says how to turn it on.
+TEST(Configuration, ShippedFileKeepsTheSoundOff) {
+  const char* bin = std::getenv("VRK_BIN_DIR");
+  const char* source = std::getenv("VRK_SOURCE_DIR");
+  ASSERT_NE(bin, nullptr);
+  ASSERT_NE(source, nullptr);
+  PosixFileSystem files;
+  for (const std::string& directory : {std::string(bin), std::string(source) + "/shell"}) {
+    ASSERT_TRUE(std::filesystem::exists(directory + "/config.vrk")) << directory;
+    Configuration c;
+    c.bytes[0] = 1;
+    read_configuration(files, directory, c);
+    EXPECT_FALSE(c.sound_on()) << directory;
+    EXPECT_EQ(std::filesystem::file_size(directory + "/config.vrk"), Configuration::kSize) << directory;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -56,29 +57,40 @@ TEST_F(DirectoryDialogTest, WindowLayoutCellByCell) {
       border("\xC9", "\xCD", "\xBB"),
       " \xBA      Change current drive/path to :      \xBA ",
       inside,
-      " \xBA" + std::string(10 + 22 + 10, ' ') + "\xBA ",
+      "",
       " \xBA      (show the access to Your files)     \xBA ",
       border("\xC8", "\xCD", "\xBC"),
       blank,
   };
   for (int r = 11; r <= 18; ++r) {
+    if (r == 15) continue;  // the field's row, below
     EXPECT_EQ(cell_text(f, r, 20, 46), rows[static_cast<std::size_t>(r - 11)]) << "row " << r;
     if (r != 15) {
       EXPECT_TRUE(all_attribute(f, r, 20, 46, 0x17)) << "row " << r;  // grey on blue
     }
   }
+  EXPECT_EQ(cell_text(f, 15, 20, 11), " \xBA" + std::string(9, ' '));
+  EXPECT_EQ(cell_text(f, 15, 55, 11), std::string(9, ' ') + "\xBA ");
   EXPECT_TRUE(all_attribute(f, 15, 20, 12, 0x17));
   EXPECT_TRUE(all_attribute(f, 15, 32, 22, 0x74));  // the field, red on grey
   EXPECT_TRUE(all_attribute(f, 15, 54, 12, 0x17));
   EXPECT_EQ(cell_text(f, 10, 20, 46), std::string(46, 'k'));
+  // The field proposes the current directory: its end, the cursor after
+  // it, and the mark of the text before the field's cells.
+  const std::string here = maps.string();
+  ASSERT_GT(here.size(), 21u);
+  EXPECT_EQ(cell_text(f, 15, 32, 22), here.substr(here.size() - 21) + " ");
+  EXPECT_EQ(cell_of(f, 15, 31).character, 0x11);
+  EXPECT_EQ(cell_of(f, 15, 54).character, ' ');
   EXPECT_EQ(console.cursor_row, 15);
-  EXPECT_EQ(console.cursor_col, 33);
+  EXPECT_EQ(console.cursor_col, 53);
   EXPECT_FALSE(cursor_hidden(console.cursor_shape));
   EXPECT_EQ(console.sounds, std::vector<int>{2});
 }
 
 TEST_F(DirectoryDialogTest, EscOrAnEmptyFieldChangeNothingAndRestoreTheScreen) {
   const CellArray before = screen.cells;
+  // Esc; the proposed directory accepted as it is; a field emptied.
   for (std::vector<Key> keys : {std::vector<Key>{kKeyEsc}, std::vector<Key>{kKeyEnter},
                                 std::vector<Key>{Key{'x', 0x2D}, kKeyBackspace, kKeyEnter}}) {
     console.keys.assign(keys.begin(), keys.end());
@@ -104,14 +116,23 @@ TEST_F(DirectoryDialogTest, TypedPathBecomesTheCurrentDirectoryOrGetsTheErrorBox
   };
   const std::vector<Case> cases = {
       {"..", Status::ok, maps.parent_path()},
-      {"inner", Status::ok, maps / "inner"},  // typed from the second cell: the blank before is trimmed
+      {"inner", Status::ok, maps / "inner"},  // the first key replaces the proposed directory
+      {"  inner ", Status::ok, maps / "inner"},  // blanks around are trimmed
       {"inner/..", Status::ok, maps},
+      {"~", Status::ok, maps / "inner"},  // HOME
+      {"~/deep", Status::ok, maps / "inner" / "deep"},
+      {"~deep", Status::failed, maps},  // no user of that name is looked up
+      {"inner/deep/" + std::string(40, 'x'), Status::ok, maps / "inner" / "deep" / std::string(40, 'x')},
       {"/", Status::ok, "/"},
       {"Inner", Status::failed, maps},  // names keep their case
       {"nothere", Status::failed, maps},
       {"C:", Status::failed, maps},  // there are no drives
       {"C:\\WORK", Status::failed, maps},
   };
+  fs::create_directories(maps / "inner" / "deep" / std::string(40, 'x'));
+  const char* home = std::getenv("HOME");
+  const std::string saved_home = home != nullptr ? home : "";
+  setenv("HOME", (maps / "inner").c_str(), 1);
   for (const Case& c : cases) {
     SCOPED_TRACE("typed " + c.typed);
     fs::current_path(maps);
@@ -132,19 +153,62 @@ TEST_F(DirectoryDialogTest, TypedPathBecomesTheCurrentDirectoryOrGetsTheErrorBox
       EXPECT_EQ(console.keys.size(), 1u);
     }
   }
+  if (home != nullptr) setenv("HOME", saved_home.c_str(), 1);
+  else unsetenv("HOME");
 }
 
-TEST_F(DirectoryDialogTest, FieldTakesNoBlanksAndHelpShowsTopicTwo) {
+// A path longer than the field's 22 cells scrolls within them; a cursor
+// key first edits the proposed directory instead of replacing it.
+TEST_F(DirectoryDialogTest, LongPathsScrollWithinTheFieldAndTheProposalCanBeEdited) {
+  const std::string deep = "inner/" + std::string(30, 'd');
+  fs::create_directories(maps / deep);
+  console.push_text(deep);
+  console.push(kKeyHome);
+  console.push(kKeyEnter);
+  EXPECT_EQ(change_directory_dialog(screen, files), Status::ok);
+  EXPECT_EQ(fs::current_path(), maps / deep);
+  // At the end of the typing the field showed the path's last 21
+  // characters with the mark before; Home showed its start, the mark after.
+  const CellArray& typed = console.frames[console.frames.size() - 2];
+  EXPECT_EQ(cell_text(typed, 15, 32, 22), deep.substr(deep.size() - 21) + " ");
+  EXPECT_EQ(cell_of(typed, 15, 31).character, 0x11);
+  const CellArray& home = console.frames.back();
+  EXPECT_EQ(cell_text(home, 15, 32, 22), deep.substr(0, 22));
+  EXPECT_EQ(cell_of(home, 15, 31).character, ' ');
+  EXPECT_EQ(cell_of(home, 15, 54).character, 0x10);
+
+  // End, then "/.." after the proposed directory: its parent.
+  console.keys.clear();
+  console.push(kKeyEnd);
+  console.push_text("/..");
+  console.push(kKeyEnter);
+  EXPECT_EQ(change_directory_dialog(screen, files), Status::ok);
+  EXPECT_EQ(fs::current_path(), maps / "inner");
+
+  // A text as long as the system's paths takes no more.
+  console.keys.clear();
+  console.push_text(std::string(5000, 'a'));
+  console.push(kKeyEnter);
+  console.push(kKeyEnter);  // closes the error box
+  EXPECT_EQ(change_directory_dialog(screen, files), Status::failed);
+  EXPECT_TRUE(console.keys.empty());
+}
+
+TEST_F(DirectoryDialogTest, FieldTakesBlanksAndCyrillicAndHelpShowsTopicTwo) {
+  fs::create_directory(maps / "my dir Карта");
   std::vector<std::int32_t> topics_shown;
   screen.on_help = [](Screen& s, void* seen) {
     static_cast<std::vector<std::int32_t>*>(seen)->push_back(get_help_topic(s));
   };
   screen.help_context = &topics_shown;
-  console.keys = {kKeyF1, Key{'i', 0x17}, Key{' ', 0x39}, Key{'n', 0x31}, Key{'n', 0x31}};
-  console.push_text("er");
+  console.keys = {kKeyF1};
+  console.push_text("my dir ");
+  // "Карта" as the keyboard gives it, in code page 866.
+  console.keys.insert(console.keys.end(), {Key{0x8A, 0x13}, Key{0xA0, 0x21}, Key{0xE0, 0x23}, Key{0xE2, 0x31},
+                                           Key{0xA0, 0x21}});
   console.push(kKeyEnter);
   EXPECT_EQ(change_directory_dialog(screen, files), Status::ok);
-  EXPECT_EQ(fs::current_path(), maps / "inner");
+  EXPECT_EQ(fs::current_path(), maps / "my dir Карта");
   EXPECT_EQ(topics_shown, std::vector<std::int32_t>{2});
   EXPECT_EQ(get_help_topic(screen), 7);
 }

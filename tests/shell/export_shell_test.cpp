@@ -140,14 +140,15 @@ TEST_F(ShellTest, TitleScreenAndFileListCellByCell) {
 }
 
 TEST(ResultNames, KeepsThirdExtensionLetterGOrPInEitherCase) {
-  std::vector<FileName> names;
-  for (const char* n : {"A.KRG", "B.krp", "C.KR", "D.KRX", "E", "F.G.KRG", "G.XXP", "H.KRGX"}) names.emplace_back(n);
-  const int kept = keep_result_names(names, static_cast<int>(names.size()));
+  std::vector<ListedFile> files;
+  for (const char* n : {"A.KRG", "B.krp", "C.KR", "D.KRX", "E", "F.G.KRG", "G.XXP", "H.KRGX", "averyveryverylongname.KRG"})
+    files.push_back(listed_file(n));
+  keep_result_names(files);
   std::vector<std::string> got;
-  for (int i = 0; i < kept; ++i) got.push_back(names[static_cast<std::size_t>(i)].str());
-  // "F.G.KRG": the third letter after the first "." is "R".
-  EXPECT_EQ(got, (std::vector<std::string>{"A.KRG", "B.krp", "G.XXP", "H.KRGX"}));
-  EXPECT_TRUE(names[4].is_blank());
+  for (const ListedFile& f : files) got.push_back(f.name);
+  // "F.G.KRG": the third letter after the first "." is "R".  A name shown
+  // shortened is judged by its name on the disk.
+  EXPECT_EQ(got, (std::vector<std::string>{"A.KRG", "B.krp", "G.XXP", "H.KRGX", "averyveryverylongname.KRG"}));
 }
 
 TEST_F(ShellTest, NoResultFilesWarnsAndEscInTheDirectoryWindowEnds) {
@@ -298,24 +299,6 @@ class SyncOrder final : public ForwardingFileSystem {
   int drawing_ = -1;
 };
 
-// A directory whose result files all have names the list cannot show: the
-// list says that names were left out, and does not claim there are no map
-// files; Esc in the directory window ends.
-TEST_F(ShellTest, OnlyNamesThatCannotBeShownSaySoInsteadOfNoMapFiles) {
-  dir.write("ДЛИННОЕИМЯ.KRG", {'V', '3', 'K', 'G'});  // 14 characters
-  dir.write("MAP.KR", {'V', '3', 'K', 'G'});
-  push({kKeyEnter, kKeyEsc});
-  run();
-  EXPECT_TRUE(box_shown(console.frames, "Some names not shown !"));
-  EXPECT_FALSE(box_shown(console.frames, "No map files in current directory"));
-  bool asked = false;  // the directory window came next
-  for (const CellArray& f : console.frames)
-    asked = asked || cell_text(f, 13, 1, 80).find("Change current drive/path to :") != std::string::npos;
-  EXPECT_TRUE(asked);
-  EXPECT_TRUE(console.keys.empty());
-  EXPECT_EQ(console.fallback_reads, 0);
-}
-
 // ------------------------------------------------------- output target
 
 struct OutputTargetTest : ShellTest {
@@ -433,29 +416,53 @@ TEST_F(OutputTargetTest, TypedNamesGetDxfAppended) {
     // The accepted line shows the first 24 characters, then 4 blanks.
     EXPECT_EQ(cell_text(screen.cells, 15, 41, 28), (c.path + std::string(28, ' ')).substr(0, 24) + "    ");
   }
-  // The proposal is typed over, not cleared.
+  // The first key typed replaces the proposal; End goes after it, to add
+  // to it.
   console.keys.clear();
   push({Key{'X', 0x2D}, kKeyEnter, kKeyEnter, kKeyEnter});
   EXPECT_EQ(ask("MAP1.KRG"), 0);
-  EXPECT_EQ(path, "XAP1.DXF");
+  EXPECT_EQ(path, "X.DXF");
+  console.keys.clear();
+  push({kKeyEnd, Key{'_', 0x0C}, Key{'2', 0x03}, kKeyEnter, kKeyEnter, kKeyEnter});
+  EXPECT_EQ(ask("MAP1.KRG"), 0);
+  EXPECT_EQ(path, "MAP1_2.DXF");
+  // Typing stops at the field's end: ".DXF" beside it stays.
+  console.keys.clear();
+  for (int i = 0; i < 30; ++i) console.push(Key{'y', 0x15});
+  push({kKeyEnter, kKeyEnter, kKeyEnter});
+  EXPECT_EQ(ask("MAP1.KRG"), 0);
+  EXPECT_EQ(path, std::string(24, 'y') + ".DXF");
   EXPECT_TRUE(dir.names().empty());
 }
 
-TEST_F(OutputTargetTest, BlankAndWideCharactersAreRefusedInTheName) {
-  // "A B" cannot be typed with its blank, nor a code page 866 letter.
-  push({Key{'A', 0x1E}, Key{' ', 0x39}, Key{0xA0, 0x21}, Key{'B', 0x30}, kKeyEnter, kKeyEnter, kKeyEnter});
+TEST_F(OutputTargetTest, BlanksAndCyrillicAreTakenInTheName) {
+  // "my map Карта", the letters in code page 866 as the keyboard gives them.
+  push({Key{'m', 0x32}, Key{'y', 0x15}, Key{' ', 0x39}, Key{'m', 0x32}, Key{'a', 0x1E}, Key{'p', 0x19},
+        Key{' ', 0x39}, Key{0x8A, 0x13}, Key{0xA0, 0x21}, Key{0xE0, 0x23}, Key{0xE2, 0x31}, Key{0xA0, 0x21},
+        kKeyEnter, kKeyEnter, kKeyEnter});
   EXPECT_EQ(ask("M.KRG"), 0);
-  EXPECT_EQ(path, "AB.DXF");
+  EXPECT_EQ(path, "my map \x8A\xA0\xE0\xE2\xA0.DXF");
+  EXPECT_TRUE(dir.names().empty());  // the creation test under "my map Карта.DXF" left nothing
+}
+
+TEST_F(OutputTargetTest, AnEmptyNameIsRefusedWithAMessage) {
+  // The proposal deleted: Enter shows why under the field; the key that
+  // closes the message is a key of the field.
+  push({kKeyDel, kKeyDel, kKeyEnter, Key{'A', 0x1E}, kKeyEnter, kKeyEnter, kKeyEnter});
+  EXPECT_EQ(ask("M1.KRG"), 0);
+  EXPECT_EQ(path, "A.DXF");
+  EXPECT_TRUE(shown(console.frames, 17, 37, "No name ! Type a file name"));
+  EXPECT_TRUE(dir.names().empty());
 }
 
 TEST_F(OutputTargetTest, ExistingFileAsksAndAnotherKeyGoesBackToTheField) {
   dir.write("MAP1.DXF", {'o', 'l', 'd'});
   dir.write("MAP2.DXF", {'o', 'l', 'd'});
-  // Enter: "Exists !"; "Z" goes into the field at the cursor; Enter: ZAP1
-  // is new.
-  push({kKeyEnter, Key{'Z', 0x2C}, kKeyEnter, kKeyEnter, kKeyEnter});
+  // Enter: "Exists !"; End goes into the field, after the name; "b" is
+  // added; Enter: MAP1b is new.
+  push({kKeyEnter, kKeyEnd, Key{'b', 0x30}, kKeyEnter, kKeyEnter, kKeyEnter});
   EXPECT_EQ(ask(), 0);
-  EXPECT_EQ(path, "ZAP1.DXF");
+  EXPECT_EQ(path, "MAP1b.DXF");
   bool asked = false;
   for (const CellArray& f : console.frames) {
     if (cell_text(f, 16, 39, 24) == "Exists ! Enter - replace") {
@@ -734,6 +741,20 @@ TEST_F(ShellTest, CyrillicResultNameFromTheListToTheDrawing) {
   EzdxfReport r = ezdxf_read_file(dir.file("КАРТА.DXF"));
   EXPECT_TRUE(r.ok) << r.output;
   EXPECT_GT(r.on_layer("FAC2"), 0) << r.output;  // the labels of the data points
+}
+
+// A long name is listed shortened with its mark, proposes its whole stem
+// as the output name and is opened by its real bytes.
+TEST_F(ShellTest, ALongResultNameFromTheListToTheDrawing) {
+  ASSERT_FALSE(bin_dir.empty());
+  write_block_map("averyveryverylongname.KRG");
+  push_block_map_export(console, Export{false, false}, false);
+  run();
+  EXPECT_TRUE(console.keys.empty());
+  EXPECT_EQ(console.fallback_reads, 0);
+  EXPECT_TRUE(shown(console.frames, 8, 10, "averyve~.KRG"));
+  EXPECT_TRUE(shown(console.frames, 15, 41, "averyveryverylongname"));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"TEST.MDL", "averyveryverylongname.DXF", "averyveryverylongname.KRG"}));
 }
 
 TEST_F(ShellTest, CancelledFormLeavesAnEarlierDrawingAsItWas) {

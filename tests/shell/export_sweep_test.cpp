@@ -339,6 +339,47 @@ TEST(ExportSweep, EveryRefusedFileOperationLeavesTheEarlierFileOrTheCompleteDraw
   }
 }
 
+// Two failures at the keeping of a complete drawing, each with its own
+// message: permissions of the earlier file that cannot be had keep the
+// earlier file (the drawing would open it to whom it was closed); a
+// directory that cannot be synced after the rename leaves the complete
+// drawing under the name (the earlier file went with the rename).  Nothing
+// else is left.
+TEST(ExportSweep, AFailureAtTheKeepingOfADrawingIsToldAndLeavesOneOfTheTwo) {
+  const Kind& k = kKinds[2];
+  MemoryFileSystem clean_files;
+  put_inputs(clean_files, k);
+  ScriptedConsole clean;
+  dispatch(k, clean_files, clean, false);
+  const auto whole = clean_files.contents("OUT.DXF");
+  ASSERT_TRUE(whole.has_value());
+  const MemoryFileSystem::Bytes earlier{'o', 'l', 'd'};
+  const struct Case {
+    FileOp op;
+    const char* message;
+    bool drawing_in_place;
+  } cases[] = {
+      {FileOp::copy_mode, "Cannot keep the permissions", false},
+      {FileOp::sync_directory, "Directory sync failed !", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    MemoryFileSystem inner;
+    put_inputs(inner, k);
+    inner.put("OUT.DXF", earlier);
+    FaultyFileSystem files(inner);
+    files.fail_call(c.op, 1);
+    ScriptedConsole console;
+    dispatch(k, files, console, false);
+    EXPECT_EQ(files.calls(c.op), 1);
+    EXPECT_EQ(inner.contents("OUT.DXF"), c.drawing_in_place ? *whole : earlier);
+    EXPECT_TRUE(shows(console, c.message));
+    EXPECT_FALSE(shows(console, "Write error !"));
+    EXPECT_EQ(inner.open_handles(), 0u);
+    for (const std::string& name : inner.names()) EXPECT_EQ(name.find("/vrk"), std::string::npos) << name;
+  }
+}
+
 // Refuses to open "isol.tmp", as a write-protected directory would.
 class NoPointFile final : public ForwardingFileSystem {
  public:

@@ -25,6 +25,17 @@ start_vrkacad() {
   LANG=C.UTF-8 tm new-session -d -x 80 -y 25 -e LANG=C.UTF-8 -e LC_ALL= "$program" || fail "tmux did not start"
 }
 
+# From an accepted output name to the parameter form: Binary DXF, DOS
+# texts.
+accept_binary_dos() {
+  tm send-keys Enter
+  wait_for "File type : Binary   ASCII"
+  tm send-keys Enter
+  wait_for "Cyrillic for : DOS    WINDOWS"
+  tm send-keys Enter
+  wait_for "F5 - change variable"
+}
+
 # From the output window with the proposed name to the help window of the
 # finished drawing: ASCII DXF, DOS texts, the map form's defaults.
 export_ascii_map() {

@@ -41,12 +41,7 @@ to_form() {
   wait_for "Map export :"
   tm send-keys Enter
   wait_for "Exists ! Enter - replace"
-  tm send-keys Enter
-  wait_for "File type : Binary   ASCII"
-  tm send-keys Enter
-  wait_for "Cyrillic for : DOS    WINDOWS"
-  tm send-keys Enter
-  wait_for "F5 - change variable"
+  accept_binary_dos
 }
 
 program_pid() {

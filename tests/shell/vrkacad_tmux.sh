@@ -15,6 +15,20 @@
 #   quit         in the file list function keys are still read whole (F2,
 #                the arrows), and Esc ends the program promptly (well
 #                within a second: a check that it does not wait on).
+#   fields T     on terminal type T the first key typed replaces a
+#                proposed value (the output name, the number 1 of the
+#                scale), typing stops at a field's end, and the key panel
+#                says what Esc does (xterm-256color, xterm, xterm-mono);
+#   no_color     NO_COLOR=1 on a 256-colour terminal: no colour at all,
+#                the marks in reverse video;
+#   fallback     a terminal type the host lacks that names an xterm-like
+#                terminal runs as xterm-256color, said in one line;
+#   centred      in a 120 x 40 terminal the screen stands in the middle;
+#   suspend      Ctrl-Z under an interactive shell stops the program with
+#                the terminal given back; fg brings the screen back;
+#   start_dir    vrkacad DIR starts in DIR; the command line's answers
+#                (--help, --version, an unknown option, a missing DIR);
+#   contour      a contour map export leaves no isol.tmp behind.
 # Usage: vrkacad_tmux.sh <vrkacad program> <samples directory> [case ...]
 # (all cases when none is named).
 set -u
@@ -51,8 +65,10 @@ start() {
   socket="vrk-shell-$$-$runs"
   if [ "${4:-}" = keep ]; then conf="$work/keep.conf"; else conf=/dev/null; fi
   rm -f "$work/status"
+  # VRK_ENV: more of the environment (NO_COLOR=1); VRK_ARGS: arguments.
   LANG=C.UTF-8 tm new-session -d -x "$1" -y "$2" -e LANG=C.UTF-8 -e LC_ALL= \
-    sh -c 'TERM=$1 "$2"; echo $? > status.new; mv status.new status' sh "$3" "$program" ||
+    sh -c 'TERM=$1 env $3 "$2" $4; echo $? > status.new; mv status.new status' sh "$3" "$program" \
+    "${VRK_ENV:-}" "${VRK_ARGS:-}" ||
     fail "tmux did not start"
 }
 
@@ -250,14 +266,165 @@ case_refused() {
   [ "$(exit_status)" = 1 ] || fail "TERM=dumb: exit status not 1"
   tm capture-pane -p -J -S - | grep -F -q 'The terminal type "dumb" is unknown here or cannot place the cursor' ||
     fail "TERM=dumb: no message"
+  tm capture-pane -p -J -S - | grep -F -q 'set TERM to the type of a terminal that can' ||
+    fail "TERM=dumb: the message does not say which TERM to set"
   tm kill-server
+}
+
+# The text of the pane's row that holds <text>, from column <col> (from 1)
+# for <width> characters.
+pane_cells() {
+  tm capture-pane -p | /usr/bin/python3 -c '
+import sys
+text, col, width = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+for line in sys.stdin.read().split("\n"):
+    if text in line:
+        print(line.ljust(col + width)[col - 1:col - 1 + width]); break
+' "$@"
+}
+
+case_fields() {
+  start 80 25 "$1"
+  wait_for "WALKERB.KRG"
+  wait_for "ESC-exit"
+  tm send-keys Enter
+  wait_for "Output file : WALKERB"
+  wait_for "ESC-back"
+  # The first key replaces the proposed name; typing stops at the field's
+  # end: ".DXF" beside it stays.
+  tm send-keys x
+  wait_for "Output file : x "
+  tm send-keys End ' Карта 0123456789012345678901234567890'
+  sleep 0.3
+  [ "$(pane_cells "Output file :" 41 28)" = "x Карта 0123456789012345.DXF" ] ||
+    fail "$1: the name ran past its field: $(pane_cells "Output file :" 41 28)"
+  accept_binary_dos
+  # 5 typed over the proposed 1 (the cursor in the field's second cell).
+  tm send-keys 5
+  sleep 0.3
+  [ "$(pane_cells "1 mm. of drawing represents" 49 12)" = "5           " ] ||
+    fail "$1: typing 5 over the scale's 1 gave: $(pane_cells "1 mm. of drawing represents" 49 12)"
+  differ "$1 number field" "1 mm. of drawing represents" 0 42 0 -1
+  # Esc cancels the form: nothing is written.
+  tm send-keys Escape
+  wait_for "ESC-exit"
+  ls "$work" | grep -q "DXF" && fail "$1: a cancelled form left a drawing"
+  leave_vrkacad
+  tm kill-server
+}
+
+case_no_color() {
+  VRK_ENV=NO_COLOR=1 start 80 25 xterm-256color
+  wait_for "WALKERB.KRG"
+  differ "no colour bar" "WALKERB.KRG" 0 0 0 -1
+  tm capture-pane -e -p > "$work/pane"
+  /usr/bin/python3 - "$work/pane" <<'PY' || fail "NO_COLOR: colours were sent"
+import re, sys
+codes = []
+for m in re.finditer(r"\x1b\[([0-9;]*)m", open(sys.argv[1], encoding="utf-8").read()):
+    codes += [int(x) for x in m.group(1).split(";") if x]
+colours = [c for c in codes if 30 <= c <= 49 and c not in (39, 49) or 90 <= c <= 107]
+assert not colours, colours
+assert 7 in codes, "no reverse video"
+PY
+  tm send-keys Escape
+  tm kill-server
+}
+
+case_fallback() {
+  term=xterm-kitty
+  infocmp "$term" >/dev/null 2>&1 && term=foot-vrk-unknown
+  start 80 25 "$term" keep
+  wait_for "WALKERB.KRG"
+  tm send-keys Escape
+  [ "$(exit_status)" = 0 ] || fail "$term: exit status not 0"
+  n=$(tm capture-pane -p -J -S - | grep -c "no description of the terminal type \"$term\" here; using xterm-256color")
+  [ "$n" = 1 ] || fail "$term: not told in one line ($n)"
+  tm kill-server
+}
+
+case_centred() {
+  start 120 40 xterm-256color
+  wait_for "VRK 3.0 software package"
+  # Row 4, column 52 of the 80 x 25 screen, 7 rows and 20 columns in.
+  row=$(tm capture-pane -p | grep -n "VRK 3.0 software package" | cut -d: -f1)
+  [ "$row" = 11 ] || fail "centred: the title on row $row, not 11"
+  [ "$(pane_cells "VRK 3.0 software package" 72 24)" = "VRK 3.0 software package" ] ||
+    fail "centred: not at column 72: $(tm capture-pane -p | grep "VRK 3.0")"
+  tm send-keys Escape
+  tm kill-server
+}
+
+case_suspend() {
+  tm kill-server >/dev/null 2>&1
+  runs=$((runs + 1))
+  socket="vrk-shell-$$-$runs"
+  conf=/dev/null
+  shell=$(command -v bash || echo sh)
+  LANG=C.UTF-8 tm new-session -d -x 80 -y 25 -e LANG=C.UTF-8 -e LC_ALL= -e PS1='vrk$ ' \
+    "$shell" --norc -i 2>/dev/null || LANG=C.UTF-8 tm new-session -d -x 80 -y 25 -e PS1='vrk$ ' sh -i ||
+    fail "tmux did not start"
+  wait_for 'vrk$'
+  tm send-keys "TERM=xterm-256color '$program'" Enter
+  wait_for "WALKERB.KRG"
+  tm send-keys C-z
+  wait_for "Stopped"
+  tm capture-pane -p | grep -F -q "WALKERB.KRG" && fail "Ctrl-Z: the terminal was not given back"
+  tm send-keys "fg" Enter
+  wait_for "WALKERB.KRG"
+  wait_for "Select the file"
+  tm send-keys Escape
+  wait_for 'vrk$ '
+  sleep 0.2
+  tm capture-pane -p | grep -F -q "Select the file" && fail "after fg: the program did not end"
+  tm kill-server
+}
+
+case_start_dir() {
+  mkdir -p "$work/other dir"
+  cp "$work/WALKERB.KRG" "$work/other dir/OTHER.KRG"
+  VRK_ARGS="other" start 80 25 xterm-256color
+  # "other" does not exist: status 1 and a line that names it.
+  [ "$(exit_status)" = 1 ] || fail "vrkacad other: exit status not 1"
+  mv "$work/other dir" "$work/other"
+  VRK_ARGS="other" start 80 25 xterm-256color
+  wait_for "OTHER.KRG"
+  tm capture-pane -p | grep -F -q "WALKERB.KRG" && fail "vrkacad other: lists the current directory"
+  tm send-keys Escape
+  [ "$(exit_status)" = 0 ] || fail "vrkacad other: exit status not 0"
+  tm kill-server
+  "$program" --help | grep -F -q "Usage: vrkacad [DIRECTORY]" || fail "--help"
+  "$program" --version | grep -F -q "vrkacad" || fail "--version"
+  "$program" --bogus 2> "$work/err" && fail "--bogus was taken"
+  "$program" --bogus 2>/dev/null
+  [ $? = 2 ] || fail "--bogus: exit status not 2"
+  grep -F -q 'unknown option "--bogus"' "$work/err" || fail "--bogus: no message"
+  "$program" "$work/nothere" 2> "$work/err"
+  [ $? = 1 ] || fail "a missing DIR: exit status not 1"
+  grep -F -q "nothere" "$work/err" || fail "a missing DIR: not named"
+}
+
+case_contour() {
+  cp "$samples/WALKER.KRP" "$work/"
+  start 80 25 xterm-256color
+  wait_for "WALKER.KRP"
+  tm send-keys Enter
+  wait_for "Output file : WALKER "
+  export_ascii_map
+  tm send-keys Escape
+  wait_gone "HELP"
+  leave_vrkacad
+  [ -s WALKER.DXF ] || fail "no WALKER.DXF"
+  [ -e isol.tmp ] && fail "isol.tmp left behind"
+  rm -f WALKER.DXF WALKER.KRP
 }
 
 cp "$samples/WALKERB.KRG" "$samples/WALKER.MDL" "$work/"
 echo "set -g remain-on-exit on" > "$work/keep.conf"
 cd "$work" || exit 1
 [ $# -gt 0 ] || set -- export "colours xterm-256color" "colours xterm" "colours screen" "colours linux" \
-  "colours vt100" "colours xterm-mono" too_small refused quit
+  "colours vt100" "colours xterm-mono" too_small refused quit "fields xterm-256color" "fields xterm" \
+  "fields xterm-mono" no_color fallback centred suspend start_dir contour
 for c in "$@"; do
   echo "--- $c"
   # shellcheck disable=SC2086

@@ -24,6 +24,7 @@
 #include <ostream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vrk::test {
@@ -41,6 +42,8 @@ struct ProgramOptions {
   // the program runs alone.
   std::vector<std::string> strace;
   std::string strace_log = "/dev/null";  // where strace writes the calls it traces
+  // Variables set for the program (TMPDIR), name and value.
+  std::vector<std::pair<std::string, std::string>> environment = {};
 };
 
 // The directory of the built programs: VRK_BIN_DIR, which ctest sets.
@@ -91,6 +94,7 @@ inline ProgramRun run_program(const std::filesystem::path& dir, const std::strin
       std::string value = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
       setenv("ASAN_OPTIONS", value.c_str(), 1);
     }
+    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
     if (options.file_size_limit) {
       rlimit limit{*options.file_size_limit, *options.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);

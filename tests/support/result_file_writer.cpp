@@ -164,6 +164,36 @@ std::vector<ResultRecord> profile_records(const std::vector<float>& values, int 
   return out;
 }
 
+std::vector<NamedResult> far_out_results() {
+  auto map_records = [](const ResultHeader& h) {
+    std::vector<ResultRecord> records;
+    for (int row = 1; row <= h.nrows; ++row)
+      for (int col = 1; col <= h.ncols; ++col)
+        records.push_back(record_at(col, row, 100.0f * static_cast<float>((col + row) % 10) + 50.0f));
+    return records;
+  };
+  ResultHeader block = sample_result_header(ResultForm::block_result);
+  block.ncols = block.nrows = 40;
+  block.col_step = block.row_step = 100;
+  block.origin_x = -5.0e9f;
+  ResultHeader point = sample_result_header(ResultForm::point_result);
+  point.ncols = point.nrows = 40;
+  point.col_step = point.row_step = 100;
+  point.grid_width = point.grid_height = 3900;
+  point.origin_y = -1.0e10f;
+  ResultHeader fuzzed = sample_result_header(ResultForm::block_result);
+  const std::uint8_t area[] = {'T', 'e', 's', 't', 0, 'a', 'r', 'e', 'a'};
+  fuzzed.area_name.assign(area, sizeof area);
+  fuzzed.second_present = 0;
+  fuzzed.ncols = 3;
+  fuzzed.nrows = 1;
+  fuzzed.col_step = fuzzed.row_step = 100;
+  fuzzed.origin_x = fuzzed.origin_y = -4.1e9f;
+  return {{"FARB.KRG", "a 40 x 40 block map at origin_x -5e9", result_file_bytes(block, map_records(block))},
+          {"FARP.KRP", "a 40 x 40 point map at origin_y -1e10", result_file_bytes(point, map_records(point))},
+          {"FUZZ.KRG", "the fuzzers' 554-byte result", result_file_bytes(fuzzed, map_records(fuzzed))}};
+}
+
 std::string sample_file(const std::string& name) {
   const char* source = std::getenv("VRK_SOURCE_DIR");
   return std::string(source != nullptr ? source : ".") + "/samples/demo/" + name;

@@ -61,6 +61,21 @@ void write_result_file(const std::string& path, const ResultHeader& header,
 std::vector<ResultRecord> profile_records(const std::vector<float>& values, int variable_choice,
                                           const std::vector<std::int8_t>& flags = {});
 
+// The results whose sheets drew grid lines without end while a drawing
+// position plus a grid step could be the same single-precision position:
+// sound headers far out at one unit per mm.  Each is refused as "Drawing
+// too large !" with no file.
+struct NamedResult {
+  const char* name;
+  const char* what;
+  std::vector<std::uint8_t> bytes;
+};
+// A 40 x 40 block map at origin_x -5e9; a 40 x 40 point map at origin_y
+// -1e10; and the 554-byte block result of the fuzzers: an area name with a
+// zero byte, the first variable alone (14-byte records), a 3 x 1 grid of
+// steps 100 at (-4.1e9, -4.1e9).
+std::vector<NamedResult> far_out_results();
+
 // The path of a file of the bundled sample data (samples/demo: the Walker
 // Lake results and their model data file).
 std::string sample_file(const std::string& name);
