@@ -163,6 +163,8 @@ int export_drawing(const BatchOptions& options, const std::string& result, const
     gis.profile = prepared.answers.profile;
     gis.settings = prepared.settings;
     gis.scratch_directory = request.scratch_directory;
+    DrawingFileReport watcher(report);
+    gis.watcher = &watcher;
     GisReport written;
     if (failed(files.change_directory(home))) {
       written.cause = "cannot enter the directory of the result";
@@ -173,7 +175,6 @@ int export_drawing(const BatchOptions& options, const std::string& result, const
     if (failed(written.status)) return fail(written.cause);
     report.send('L', written.layers);
     report.send('D', std::to_string(written.size));
-    report.send('R', std::vector<std::string>{});
     return 0;
   }
   bool kept = false;
@@ -321,7 +322,16 @@ void look_at_drawing(Job& job) {
     if (job.size.empty() && is_temporary(job.target, st)) job.size = std::to_string(st.st_size);
     return;
   }
-  if (is_temporary(job.temporary, st) && ::unlink(job.temporary.c_str()) != 0 && errno != ENOENT)
+  if (!is_temporary(job.temporary, st)) return;
+  // The layers of a GIS are made in a temporary directory of their own.
+  if (S_ISDIR(st.st_mode)) {
+    std::error_code ec;
+    fs::remove_all(job.temporary, ec);
+    if (ec)
+      job.leftovers.push_back("the unfinished output " + job.temporary + " could not be removed: " + ec.message());
+    return;
+  }
+  if (::unlink(job.temporary.c_str()) != 0 && errno != ENOENT)
     job.leftovers.push_back("the unfinished drawing " + job.temporary + " could not be removed: " +
                             std::strerror(errno));
 }

@@ -149,6 +149,7 @@ GisReport export_gis(FileSystem& files, const GisRequest& request) {
   }
   GisOutput out;
   Status s = out.open(request.format, request.output_path, request.srs);
+  if (!failed(s) && request.watcher != nullptr) request.watcher->temporary_made(out.scratch(), request.output_path);
   if (!failed(s)) {
     LayerJob job{files, h, header, request, out, report};
     if (request.format == GisFormat::gtiff) {
@@ -173,6 +174,7 @@ GisReport export_gis(FileSystem& files, const GisRequest& request) {
   (void)files.close(h);
   if (!failed(s)) s = out.commit();
   if (failed(s)) return fail(out.cause().empty() ? "not written" : out.cause());
+  if (request.watcher != nullptr) request.watcher->in_place();
   report.status = Status::ok;
   report.size = out.size();
   return report;

@@ -26,6 +26,7 @@
 
 #include "base/file_system.h"
 #include "drawing/drawing_settings.h"
+#include "drawing/export_file.h"
 #include "drawing/map_parameters.h"
 #include "gis/gis_output.h"
 #include "profile/profile_parameters.h"
@@ -45,6 +46,9 @@ struct GisRequest {
   DrawingSettings settings;
   // Where the contour tracer keeps its point file; empty: beside the output.
   std::string scratch_directory;
+  // Told of the temporary directory beside the output, in which the files
+  // are made, and of the moment the output holds its name; or null.
+  DrawingFileWatcher* watcher = nullptr;
 };
 
 struct GisReport {

@@ -290,6 +290,32 @@ TEST(VrkexportSignals, AChildKilledIsToldAndLeavesNothing) {
       });
 }
 
+// The same for the layers of a GIS: the child killed while it traces
+// leaves neither the output nor the temporary directory its layers were
+// made in; an earlier output stays.
+TEST(VrkexportSignals, AChildKilledWhileItWritesLayersLeavesNothing) {
+  catch_running(
+      [](const ScratchDir& dir) {
+        write_slow_result(dir, "B.KRP");
+        dir.write("B.gpkg", kEarlier);
+      },
+      {"-j", "1", "--format", "gpkg", "--density", "7", "B.KRP"},
+      [](const StartedRun& run) { return run.tracing("isol.tmp") == 1; },
+      [](const ScratchDir& dir, StartedRun& run) {
+        const std::vector<pid_t> children = run.children();
+        ASSERT_EQ(children.size(), 1u);
+        kill(children[0], SIGKILL);
+        const int status = run.reap();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        const std::string err = run.err();
+        EXPECT_EQ(count_lines(err, not_written_line("B.KRP", regex_quoted("the export was ended by signal 9 (Killed)"))),
+                  1)
+            << err;
+        EXPECT_EQ(dir.read("B.gpkg"), kEarlier);
+        expect_nothing_left(dir);
+      });
+}
+
 // A scratch home given relative to the current directory holds the
 // scratch directories although each child works from its result's
 // directory, and keeps nothing of them.
