@@ -263,11 +263,19 @@ Status GisOutput::open(GisFormat format, const std::string& path, const std::str
   }
   if (GDALGetDriverByName(driver_name(format)) == nullptr)
     return fail(std::string("GDAL has no driver ") + driver_name(format));
-  fs::path place = fs::path(path).parent_path();
+  // An output named by a symbolic link is written where the link leads,
+  // as a drawing is; a link that leads nowhere is refused.
+  std::error_code ec;
+  if (fs::is_symlink(path, ec)) {
+    const fs::path target = fs::canonical(path, ec);
+    if (ec) return fail(path + " is a symbolic link that leads nowhere");
+    path_ = target.string();
+  }
+  fs::path place = fs::path(path_).parent_path();
   if (place.empty()) place = ".";
   std::string pattern = (place / "vrkXXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr)
-    return fail("no temporary directory can be made beside " + path);
+    return fail("no temporary directory can be made beside " + path_ + ": " + std::strerror(errno));
   scratch_ = pattern;
   if (format == GisFormat::gpkg || format == GisFormat::shp) {
     const std::string name = format == GisFormat::gpkg ? scratch_ + "/layers.gpkg" : scratch_;

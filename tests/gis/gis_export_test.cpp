@@ -508,6 +508,21 @@ TEST_F(BlockMap, AFailedExportLeavesNothingAndKeepsTheEarlierOutput) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"BLK.KRG", "BLK.gpkg", "TEST.MDL"})) << "no temporary left";
 }
 
+TEST_F(BlockMap, AnOutputNamedByALinkIsWrittenWhereTheLinkLeads) {
+  fs::create_directory(dir.path() / "real");
+  dir.write("real/blk.gpkg", {'o', 'l', 'd'});
+  fs::create_symlink("real/blk.gpkg", dir.path() / "link.gpkg");
+  fs::create_symlink("nowhere.gpkg", dir.path() / "dangling.gpkg");
+  const ProgramRun r = vrkexport(dir.path(), {"--format", "gpkg", "-o", "link.gpkg", "BLK.KRG"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.gpkg"));
+  EXPECT_EQ(read_gis_layer(dir.file("real/blk.gpkg"), "cells").features.size(), 23u);
+  const ProgramRun refused = vrkexport(dir.path(), {"--format", "gpkg", "-o", "dangling.gpkg", "BLK.KRG"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("dangling.gpkg is a symbolic link that leads nowhere"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "nowhere.gpkg"));
+}
+
 TEST(ProfileLayers, StationsCarryTheRecordsValues) {
   ScratchDir dir;
   ResultHeader h = sample_result_header(ResultForm::block_result);
