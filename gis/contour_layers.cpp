@@ -12,6 +12,7 @@
 
 #include <pthread.h>
 
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -67,8 +68,15 @@ class ContourFeatures final : public ContourLines {
     return contours_.line(points_.data(), points_.points(), values);
   }
   Status label(const ContourLevel& level, std::string_view text, const LabelGeometry& at) override {
-    // The drawing centres the text on its second point.
-    const GisValue values[] = {GisValue::of(text), GisValue::of_real(decimal_value(at.rotation)),
+    // The drawing centres the text on its second point.  A section drawn
+    // higher than wide turns its labels on the sheet; in the model the
+    // label runs along the same stretch.
+    double angle = decimal_value(at.rotation);
+    if (place_.x_scale != place_.y_scale) {
+      const double t = at.rotation * (3.14159265358979323846 / 180);
+      angle = std::atan2(std::sin(t) * place_.y_scale, std::cos(t) * place_.x_scale) * (180 / 3.14159265358979323846);
+    }
+    const GisValue values[] = {GisValue::of(text), GisValue::of_real(angle),
                                GisValue::of_real(decimal_value(level.value))};
     ++labels;
     return labels_.point(place_.x(at.x2), place_.y(at.y2), values);

@@ -391,6 +391,7 @@ Status GisOutput::commit() {
   if (!gis_format_is_directory(format_)) {
     const std::string made = format_ == GisFormat::gpkg ? scratch_ + "/layers.gpkg" : raster_file_;
     if (made.empty()) return fail("nothing was made for " + path_);
+    size_ = size_of(made);
     fs::rename(made, path_, ec);
     if (ec) return fail("cannot be given the name " + path_ + ": " + ec.message());
   } else {
@@ -400,14 +401,15 @@ Status GisOutput::commit() {
       return fail(path_ + " exists and is not a directory");
     fs::create_directory(path_, ec);
     if (ec) return fail("the directory " + path_ + " cannot be made: " + ec.message());
+    size_ = 0;
     for (const auto& e : fs::directory_iterator(scratch_, ec)) {
       std::error_code moved;
+      size_ += size_of(e.path());
       fs::rename(e.path(), fs::path(path_) / e.path().filename(), moved);
       if (moved) return fail("cannot be placed in " + path_ + ": " + moved.message());
     }
   }
   committed_ = true;
-  size_ = size_of(path_);
   remove_scratch();
   return Status::ok;
 }

@@ -395,6 +395,28 @@ TEST(PointCrossSection, LayersStandInTheSectionsPlane) {
     EXPECT_LE(all.MaxY, 1295) << layer;
     EXPECT_GT(all.MaxX - all.MinX, 200) << layer;
   }
+  // Drawn twice as high as wide, a label turns on the sheet; in the plane
+  // it keeps the direction of its stretch.
+  ASSERT_EQ(vrkexport(dir.path(), {"--variable", "1", "--vert-units-per-mm", "0.5", "-o", "sec.dxf", "SEC.KRP"}).status, 0);
+  ASSERT_EQ(vrkexport(dir.path(), {"--variable", "1", "--vert-units-per-mm", "0.5", "--format", "gpkg", "-o", "high.gpkg",
+                                   "SEC.KRP"})
+                .status,
+            0);
+  const DxfDecoded dxf = decode_dxf(dir.read("sec.dxf"));
+  ASSERT_TRUE(dxf.ok) << dxf.error;
+  const std::vector<DxfEntity> texts = select(dxf_entities(dxf.groups), "TEXT", "ISON");
+  const GisLayerRead labels = read_gis_layer(dir.file("high.gpkg"), "labels");
+  ASSERT_TRUE(labels.ok) << labels.error;
+  ASSERT_GT(texts.size(), 0u);
+  ASSERT_EQ(labels.features.size(), texts.size());
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    const double r = texts[k].real(50) * M_PI / 180;
+    EXPECT_NEAR(labels.features[k].number("angle"), std::atan2(std::sin(r) * 0.5, std::cos(r)) * 180 / M_PI, 1e-3);
+    const auto* at = dynamic_cast<const OGRPoint*>(labels.features[k].geometry.get());
+    ASSERT_NE(at, nullptr);
+    EXPECT_NEAR(at->getX(), texts[k].real(11), 1e-3);
+    EXPECT_NEAR(at->getY(), texts[k].real(21) * 0.5, 1e-3);
+  }
   const RasterRead t = read_raster(dir.file("SEC.tif"));
   ASSERT_TRUE(t.ok);
   EXPECT_EQ(t.geotransform[0], -10);
