@@ -179,6 +179,31 @@ TEST_F(PointMap, ContoursAreTheDrawingsToTheVertexInModelUnits) {
   EXPECT_TRUE(main_levels.count(500)) << "no contour at 500";
 }
 
+// The labels of `drawing` (a DXF file of `dir`) against the layer of
+// `layers`: as many, each at the middle of its TEXT (up the axis at
+// `y_scale` model units per mm of drawing), with its text and level, and
+// the TEXT's rotation in the model's plane.
+void expect_drawn_labels(const ScratchDir& dir, const std::string& drawing, const std::string& layers, double y_scale) {
+  const DxfDecoded dxf = decode_dxf(dir.read(drawing));
+  ASSERT_TRUE(dxf.ok) << dxf.error;
+  const std::vector<DxfEntity> texts = select(dxf_entities(dxf.groups), "TEXT", "ISON");
+  const GisLayerRead labels = read_gis_layer(dir.file(layers), "labels");
+  ASSERT_TRUE(labels.ok) << labels.error;
+  ASSERT_GT(texts.size(), 3u);
+  ASSERT_EQ(labels.features.size(), texts.size());
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    const GisFeatureRead& f = labels.features[k];
+    const auto* at = dynamic_cast<const OGRPoint*>(f.geometry.get());
+    ASSERT_NE(at, nullptr);
+    EXPECT_NEAR(at->getX(), texts[k].real(11), 1e-3);
+    EXPECT_NEAR(at->getY(), texts[k].real(21) * y_scale, 1e-3);
+    EXPECT_EQ(f.text("text"), texts[k].text(1));
+    EXPECT_EQ(f.number("level"), std::stod(texts[k].text(1)));
+    const double r = texts[k].real(50) * M_PI / 180;
+    EXPECT_NEAR(f.number("angle"), std::atan2(std::sin(r) * y_scale, std::cos(r)) * 180 / M_PI, 1e-3);
+  }
+}
+
 TEST(PointMapNearItsOrigin, LabelsStandWhereTheDrawingCentresThem) {
   // At one model unit per mm the cells are 10 mm: long enough contours for
   // labels.
@@ -189,23 +214,7 @@ TEST(PointMapNearItsOrigin, LabelsStandWhereTheDrawingCentresThem) {
   write_result_file(dir.file("MAP.KRP"), h, point_records(h));
   ASSERT_EQ(vrkexport(dir.path(), {"-o", "map.dxf", "MAP.KRP"}).status, 0);
   ASSERT_EQ(vrkexport(dir.path(), {"--format", "gpkg", "MAP.KRP"}).status, 0);
-  const DxfDecoded dxf = decode_dxf(dir.read("map.dxf"));
-  ASSERT_TRUE(dxf.ok) << dxf.error;
-  const std::vector<DxfEntity> texts = select(dxf_entities(dxf.groups), "TEXT", "ISON");
-  const GisLayerRead labels = read_gis_layer(dir.file("MAP.gpkg"), "labels");
-  ASSERT_TRUE(labels.ok) << labels.error;
-  ASSERT_GT(texts.size(), 3u);
-  ASSERT_EQ(labels.features.size(), texts.size());
-  for (std::size_t k = 0; k < texts.size(); ++k) {
-    const GisFeatureRead& f = labels.features[k];
-    const auto* at = dynamic_cast<const OGRPoint*>(f.geometry.get());
-    ASSERT_NE(at, nullptr);
-    EXPECT_NEAR(at->getX(), texts[k].real(11), 1e-3);
-    EXPECT_NEAR(at->getY(), texts[k].real(21), 1e-3);
-    EXPECT_EQ(f.text("text"), texts[k].text(1));
-    EXPECT_EQ(f.number("level"), std::stod(texts[k].text(1)));
-    EXPECT_NEAR(f.number("angle"), texts[k].real(50), 1e-3);
-  }
+  expect_drawn_labels(dir, "map.dxf", "MAP.gpkg", 1);
 }
 
 TEST_F(PointMap, DataPointsCarryEveryVariableOfTheModel) {
@@ -402,21 +411,7 @@ TEST(PointCrossSection, LayersStandInTheSectionsPlane) {
                                    "SEC.KRP"})
                 .status,
             0);
-  const DxfDecoded dxf = decode_dxf(dir.read("sec.dxf"));
-  ASSERT_TRUE(dxf.ok) << dxf.error;
-  const std::vector<DxfEntity> texts = select(dxf_entities(dxf.groups), "TEXT", "ISON");
-  const GisLayerRead labels = read_gis_layer(dir.file("high.gpkg"), "labels");
-  ASSERT_TRUE(labels.ok) << labels.error;
-  ASSERT_GT(texts.size(), 0u);
-  ASSERT_EQ(labels.features.size(), texts.size());
-  for (std::size_t k = 0; k < texts.size(); ++k) {
-    const double r = texts[k].real(50) * M_PI / 180;
-    EXPECT_NEAR(labels.features[k].number("angle"), std::atan2(std::sin(r) * 0.5, std::cos(r)) * 180 / M_PI, 1e-3);
-    const auto* at = dynamic_cast<const OGRPoint*>(labels.features[k].geometry.get());
-    ASSERT_NE(at, nullptr);
-    EXPECT_NEAR(at->getX(), texts[k].real(11), 1e-3);
-    EXPECT_NEAR(at->getY(), texts[k].real(21) * 0.5, 1e-3);
-  }
+  expect_drawn_labels(dir, "sec.dxf", "high.gpkg", 0.5);
   const RasterRead t = read_raster(dir.file("SEC.tif"));
   ASSERT_TRUE(t.ok);
   EXPECT_EQ(t.geotransform[0], -10);
