@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +17,102 @@
 namespace vrk {
 namespace {
 
-std::string to_path(std::string_view name) { return std::string(name.empty() ? "." : name); }
+// A name as the kernel walks it: the directory it stands in and the rest,
+// short enough for one call.  A name the system takes in one call stays
+// whole, beside the current directory; a longer one is walked a run of
+// whole components at a time (each shorter than PATH_MAX) from the current
+// or the root directory, so that every link and ".." on the way is
+// resolved where the kernel resolves it.
+class Beside {
+ public:
+  Beside() = default;
+  Beside(const Beside&) = delete;
+  Beside& operator=(const Beside&) = delete;
+  ~Beside() {
+    if (dir_ >= 0) ::close(dir_);
+  }
+  // False, errno set, when the way to the name's directory is closed.
+  bool walk(std::string_view name);
+  int dir() const { return dir_ >= 0 ? dir_ : AT_FDCWD; }
+  const char* name() const { return rest_.c_str(); }
+
+ private:
+  int dir_ = -1;
+  std::string rest_;
+};
+
+bool Beside::walk(std::string_view name) {
+  rest_.assign(name.empty() ? std::string_view(".") : name);
+  if (rest_.size() < PATH_MAX) return true;
+  std::size_t at = 0;
+  if (rest_.front() == '/') {
+    dir_ = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir_ < 0) return false;
+    at = 1;
+  }
+  while (rest_.size() - at >= PATH_MAX) {
+    const std::size_t end = rest_.rfind('/', at + PATH_MAX - 2);
+    if (end == std::string::npos || end < at) {
+      errno = ENAMETOOLONG;  // one component longer than any name
+      return false;
+    }
+    if (end > at) {
+      const std::string piece = rest_.substr(at, end - at);
+      const int next = ::openat(dir(), piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (next < 0) return false;
+      if (dir_ >= 0) ::close(dir_);
+      dir_ = next;
+    }
+    at = end + 1;
+  }
+  rest_.erase(0, at);
+  if (rest_.empty()) rest_ = ".";
+  return true;
+}
+
+// A directory opened (as `flags` asks) wherever its name leads.
+int open_directory(std::string_view name, int flags) {
+  Beside b;
+  if (!b.walk(name)) return -1;
+  return ::openat(b.dir(), b.name(), flags | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The target of the link `name` beside `dir`, of any length: the size lstat
+// gave (`expected`) may be 0 (the links of /proc) or change meanwhile, so
+// the buffer grows until the whole target fits.  False, errno set, when it
+// cannot be read.
+bool read_link(int dir, const char* name, std::size_t expected, std::string& target) {
+  for (std::size_t size = std::max<std::size_t>(expected + 1, 256);; size *= 2) {
+    if (size > (std::size_t{1} << 24)) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    target.resize(size);
+    const ssize_t n = readlinkat(dir, name, target.data(), size);
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) < size) {
+      target.resize(static_cast<std::size_t>(n));
+      return true;
+    }
+  }
+}
+
+// The letters of a unique name: from the kernel's random source, or, where
+// it gives none, from the process, the clock and a count.
+void unique_letters(char* out, std::size_t n) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<unsigned> count{0};
+  unsigned char bytes[16] = {};
+  if (getrandom(bytes, n, GRND_NONBLOCK) != static_cast<ssize_t>(n)) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(getpid()) << 32) ^
+                        (static_cast<std::uint64_t>(count.fetch_add(1)) * 0x9E3779B97F4A7C15ull);
+    for (std::size_t i = 0; i < n; ++i, mix = mix * 6364136223846793005ull + 1442695040888963407ull)
+      bytes[i] = static_cast<unsigned char>(mix >> 56);
+  }
+  for (std::size_t i = 0; i < n; ++i) out[i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+}
 
 }  // namespace
 
@@ -49,14 +146,17 @@ Status PosixFileSystem::open(std::string_view name, OpenMode mode, FileHandle& h
     case OpenMode::create_new: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     case OpenMode::scratch: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
   }
-  std::string path(name);
+  Beside b;
+  if (!b.walk(name)) return fail();
   if (mode == OpenMode::scratch) {
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(path.c_str()) != 0) return fail();
+    if (fstatat(b.dir(), b.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode) &&
+        ::unlinkat(b.dir(), b.name(), 0) != 0)
+      return fail();
   }
   int fd;
   do {
-    fd = ::open(path.c_str(), flags, 0666);
+    fd = ::openat(b.dir(), b.name(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fail();
   // A file this call made (created exclusively) goes again when the open
@@ -64,7 +164,7 @@ Status PosixFileSystem::open(std::string_view name, OpenMode mode, FileHandle& h
   const bool made = (flags & O_EXCL) != 0;
   auto give_up = [&](Status status) {
     ::close(fd);
-    if (made) ::unlink(path.c_str());
+    if (made) ::unlinkat(b.dir(), b.name(), 0);
     return status;
   };
   struct stat st;
@@ -134,64 +234,84 @@ Status PosixFileSystem::close(FileHandle handle) {
 }
 
 Status PosixFileSystem::remove(std::string_view name) {
-  return ::unlink(std::string(name).c_str()) != 0 ? fail() : Status::ok;
+  Beside b;
+  return !b.walk(name) || ::unlinkat(b.dir(), b.name(), 0) != 0 ? fail() : Status::ok;
 }
 
 Status PosixFileSystem::rename(std::string_view from, std::string_view to) {
   // link + unlink instead of rename(2): rename would silently replace `to`.
-  std::string a(from), b(to);
-  if (::link(a.c_str(), b.c_str()) != 0) {
+  Beside a, b;
+  if (!a.walk(from) || !b.walk(to)) return fail();
+  if (::linkat(a.dir(), a.name(), b.dir(), b.name(), 0) != 0) {
     if (errno == EEXIST) return fail();
     // File systems without hard links: fall back to a checked rename.
     struct stat st;
-    if (lstat(b.c_str(), &st) == 0) return fail("File exists");
-    return ::rename(a.c_str(), b.c_str()) != 0 ? fail() : Status::ok;
+    if (fstatat(b.dir(), b.name(), &st, AT_SYMLINK_NOFOLLOW) == 0) return fail("File exists");
+    return ::renameat(a.dir(), a.name(), b.dir(), b.name()) != 0 ? fail() : Status::ok;
   }
-  if (::unlink(a.c_str()) != 0) {
+  if (::unlinkat(a.dir(), a.name(), 0) != 0) {
     const Status status = fail();
-    ::unlink(b.c_str());
+    ::unlinkat(b.dir(), b.name(), 0);
     return status;
   }
   return Status::ok;
 }
 
 Status PosixFileSystem::link(std::string_view existing, std::string_view new_name) {
-  return ::link(std::string(existing).c_str(), std::string(new_name).c_str()) != 0 ? fail() : Status::ok;
+  Beside a, b;
+  if (!a.walk(existing) || !b.walk(new_name)) return fail();
+  return ::linkat(a.dir(), a.name(), b.dir(), b.name(), 0) != 0 ? fail() : Status::ok;
 }
 
 Status PosixFileSystem::replace(std::string_view from, std::string_view to) {
-  return ::rename(std::string(from).c_str(), std::string(to).c_str()) != 0 ? fail() : Status::ok;
+  Beside a, b;
+  if (!a.walk(from) || !b.walk(to)) return fail();
+  return ::renameat(a.dir(), a.name(), b.dir(), b.name()) != 0 ? fail() : Status::ok;
 }
 
 bool PosixFileSystem::exists(std::string_view name) {
+  Beside b;
   struct stat st;
-  return lstat(std::string(name).c_str(), &st) == 0;
+  return b.walk(name) && fstatat(b.dir(), b.name(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 Status PosixFileSystem::create_unique(std::string_view directory, std::string& name, FileHandle& handle) {
-  std::string pattern = directory.empty() ? std::string() : std::string(directory);
-  if (!pattern.empty() && pattern.back() != '/') pattern += '/';
-  pattern += "vrkXXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  int fd = mkostemp(buf.data(), O_CLOEXEC);
-  if (fd < 0) return fail();
-  // mkostemp makes the file private (0600); a unique file becomes a program's
-  // output under its final name (dumpset, upconv), so it gets the mode of
-  // any created file instead.
-  mode_t mask = umask(0);
-  umask(mask);
-  (void)fchmod(fd, 0666 & ~mask);
-  name.assign(buf.data());
+  const int dir = open_directory(directory, O_PATH);
+  if (dir < 0) return fail();
+  // A unique file becomes a program's output under its final name, so it
+  // gets the mode of any created file (0666 less the umask).
+  char leaf[] = "vrkXXXXXX";
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    unique_letters(leaf + 3, 6);
+    do {
+      fd = ::openat(dir, leaf, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    const Status status = fail();
+    ::close(dir);
+    return status;
+  }
+  ::close(dir);
+  name.assign(directory);
+  if (!name.empty() && name.back() != '/') name += '/';
+  name += leaf;
   handle.id = fd;
   return Status::ok;
 }
 
 Status PosixFileSystem::list_files(std::string_view directory, std::vector<std::string>& names) {
   names.clear();
-  std::string dir = to_path(directory);
-  DIR* d = opendir(dir.c_str());
-  if (!d) return fail();
+  const int fd = open_directory(directory, O_RDONLY);
+  if (fd < 0) return fail();
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    const Status status = fail();
+    ::close(fd);
+    return status;
+  }
   for (;;) {
     // A read error of the directory must not pass for its end: a file not
     // listed is taken for a missing one.
@@ -207,8 +327,7 @@ Status PosixFileSystem::list_files(std::string_view directory, std::vector<std::
     }
     if (e->d_name[0] == '.') continue;
     struct stat st;
-    std::string full = dir + "/" + e->d_name;
-    if (stat(full.c_str(), &st) != 0) {
+    if (fstatat(dirfd(d), e->d_name, &st, 0) != 0) {
       // A name that leads nowhere (a dangling link, a loop, a name removed
       // meanwhile) or may not be looked at is no file to list; any other
       // failure to look is one of the listing.
@@ -226,13 +345,19 @@ Status PosixFileSystem::list_files(std::string_view directory, std::vector<std::
 }
 
 Status PosixFileSystem::change_directory(std::string_view path) {
-  return chdir(std::string(path).c_str()) != 0 ? fail() : Status::ok;
+  const int dir = open_directory(path, O_PATH);
+  if (dir < 0) return fail();
+  const Status status = fchdir(dir) != 0 ? fail() : Status::ok;
+  ::close(dir);
+  return status;
 }
 
 Status PosixFileSystem::current_directory(std::string& path) {
-  char buf[PATH_MAX];
-  if (!getcwd(buf, sizeof buf)) return fail();
+  // Of any length: the system allocates the text.
+  char* buf = getcwd(nullptr, 0);
+  if (!buf) return fail();
   path.assign(buf);
+  std::free(buf);
   return Status::ok;
 }
 
@@ -268,8 +393,7 @@ std::uint64_t PosixFileSystem::cache_takes() const {
 }
 
 Status PosixFileSystem::sync_directory(std::string_view directory) {
-  std::string dir = to_path(directory);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = open_directory(directory, O_RDONLY);
   if (fd < 0) return fail();
   int r;
   do {
@@ -285,8 +409,9 @@ Status PosixFileSystem::sync_directory(std::string_view directory) {
 Status PosixFileSystem::resolve(std::string_view name, std::string& path) {
   std::string at(name);
   for (int depth = 0; depth < 40; ++depth) {
+    Beside b;
     struct stat st;
-    if (lstat(at.c_str(), &st) != 0) {
+    if (!b.walk(at) || fstatat(b.dir(), b.name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) return fail();
       // A name that does not exist is where a new file goes; a link that
       // leads nowhere is not.
@@ -298,11 +423,9 @@ Status PosixFileSystem::resolve(std::string_view name, std::string& path) {
       path = at;
       return Status::ok;
     }
-    std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
-    ssize_t n = readlink(at.c_str(), buf.data(), buf.size());
-    if (n < 0) return fail();
-    if (static_cast<std::size_t>(n) >= buf.size()) return fail("File name too long");
-    std::string target(buf.data(), static_cast<std::size_t>(n));
+    std::string target;
+    if (!read_link(b.dir(), b.name(), static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0), target))
+      return fail();
     if (target.empty()) return fail("Dangling symbolic link");
     auto slash = at.rfind('/');
     at = target.front() == '/' || slash == std::string::npos ? target : at.substr(0, slash + 1) + target;
@@ -310,18 +433,26 @@ Status PosixFileSystem::resolve(std::string_view name, std::string& path) {
   return fail("Too many levels of symbolic links");
 }
 
-Status PosixFileSystem::same_file(std::string_view a, std::string_view b, bool& same) {
-  same = false;
-  struct stat sa, sb;
-  if (stat(std::string(a).c_str(), &sa) != 0 || stat(std::string(b).c_str(), &sb) != 0) return fail();
-  same = sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+Status PosixFileSystem::identity(std::string_view name, FileIdentity& id) {
+  Beside b;
+  struct stat st;
+  if (!b.walk(name) || fstatat(b.dir(), b.name(), &st, 0) != 0) return fail();
+  id = FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   return Status::ok;
 }
 
-Status PosixFileSystem::copy_mode(std::string_view from, std::string_view to) {
-  struct stat st;
-  if (stat(std::string(from).c_str(), &st) != 0) return fail();
-  return chmod(std::string(to).c_str(), st.st_mode & 07777) != 0 ? fail() : Status::ok;
+Status PosixFileSystem::copy_mode(std::string_view from, FileHandle to) {
+  Beside b;
+  struct stat was, now;
+  if (!b.walk(from) || fstatat(b.dir(), b.name(), &was, 0) != 0 || fstat(to.id, &now) != 0) return fail();
+  // The owner first: giving a file away takes its set-user and set-group
+  // bits, which the mode then gives back.  Root may give any owner; an
+  // ordinary user the group alone, where he is one of it, or nothing.
+  if ((was.st_uid != now.st_uid || was.st_gid != now.st_gid) && fchown(to.id, was.st_uid, was.st_gid) != 0) {
+    if (geteuid() == 0) return fail();
+    (void)fchown(to.id, static_cast<uid_t>(-1), was.st_gid);
+  }
+  return fchmod(to.id, was.st_mode & 07777) != 0 ? fail() : Status::ok;
 }
 
 Status read_exact(FileSystem& files, FileHandle handle, void* buffer, std::size_t n) {
@@ -331,11 +462,8 @@ Status read_exact(FileSystem& files, FileHandle handle, void* buffer, std::size_
 }
 
 Status executable_directory(std::string& path) {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return Status::failed;
-  buf[n] = '\0';
-  std::string full(buf);
+  std::string full;
+  if (!read_link(AT_FDCWD, "/proc/self/exe", 0, full) || full.empty()) return Status::failed;
   auto slash = full.rfind('/');
   path = slash == std::string::npos ? std::string(".") : full.substr(0, slash == 0 ? 1 : slash);
   return Status::ok;

@@ -20,6 +20,10 @@ struct FileHandle {
   bool is_open() const { return id >= 0; }
 };
 
+// Names and paths may be of any length the kernel can walk: a path longer
+// than the system takes in one call is walked a directory at a time, so
+// that links and ".." are resolved as the kernel resolves them.
+//
 // Every mode opens regular files only: a FIFO, a device or a directory is
 // refused at once (opened without blocking and checked), so that no name in
 // a directory can make a program wait or write into a device.
@@ -60,7 +64,16 @@ enum class FileOp {
   sync_directory,
   resolve,
   copy_mode,
-  same_file,
+  identity,
+};
+
+// Which file a name leads to, as the kernel knows it: its device and file
+// number.  Two names of one file, by links or by "..", have one identity.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+  friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
 };
 
 class FileSystem {
@@ -132,13 +145,17 @@ class FileSystem {
   // directory).  Fails for a dangling link or a loop of links, so that no
   // file is created where a link points.
   [[nodiscard]] virtual Status resolve(std::string_view name, std::string& path) = 0;
-  // Whether both names lead to one file (the same device and file number).
-  // Fails when either cannot be looked at, so that a failing look is never
-  // taken for two files.
-  [[nodiscard]] virtual Status same_file(std::string_view a, std::string_view b, bool& same) = 0;
-  // Gives the file `to` the permissions of the file `from`, so that a file
-  // written anew in place of another keeps who may read and write it.
-  [[nodiscard]] virtual Status copy_mode(std::string_view from, std::string_view to) = 0;
+  // The identity of the file (or directory) `name` leads to, its links
+  // followed.  Fails when it cannot be looked at (a name that does not
+  // exist among them), so that a failing look is never taken for a file.
+  [[nodiscard]] virtual Status identity(std::string_view name, FileIdentity& id) = 0;
+  // Gives the file open as `to` the permissions of the file `from`, and its
+  // owner and group where the system lets this program give them (as root,
+  // or as the owner of both), so that a file written anew in place of
+  // another keeps who may read and write it.  Fails when `from` cannot be
+  // looked at or the permissions cannot be given; an owner or group the
+  // system does not let an ordinary user give is left as it is.
+  [[nodiscard]] virtual Status copy_mode(std::string_view from, FileHandle to) = 0;
   // The cause of the last failed operation in plain words ("No such file or
   // directory", "Not a regular file"); empty when nothing is known.
   virtual std::string error_text() const { return {}; }
@@ -176,8 +193,8 @@ class PosixFileSystem final : public FileSystem {
   // it on its own (the kernel's default), and makes writers wait soon after.
   std::uint64_t cache_takes() const override;
   Status resolve(std::string_view name, std::string& path) override;
-  Status same_file(std::string_view a, std::string_view b, bool& same) override;
-  Status copy_mode(std::string_view from, std::string_view to) override;
+  Status identity(std::string_view name, FileIdentity& id) override;
+  Status copy_mode(std::string_view from, FileHandle to) override;
   std::string error_text() const override;
   // The kernel's calls serve every thread; the last failure is noted in
   // atomics, so that failures on two threads at once stay defined.

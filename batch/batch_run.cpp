@@ -16,6 +16,7 @@
 #include "base/critical_error.h"
 #include "base/file_system.h"
 #include "batch/answers.h"
+#include "batch/call_files.h"
 #include "batch/child_report.h"
 #include "batch/process_pool.h"
 #include "contour/contour_point_file.h"
@@ -186,6 +187,8 @@ int export_drawing(const BatchOptions& options, const std::string& result, const
   screen.message_context = &listener;
   ProgressReport progress(report);
   request.progress = &progress;
+  std::uint64_t size = 0;
+  request.drawing_size = &size;
   DrawingFileReport watcher(report);
   request.watcher = &watcher;
   if (failed(files.change_directory(home))) {
@@ -195,12 +198,8 @@ int export_drawing(const BatchOptions& options, const std::string& result, const
     kept = export_file(place, request);
   }
   if (!kept) return fail(listener.cause.empty() ? "not written" : listener.cause);
-  // A size that cannot be had here the parent looks for itself.
-  std::uint64_t size = 0;
-  if (!failed(files.open(drawing, OpenMode::read, h))) {
-    if (!failed(files.length(h, size))) report.send('D', std::to_string(size));
-    (void)files.close(h);
-  }
+  // The size is the drawing's own, taken before it took its name.
+  report.send('D', std::to_string(size));
   return 0;
 }
 
@@ -391,10 +390,14 @@ class ExportWork final : public ChildWork {
   std::string result_, drawing_, scratch_;
 };
 
+// A path from the root that leads where `path` leads from the current
+// directory: the current directory as the kernel names it, then the path as
+// given, its links and ".." left for the kernel to resolve.
 std::string absolute(const std::string& path) {
-  std::error_code ec;
-  fs::path p = fs::absolute(path, ec);
-  return ec ? path : p.lexically_normal().string();
+  PosixFileSystem files;
+  std::string here;
+  if (path.empty() || path.front() == '/' || failed(files.current_directory(here))) return path;
+  return here + (here.back() == '/' ? "" : "/") + path;
 }
 
 // Where the scratch directories of the exports go: TMPDIR (or /tmp) made
@@ -470,17 +473,12 @@ std::string default_drawing_path(const std::string& result, const std::string& o
   return outdir.empty() ? name : (fs::path(outdir) / name).string();
 }
 
-std::string file_key(const std::string& path) {
-  std::error_code ec;
-  const fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
-  return ec ? absolute(path) : p.string();
-}
-
 std::vector<int> same_drawing_as(const std::vector<std::string>& drawings) {
+  PosixFileSystem files;
   std::vector<int> same(drawings.size(), -1);
   std::map<std::string, int> seen;
   for (std::size_t i = 0; i < drawings.size(); ++i) {
-    const auto [at, fresh] = seen.emplace(file_key(drawings[i]), static_cast<int>(i));
+    const auto [at, fresh] = seen.emplace(drawing_place_key(files, drawings[i]), static_cast<int>(i));
     if (!fresh) same[i] = at->second;
   }
   return same;
@@ -555,14 +553,14 @@ int run_batch(const BatchOptions& options) {
     if (jobs[first].cause.empty())
       jobs[first].cause = "the drawing " + jobs[first].drawing + " is also that of " + jobs[i].result;
   }
-  // A drawing may not take the place of a result of the call.
-  std::map<std::string, std::size_t> results;
-  for (std::size_t i = 0; i < jobs.size(); ++i) results.emplace(file_key(jobs[i].result), i);
+  // A drawing may not take the place of a file the call reads.
+  PosixFileSystem files;
+  const std::vector<CallInput> inputs = call_inputs(files, options.results);
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    const auto at = results.find(file_key(jobs[i].drawing));
-    if (at == results.end() || refused[i]) continue;
+    const CallInput* input = refused[i] ? nullptr : input_at(files, jobs[i].drawing, inputs);
+    if (input == nullptr) continue;
     refused[i] = true;
-    jobs[i].cause = "the drawing " + jobs[i].drawing + " would take the place of the result " + jobs[at->second].result;
+    jobs[i].cause = "the drawing " + jobs[i].drawing + " would take the place of " + input->what;
   }
   bool progress_shown = false;
   for (std::size_t i = 0; i < jobs.size(); ++i)

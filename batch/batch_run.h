@@ -20,8 +20,8 @@ std::string default_drawing_path(const std::string& result, const std::string& o
                                  GisFormat format = GisFormat::dxf);
 
 // For each result, the index of an earlier result of the call whose
-// drawing is the same file (the same path once both are made absolute and
-// normal, links followed as far as they exist), or -1.
+// drawing is the same file (the same directory, as the kernel resolves the
+// links and ".." of both names, and the same name in it), or -1.
 std::vector<int> same_drawing_as(const std::vector<std::string>& drawings);
 
 // The name of a drawing kind and form, as the report line gives it
@@ -31,8 +31,8 @@ std::string kind_text(ResultForm form, DrawingKind kind);
 // The lines of --info for one header, "key: value" each.
 std::string header_info(const ResultHeader& header);
 
-// The whole run (a drawing that would take the place of a result of the
-// call, or of another drawing, is refused before anything is written);
+// The whole run (a drawing that would take the place of a file the call
+// reads, or of another drawing, is refused before anything is written);
 // returns the exit status: 0 when every drawing was written
 // (every header shown), 1 when any failed.
 int run_batch(const BatchOptions& options);

@@ -78,8 +78,8 @@ class OneCallAtATime final : public FileSystem {
   Status sync(FileHandle) override { return Status::failed; }
   Status sync_directory(std::string_view) override { return Status::failed; }
   Status resolve(std::string_view, std::string&) override { return Status::failed; }
-  Status same_file(std::string_view, std::string_view, bool&) override { return Status::failed; }
-  Status copy_mode(std::string_view, std::string_view) override { return Status::failed; }
+  Status identity(std::string_view, FileIdentity&) override { return Status::failed; }
+  Status copy_mode(std::string_view, FileHandle) override { return Status::failed; }
 
  private:
   FileSystem& inner_;

@@ -49,8 +49,9 @@ bool place_data_point(const DataPointPlacement& p, float x, float y, float z, fl
   return p.grid_left <= xd && xd <= p.grid_right && p.grid_bottom <= yd && yd <= p.grid_top;
 }
 
-std::string model_file_on_disk(FileSystem& files, const FixedText<13>& name) {
-  const std::string wanted = file_name_on_disk(name.trimmed());
+std::string model_file_on_disk(FileSystem& files, const FixedText<13>& name, std::string_view directory) {
+  if (name.trimmed().empty()) return {};
+  const std::string wanted = std::string(directory) + file_name_on_disk(name.trimmed());
   std::string found;
   // A directory that cannot be listed may still open the name itself.
   if (failed(find_file_any_case(files, wanted, found, AnyCaseMatches::only))) return wanted;

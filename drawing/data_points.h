@@ -69,7 +69,9 @@ FixedText<kModelLabelSize> printable_label(const FixedText<kModelLabelSize>& lab
 // disk (UTF-8) when a file bears exactly that name, else the only file
 // whose name differs from it in the case of letters alone (copies of the
 // package's files often come in small letters).  Empty when there is none.
-std::string model_file_on_disk(FileSystem& files, const FixedText<13>& name);
+// With `directory` ("dir/", as given: the kernel resolves it), the same in
+// that directory, the directory part kept.
+std::string model_file_on_disk(FileSystem& files, const FixedText<13>& name, std::string_view directory = {});
 
 // Opens the model data file `name` for reading (found as model_file_on_disk
 // finds it), hands a reader over it to `draw` (Status draw(ByteReader&))

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/critical_error.h"
+#include "drawing/data_points.h"
 #include "dxf/byte_sink.h"
 #include "screen/screen.h"
 
@@ -69,19 +70,51 @@ enum class Kept {
 // The complete drawing on the disk under its name: flushed to the disk
 // before the rename, the rename itself after it, so that a power loss
 // leaves the earlier file or the new drawing, never an empty name.  An
-// earlier file keeps who may read and write it: a drawing that cannot be
-// given its permissions does not take its place (it would open the file to
-// whom the earlier one was closed).
-Kept keep(FileSystem& files, DrawingFile& d, DrawingFileWatcher* watcher) {
-  Status s = files.sync(d.handle);
+// earlier file keeps who may read and write it, given to the drawing's own
+// descriptor first: a drawing that cannot be given its permissions does not
+// take its place (it would open the file to whom the earlier one was
+// closed).  Its size is the file's own, before it takes the name.  Where no
+// earlier file was seen the rename may not replace one: a file that a
+// failing look missed is never written over unchecked.
+Kept keep(FileSystem& files, DrawingFile& d, std::uint64_t* size, DrawingFileWatcher* watcher) {
+  if (d.earlier && failed(files.copy_mode(d.target, d.handle))) return Kept::mode_lost;
+  Status s = size != nullptr ? files.length(d.handle, *size) : Status::ok;
+  if (!failed(s)) s = files.sync(d.handle);
   if (failed(files.close(d.handle))) s = Status::failed;
   d.handle = FileHandle{};
   if (failed(s)) return Kept::no;
-  if ((d.earlier || files.exists(d.target)) && failed(files.copy_mode(d.target, d.temporary))) return Kept::mode_lost;
-  if (failed(files.replace(d.temporary, d.target))) return Kept::no;
+  if (failed(d.earlier ? files.replace(d.temporary, d.target) : files.rename(d.temporary, d.target)))
+    return Kept::no;
   forget_unfinished_files();
   if (watcher != nullptr) watcher->in_place();
   return failed(files.sync_directory(d.directory)) ? Kept::unsynced : Kept::yes;
+}
+
+// The file the call reads that the earlier file of the output's name is,
+// as the kernel knows both (device and file number); nullptr for none.  An
+// input that cannot be looked at was not read either.
+const ReadFile* input_replaced(FileSystem& files, const FileIdentity& earlier, const std::vector<ReadFile>& inputs) {
+  for (const ReadFile& input : inputs) {
+    FileIdentity id;
+    if (!input.name.empty() && !failed(files.identity(input.name, id)) && id == earlier) return &input;
+  }
+  return nullptr;
+}
+
+// The last part of a path, as a box shows a name.
+std::string_view shown_name(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// "OUTPUT = INPUT" in the 40 characters of a box line: a long output name
+// gives up its beginning, so that the input always shows whole.
+std::string both_names(std::string_view output, std::string_view input) {
+  constexpr std::size_t kBoxLine = 40;
+  const std::string tail = " = " + std::string(input);
+  if (output.size() + tail.size() > kBoxLine && tail.size() + 2 < kBoxLine)
+    return ".." + std::string(output.substr(output.size() - std::min(output.size(), kBoxLine - 2 - tail.size()))) + tail;
+  return std::string(output) + tail;
 }
 
 }  // namespace
@@ -105,6 +138,8 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
   // An earlier file of that name must be one a drawing can take the place
   // of: a directory, a FIFO or a device is refused before anything is
   // written, as it was when the output was opened in place.
+  // Its identity is what the files the export reads are compared with.
+  FileIdentity earlier_id;
   if (files.exists(drawing.target)) {
     FileHandle earlier;
     if (failed(files.open(drawing.target, OpenMode::read, earlier))) {
@@ -113,6 +148,11 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
       return false;
     }
     (void)files.close(earlier);
+    if (failed(files.identity(drawing.target, earlier_id))) {
+      (void)files.close(result);
+      io_error_box(s);
+      return false;
+    }
     drawing.earlier = true;
   }
   drawing.directory = directory_of(drawing.target);
@@ -137,6 +177,18 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
     (void)files.close(result);
     io_error_box(s);
     return false;
+  }
+  if (drawing.earlier) {
+    std::vector<ReadFile> inputs{{"result file", request.result_path},
+                                 {"model data file", model_file_on_disk(files, header.model_file)}};
+    inputs.insert(inputs.end(), request.also_read.begin(), request.also_read.end());
+    if (const ReadFile* input = input_replaced(files, earlier_id, inputs)) {
+      discard(files, drawing);
+      (void)files.close(result);
+      error_box(s, "The output is the " + input->what,
+                both_names(shown_name(request.output_path), shown_name(input->name)));
+      return false;
+    }
   }
   const ExportFunction run = find_export(place.exports, request.result_form, header.drawing_kind);
   if (run == nullptr || !header_is_sound(header)) {
@@ -163,15 +215,17 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
     written = !failed(outcome) && !failed(sink.finish());
   }
   (void)files.close(result);
-  const Kept kept = written ? keep(files, drawing, request.watcher) : Kept::no;
+  const Kept kept = written ? keep(files, drawing, request.drawing_size, request.watcher) : Kept::no;
   if (kept == Kept::yes) return true;
   if (kept == Kept::unsynced) {
     error_box(s, "Directory sync failed !", "A power loss may lose the drawing");
     return false;
   }
+  // The system's cause, read before the temporary goes.
+  const std::string cause = kept == Kept::mode_lost ? files.error_text() : std::string();
   discard(files, drawing);
   if (kept == Kept::mode_lost) {
-    error_box(s, "Cannot keep the permissions", "of the earlier file !");
+    error_box(s, "Cannot keep the permissions :", cause.empty() ? "Input/output error" : cause);
   } else if (!failed(outcome)) {
     write_error_box(s);
   }

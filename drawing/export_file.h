@@ -5,8 +5,10 @@
 // target), reads the header, runs the export of its form and kind and
 // closes both; the complete drawing takes the output's name in one rename.
 
+#include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "drawing/drawing_settings.h"
 #include "drawing/export.h"
@@ -31,6 +33,13 @@ ExportFunction find_export(std::span<const ExportRow> table, ResultForm form, Dr
 
 // A result whose geometry or class bounds are not numbers cannot be drawn.
 bool header_is_sound(const ResultHeader& h);
+
+// A file the program reads beside the result and its model data file
+// (vrkacad's help file and configuration): no drawing takes its place.
+struct ReadFile {
+  std::string what;  // "help file"
+  std::string name;
+};
 
 // Told where the drawing's file stands as the export goes, for a front end
 // that follows the export from another process (vrkexport's parent, which
@@ -58,6 +67,10 @@ struct ExportRequest {
   const ExportAnswers* answers = nullptr;
   std::string scratch_directory;
   ExportProgress* progress = nullptr;
+  std::vector<ReadFile> also_read;
+  // Receives the size of the drawing kept, taken from the file itself before
+  // it takes its name (nullptr: not asked).
+  std::uint64_t* drawing_size = nullptr;
   DrawingFileWatcher* watcher = nullptr;
 };
 
@@ -71,17 +84,20 @@ struct ExportPlace {
 };
 
 // The export of one request.  Nothing is written under the output's name,
-// and an earlier file of that name stays as it was, when the header cannot
-// be read, the result's kind cannot be drawn or its header holds a value
-// that is not a number (each with its message box), when the export returns
-// 1, and when the drawing's last bytes cannot be written, the file cannot
-// be closed or renamed ("Write error !"), and when the earlier file's
-// permissions cannot be given to the drawing ("Cannot keep the
-// permissions").  True when the drawing was kept
-// and its name is on the disk.  A directory that cannot be synced after the
-// rename is a failure too ("Directory sync failed !"): the name then holds
-// the complete drawing (the earlier file is gone with the rename, so the
-// drawing stays), but a power loss may still take the name back.
+// and an earlier file of that name stays as it was, when the earlier file is
+// one the export reads (the result, its model data file as the export finds
+// it, or one of also_read: the same file as the kernel resolves both names,
+// a box naming both), when the header cannot be read, the result's kind
+// cannot be drawn or its header holds a value that is not a number (each
+// with its message box), when the export fails, when the drawing's last
+// bytes cannot be written, the file cannot be closed or renamed ("Write
+// error !"), and when the earlier file's permissions cannot be given to the
+// drawing ("Cannot keep the permissions :" and the system's cause).  True
+// when the drawing was kept and its name is on the disk.  A directory that
+// cannot be synced after the rename is a failure too ("Directory sync
+// failed !"): the name then holds the complete drawing (the earlier file is
+// gone with the rename, so the drawing stays), but a power loss may still
+// take the name back.
 bool export_file(ExportPlace& place, const ExportRequest& request);
 
 }  // namespace vrk

@@ -20,9 +20,13 @@ Status ReplacingOutput::open(std::string_view source) {
     FileHandle probe;
     if (failed(files_.open(path_, OpenMode::read, probe))) return cause_.fail(files_, "cannot write " + target_);
     (void)files_.close(probe);
-    bool same = false;
-    if (failed(files_.same_file(source, path_, same))) return cause_.fail(files_, "cannot write " + target_);
-    if (same) return cause_.fail("cannot write " + target_ + ": it is the source file " + std::string(source));
+    // The files compared as the kernel knows them: a link, a second name
+    // or a path through ".." is the source all the same.
+    FileIdentity source_id, earlier_id;
+    if (failed(files_.identity(source, source_id)) || failed(files_.identity(path_, earlier_id)))
+      return cause_.fail(files_, "cannot write " + target_);
+    if (source_id == earlier_id)
+      return cause_.fail("cannot write " + target_ + ": it is the source file " + std::string(source));
   }
   if (failed(files_.create_unique(directory_, temporary_, handle_))) {
     temporary_.clear();
@@ -60,8 +64,8 @@ Status ReplacingOutput::write(const void* bytes, std::size_t n) {
 
 Status ReplacingOutput::commit() {
   Status s = flush();
-  // The file a user replaces keeps who may read and write it.
-  if (!failed(s) && replacing_ && failed(files_.copy_mode(path_, temporary_))) {
+  // The file a user replaces keeps who may read and write it, and whose it is.
+  if (!failed(s) && replacing_ && failed(files_.copy_mode(path_, handle_))) {
     s = cause_.fail(files_, "cannot give the new " + target_ + " the permissions of the earlier one");
   }
   // On the disk before it takes the name: a power loss never leaves the

@@ -16,6 +16,7 @@ void dispatch_export(ExportShell& shell, const ExportChoice& choice) {
       choice.result_disk_name.empty() ? file_name_on_disk(choice.result_name.trimmed()) : choice.result_disk_name;
   request.output_path = file_name_on_disk(choice.output_path.trimmed());
   request.result_form = choice.result_form;
+  request.also_read = shell.program_files;
   // The help page of the finished drawing comes only now, when the file is
   // complete under its name.
   if (export_file(place, request) && s.on_help != nullptr) s.on_help(s, s.help_context);
@@ -34,6 +35,9 @@ void run_export_loop(Screen& s, FileSystem& files, std::string_view program_dire
   clear_rows(s, 1, kScreenRows);
 
   ExportShell shell{s, files, OutputTarget{}, DrawingSettings{}, exports};
+  std::string home(program_directory);
+  if (!home.empty() && home.back() != '/') home += '/';
+  shell.program_files = {{"help file", home + "vrkacad.hlp"}, {"configuration file", home + std::string(kConfigurationName)}};
   for (;;) {
     cursor_off(s);
     ExportChoice choice;

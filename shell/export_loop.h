@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "drawing/drawing_settings.h"
 #include "dxf/group_writer.h"
@@ -27,6 +28,9 @@ struct ExportShell {
   OutputTarget target;
   DrawingSettings settings;
   std::span<const ExportRow> exports = export_table();
+  // The program's own files (help, configuration): no drawing takes the
+  // place of one of them.
+  std::vector<ReadFile> program_files = {};
 };
 
 // One export of the chosen files (export_file): the complete drawing takes

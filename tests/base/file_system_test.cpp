@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch_dir.h"
@@ -114,22 +117,22 @@ TEST(PosixFileSystem, ResolveFollowsLinksAndRefusesDanglingOnes) {
   std::string path;
   ASSERT_EQ(fs.resolve(dir.file("sub/chain"), path), Status::ok);
   EXPECT_EQ(path, dir.file("sub/../target"));
-  bool same = false;
-  ASSERT_EQ(fs.same_file(path, dir.file("target"), same), Status::ok);
-  EXPECT_TRUE(same);
+  FileIdentity target, other;
+  ASSERT_EQ(fs.identity(dir.file("target"), target), Status::ok);
+  ASSERT_EQ(fs.identity(path, other), Status::ok);
+  EXPECT_EQ(other, target);
   ASSERT_EQ(fs.resolve(dir.file("new"), path), Status::ok);  // a new file goes under its own name
   EXPECT_EQ(path, dir.file("new"));
   EXPECT_EQ(fs.resolve(dir.file("dangling"), path), Status::failed);
   EXPECT_EQ(fs.resolve(dir.file("loop"), path), Status::failed);
-  ASSERT_EQ(fs.same_file(dir.file("target"), dir.file("sub/chain"), same), Status::ok);
-  EXPECT_TRUE(same);
-  ASSERT_EQ(fs.same_file(dir.file("target"), dir.file("sub"), same), Status::ok);
-  EXPECT_FALSE(same);
-  // Nothing to compare: a failure, never "two files".
-  for (const char* missing : {"new", "dangling"}) {
-    EXPECT_EQ(fs.same_file(dir.file("target"), dir.file(missing), same), Status::failed) << missing;
-    EXPECT_FALSE(same) << missing;
-  }
+  ASSERT_EQ(fs.identity(dir.file("sub/chain"), other), Status::ok);
+  EXPECT_EQ(other, target);
+  ASSERT_EQ(fs.identity(dir.file("sub/../sub/rel"), other), Status::ok);
+  EXPECT_EQ(other, target);
+  ASSERT_EQ(fs.identity(dir.file("sub"), other), Status::ok);
+  EXPECT_NE(other, target);
+  // Nothing to look at: a failure, never a file.
+  for (const char* missing : {"new", "dangling"}) EXPECT_EQ(fs.identity(dir.file(missing), other), Status::failed) << missing;
 }
 
 TEST(PosixFileSystem, CopyModeAndSync) {
@@ -138,12 +141,13 @@ TEST(PosixFileSystem, CopyModeAndSync) {
   dir.write("b", {2});
   ASSERT_EQ(chmod(dir.file("a").c_str(), 0640), 0);
   PosixFileSystem fs;
-  ASSERT_EQ(fs.copy_mode(dir.file("a"), dir.file("b")), Status::ok);
+  FileHandle h;
+  ASSERT_EQ(fs.open(dir.file("b"), OpenMode::read_write, h), Status::ok);
+  ASSERT_EQ(fs.copy_mode(dir.file("a"), h), Status::ok);
   EXPECT_EQ(std::filesystem::status(dir.file("b")).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                 std::filesystem::perms::group_read);
-  FileHandle h;
-  ASSERT_EQ(fs.open(dir.file("b"), OpenMode::read_write, h), Status::ok);
+  EXPECT_EQ(fs.copy_mode(dir.file("none"), h), Status::failed);
   EXPECT_EQ(fs.sync(h), Status::ok);
   EXPECT_EQ(fs.close(h), Status::ok);
   EXPECT_EQ(fs.sync_directory(dir.path().string()), Status::ok);
@@ -200,6 +204,64 @@ TEST(FaultyFileSystem, FailsTheKthCallAndWritesPastABudget) {
   EXPECT_EQ(fs.calls(FileOp::replace), 1);
   EXPECT_EQ(fs.calls(FileOp::link), 1);
   EXPECT_EQ(fs.calls(FileOp::change_directory), 0);
+}
+
+// Names longer than the system takes in one call (PATH_MAX): every call
+// walks to them a directory at a time, through links and "..", as the
+// kernel resolves them; a component longer than any name is refused.
+TEST(PosixFileSystem, NamesOfAnyLengthTheKernelCanWalk) {
+  test::ScratchDir dir;
+  std::string deep = dir.path().string();
+  for (int i = 0; i < 4; ++i) deep += "/" + std::string(200, static_cast<char>('a' + i));
+  std::filesystem::create_directories(deep);
+  std::filesystem::create_directories(dir.path() / "d2" / "inner");
+  ASSERT_EQ(symlink("d2/inner", dir.file("sub").c_str()), 0);
+  std::string pad;
+  while (pad.size() < 5000) pad += "./";
+  const std::string far = deep + "/" + pad;           // the deep directory, over PATH_MAX
+  const std::string beside = dir.file(pad + "sub/../");  // d2 as the kernel takes it
+  ASSERT_GT(far.size(), static_cast<std::size_t>(PATH_MAX));
+  PosixFileSystem fs;
+
+  std::string temporary;
+  FileHandle h;
+  ASSERT_EQ(fs.create_unique(far, temporary, h), Status::ok) << fs.error_text();
+  ASSERT_EQ(fs.write(h, "abc", 3), Status::ok);
+  ASSERT_EQ(fs.close(h), Status::ok);
+  ASSERT_EQ(fs.rename(temporary, far + "F"), Status::ok) << fs.error_text();
+  EXPECT_TRUE(std::filesystem::exists(deep + "/F"));
+  std::vector<std::string> names;
+  ASSERT_EQ(fs.list_files(far, names), Status::ok);
+  EXPECT_EQ(names, (std::vector<std::string>{"F"}));
+  FileIdentity a, b;
+  ASSERT_EQ(fs.identity(far + "F", a), Status::ok);
+  ASSERT_EQ(fs.identity(deep + "/F", b), Status::ok);
+  EXPECT_EQ(a, b);
+  ASSERT_EQ(fs.link(far + "F", beside + "G"), Status::ok) << fs.error_text();
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "d2" / "G"));
+  ASSERT_EQ(fs.replace(beside + "G", far + "H"), Status::ok);
+  ASSERT_EQ(symlink((deep + "/H").c_str(), dir.file("d2/L").c_str()), 0);
+  std::string target;
+  ASSERT_EQ(fs.resolve(beside + "L", target), Status::ok);
+  EXPECT_EQ(target, deep + "/H");
+  EXPECT_TRUE(fs.exists(far + "H"));
+  ASSERT_EQ(fs.open(far + "H", OpenMode::read, h), Status::ok);
+  ASSERT_EQ(fs.close(h), Status::ok);
+  EXPECT_EQ(fs.sync_directory(far), Status::ok);
+  ASSERT_EQ(fs.remove(far + "H"), Status::ok);
+  EXPECT_FALSE(fs.exists(far + "H"));
+
+  std::string home, there;
+  ASSERT_EQ(fs.current_directory(home), Status::ok);
+  ASSERT_EQ(fs.change_directory(far), Status::ok);
+  ASSERT_EQ(fs.current_directory(there), Status::ok);
+  EXPECT_EQ(there, deep);
+  ASSERT_EQ(fs.change_directory(home), Status::ok);
+
+  EXPECT_EQ(fs.open(far + std::string(300, 'x'), OpenMode::create, h), Status::failed);
+  EXPECT_EQ(fs.error_text(), "File name too long");
+  EXPECT_EQ(fs.open(dir.file(pad + std::string(5000, 'y') + "/F"), OpenMode::read, h), Status::failed);
+  EXPECT_EQ(fs.error_text(), "File name too long");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // options to the forms of a result, and the names of the drawings.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "batch/batch_run.h"
 #include "batch/options.h"
 #include "tests/support/result_file_writer.h"
+#include "tests/support/scratch_dir.h"
 
 namespace vrk::test {
 namespace {
@@ -227,8 +229,23 @@ TEST(BatchNames, DrawingNamesAndTheSameDrawingTwice) {
   EXPECT_EQ(default_drawing_path("MAP.KRP", "", GisFormat::gtiff), "MAP.tif");
   EXPECT_EQ(default_drawing_path("MAP.KRP", "", GisFormat::shp), "MAP");
   EXPECT_EQ(default_drawing_path("a.b.KRG", "", GisFormat::geojson), "a.b");
-  EXPECT_EQ(same_drawing_as({"MAP.DXF", "./MAP.DXF", "x/../MAP.DXF", "OTHER.DXF", "map.DXF"}),
-            (std::vector<int>{-1, 0, 0, -1, -1}));
+}
+
+// One drawing, however its name leads there: the kernel resolves the links
+// and "..", so "sub/../MAP.DXF" with `sub` a link to d2/inner is d2/MAP.DXF,
+// not ./MAP.DXF.
+TEST(BatchNames, TheSameDrawingTwiceAsTheKernelResolvesTheNames) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir.path() / "x");
+  std::filesystem::create_directories(dir.path() / "d2" / "inner");
+  std::filesystem::create_directory_symlink("d2/inner", dir.path() / "sub");
+  dir.write("d2/MAP.DXF", {'o', 'l', 'd'});
+  std::filesystem::create_symlink("d2/MAP.DXF", dir.path() / "LINK.DXF");
+  const std::string at = dir.path().string() + "/";
+  EXPECT_EQ(same_drawing_as({at + "MAP.DXF", at + "./MAP.DXF", at + "x/../MAP.DXF", at + "OTHER.DXF", at + "map.DXF",
+                             at + "sub/../MAP.DXF", at + "d2/MAP.DXF", at + "LINK.DXF", at + "d2/inner/../MAP.DXF",
+                             at + "sub/MAP.DXF"}),
+            (std::vector<int>{-1, 0, 0, -1, -1, -1, 5, 5, 5, -1}));
 }
 
 }  // namespace

@@ -395,7 +395,7 @@ TEST(VrkexportSignals, EveryFailedRemovalCheckOrSyncIsToldAndLeavesNothingUnsaid
       char log[] = "/tmp/vrkstrace-XXXXXX";
       close(mkstemp(log));
       ProgramOptions traced;
-      traced.strace = {"-e", "trace=newfstatat,fstat,fcntl,fchmodat,chmod,unlink,rmdir,fsync,fdatasync"};
+      traced.strace = {"-e", "trace=newfstatat,fstat,fcntl,fchmodat,chmod,fchmod,fchown,unlink,unlinkat,rmdir,fsync,fdatasync"};
       traced.strace_log = log;
       traced.environment = {{"TMPDIR", "tmp"}};
       (void)run_program(dir.path(), program_path("vrkexport"), c.args, traced);

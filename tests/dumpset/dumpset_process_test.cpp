@@ -115,7 +115,7 @@ TEST(DumpsetProcess, EveryFailureSaysWhyBeforeReturnCode1) {
        {"-e", "inject=fsync:error=EIO:when=1"}},
       {{"3", "1", "in.mdl", "out"},
        "cannot give the new out the permissions of the earlier one: Operation not permitted",
-       {"-e", "inject=chmod,fchmodat:error=EPERM:when=1"}},
+       {"-e", "inject=chmod,fchmod,fchmodat:error=EPERM:when=1"}},
       {{"3", "1", "in.mdl", "out"}, "cannot give the new file the name out: Invalid cross-device link",
        {"-e", "inject=rename,renameat,renameat2:error=EXDEV:when=1"}},
       {{"3", "1", "in.mdl", "out"}, "out is written, but its directory could not be synced: Input/output error",

@@ -58,7 +58,7 @@ TEST(DumpsetSweep, EveryRefusedFileOperationKeepsTheEarlierOutputOrWritesItWhole
   const FileOp ops[] = {FileOp::open,   FileOp::read,   FileOp::write, FileOp::seek,    FileOp::length,
                         FileOp::close,  FileOp::remove, FileOp::link,  FileOp::replace, FileOp::rename,
                         FileOp::create_unique, FileOp::truncate, FileOp::list, FileOp::sync,
-                        FileOp::sync_directory, FileOp::resolve, FileOp::copy_mode, FileOp::same_file};
+                        FileOp::sync_directory, FileOp::resolve, FileOp::copy_mode, FileOp::identity};
   for (const char *operation : {"1", "2", "3", "4"}) {
     for (bool earlier : {true, false}) {
       const DumpsetOutcome clean = run_with_fault(operation, earlier, FileOp::open, 0);

@@ -290,6 +290,10 @@ class SyncOrder final : public ForwardingFileSystem {
     steps.push_back("replace " + std::string(to));
     return inner_.replace(from, to);
   }
+  Status rename(std::string_view from, std::string_view to) override {
+    steps.push_back("rename " + std::string(to));
+    return inner_.rename(from, to);
+  }
   Status sync_directory(std::string_view d) override {
     steps.push_back("sync directory '" + std::string(d) + "'");
     return inner_.sync_directory(d);
@@ -633,11 +637,15 @@ TEST_F(DispatchTest, TheDrawingReachesTheDiskBeforeItTakesItsNameAndTheNameAfter
   write_block_map("A.KRG");
   fs::create_directory(dir.path() / "out");
   choice.output_path.assign("out/OUT.DXF");
-  SyncOrder files(posix);
-  dispatch(files, kKeeping);
-  EXPECT_EQ(files.steps, (std::vector<std::string>{"create", "sync drawing", "close drawing", "replace out/OUT.DXF",
-                                                   "sync directory 'out'"}));
-  EXPECT_TRUE(dir.exists("out/OUT.DXF"));
+  // A new name is taken by a rename that replaces nothing, an earlier
+  // file's by one that replaces it.
+  for (const char* taking : {"rename out/OUT.DXF", "replace out/OUT.DXF"}) {
+    SyncOrder files(posix);
+    dispatch(files, kKeeping);
+    EXPECT_EQ(files.steps,
+              (std::vector<std::string>{"create", "sync drawing", "close drawing", taking, "sync directory 'out'"}));
+    EXPECT_TRUE(dir.exists("out/OUT.DXF"));
+  }
 }
 
 TEST_F(DispatchTest, OutcomeOneKeepsNothingAndLeavesAnEarlierFileAsItWas) {
@@ -803,6 +811,44 @@ TEST_F(ShellTest, OutputThatIsADanglingLinkIsRefusedAndNothingIsMadeWhereItPoint
   EXPECT_FALSE(fs::exists(dir.path() / "nowhere.dxf"));
   EXPECT_TRUE(fs::is_symlink(dir.path() / "MAP1.DXF"));
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"MAP1.DXF", "MAP1.KRG", "TEST.MDL"}));
+}
+
+// NAME.DXF as a link to a file the export reads (the model data file, the
+// result itself, the help file or the configuration): refused with a box
+// naming both before the form, the file untouched to its time.
+TEST_F(ShellTest, OutputThatLeadsToAFileTheExportReadsIsRefused) {
+  ASSERT_FALSE(bin_dir.empty());
+  const struct Case {
+    std::string target, line1, line2;
+  } cases[] = {
+      {"TEST.MDL", "The output is the model data file", "MAP1.DXF = TEST.MDL"},
+      {"MAP1.KRG", "The output is the result file", "MAP1.DXF = MAP1.KRG"},
+      {"./sub/../MAP1.KRG", "The output is the result file", "MAP1.DXF = MAP1.KRG"},
+      {bin_dir + "/vrkacad.hlp", "The output is the help file", "MAP1.DXF = vrkacad.hlp"},
+      {bin_dir + "/config.vrk", "The output is the configuration file", "MAP1.DXF = config.vrk"},
+  };
+  write_block_map("MAP1.KRG");
+  fs::create_directory(dir.path() / "sub");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::vector<unsigned char> before = dir.read(c.target);
+    const fs::file_time_type time = fs::last_write_time(dir.path() / c.target);
+    fs::remove(dir.path() / "MAP1.DXF");
+    fs::create_symlink(c.target, dir.path() / "MAP1.DXF");
+    console.frames.clear();
+    // The list, the name, "Exists !", file type, code page, the box, Esc.
+    push({kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEsc});
+    run();
+    EXPECT_EQ(console.fallback_reads, 0);
+    EXPECT_TRUE(box_shown(console.frames, c.line1));
+    bool named = false;
+    for (const CellArray& f : console.frames) named = named || cell_text(f, 10, 21, 44).find(c.line2) != std::string::npos;
+    EXPECT_TRUE(named) << c.line2;
+    EXPECT_EQ(dir.read(c.target), before);
+    EXPECT_EQ(fs::last_write_time(dir.path() / c.target), time);
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "MAP1.DXF"));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"MAP1.DXF", "MAP1.KRG", "TEST.MDL", "sub"}));
+  }
 }
 
 TEST_F(ShellTest, EscInTheOutputWindowBringsBackAFreshList) {

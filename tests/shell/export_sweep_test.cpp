@@ -285,7 +285,8 @@ TEST(ExportSweep, EveryRefusedFileOperationLeavesTheEarlierFileOrTheCompleteDraw
   const FileOp kOps[] = {FileOp::open,  FileOp::read,   FileOp::write,          FileOp::seek,
                          FileOp::length, FileOp::truncate, FileOp::close,       FileOp::remove,
                          FileOp::rename, FileOp::create_unique, FileOp::link,   FileOp::replace,
-                         FileOp::sync,  FileOp::sync_directory, FileOp::resolve, FileOp::copy_mode};
+                         FileOp::sync,  FileOp::sync_directory, FileOp::resolve, FileOp::copy_mode,
+                         FileOp::identity};
   const MemoryFileSystem::Bytes earlier{'o', 'l', 'd'};
   for (const Kind& k : kKinds) {
     for (bool binary : {false, true}) {

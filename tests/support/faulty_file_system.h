@@ -107,18 +107,17 @@ class FaultyFileSystem final : public FileSystem {
   Status resolve(std::string_view name, std::string& path) override {
     return refuse(FileOp::resolve) ? Status::failed : inner_.resolve(name, path);
   }
-  Status same_file(std::string_view a, std::string_view b, bool& same) override {
-    same = false;
-    return refuse(FileOp::same_file) ? Status::failed : inner_.same_file(a, b, same);
+  Status identity(std::string_view name, FileIdentity& id) override {
+    return refuse(FileOp::identity) ? Status::failed : inner_.identity(name, id);
   }
-  Status copy_mode(std::string_view from, std::string_view to) override {
+  Status copy_mode(std::string_view from, FileHandle to) override {
     return refuse(FileOp::copy_mode) ? Status::failed : inner_.copy_mode(from, to);
   }
   // A refused operation reads as an I/O error, as a failing disk gives.
   std::string error_text() const override { return last_refused_ ? "Input/output error" : inner_.error_text(); }
 
  private:
-  static constexpr std::size_t kOps = static_cast<std::size_t>(FileOp::same_file) + 1;
+  static constexpr std::size_t kOps = static_cast<std::size_t>(FileOp::identity) + 1;
   static std::size_t index(FileOp op) { return static_cast<std::size_t>(op); }
 
   bool refuse(FileOp op) {

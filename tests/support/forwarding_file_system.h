@@ -45,10 +45,8 @@ class ForwardingFileSystem : public FileSystem {
   Status set_direct(FileHandle h, bool on) override { return inner_.set_direct(h, on); }
   std::uint64_t cache_takes() const override { return inner_.cache_takes(); }
   Status resolve(std::string_view name, std::string& path) override { return inner_.resolve(name, path); }
-  Status same_file(std::string_view a, std::string_view b, bool& same) override {
-    return inner_.same_file(a, b, same);
-  }
-  Status copy_mode(std::string_view from, std::string_view to) override { return inner_.copy_mode(from, to); }
+  Status identity(std::string_view name, FileIdentity& id) override { return inner_.identity(name, id); }
+  Status copy_mode(std::string_view from, FileHandle to) override { return inner_.copy_mode(from, to); }
   std::string error_text() const override { return inner_.error_text(); }
 
  protected:

@@ -1,7 +1,9 @@
 #include "tests/support/memory_file_system.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 
 namespace vrk::test {
 namespace {
@@ -250,15 +252,19 @@ Status MemoryFileSystem::resolve(std::string_view name, std::string& path) {
   return Status::ok;
 }
 
-Status MemoryFileSystem::same_file(std::string_view a, std::string_view b, bool& same) {
-  auto x = files_.find(key(a));
-  auto y = files_.find(key(b));
-  same = x != files_.end() && y != files_.end() && x->second == y->second;
-  return x != files_.end() && y != files_.end() ? Status::ok : Status::failed;
+Status MemoryFileSystem::identity(std::string_view name, FileIdentity& id) {
+  const std::string k = key(name);
+  if (auto it = files_.find(k); it != files_.end()) {
+    id = FileIdentity{1, reinterpret_cast<std::uintptr_t>(it->second.get())};
+    return Status::ok;
+  }
+  if (!is_directory(k)) return Status::failed;
+  id = FileIdentity{2, std::hash<std::string>{}(k)};
+  return Status::ok;
 }
 
-Status MemoryFileSystem::copy_mode(std::string_view from, std::string_view to) {
-  return files_.count(key(from)) > 0 && files_.count(key(to)) > 0 ? Status::ok : Status::failed;
+Status MemoryFileSystem::copy_mode(std::string_view from, FileHandle to) {
+  return files_.count(key(from)) > 0 && find(to) != nullptr ? Status::ok : Status::failed;
 }
 
 }  // namespace vrk::test

@@ -56,9 +56,10 @@ class MemoryFileSystem final : public FileSystem {
   Status sync_directory(std::string_view directory) override;
   // No symbolic links here: every name leads to itself.
   Status resolve(std::string_view name, std::string& path) override;
-  Status same_file(std::string_view a, std::string_view b, bool& same) override;
-  // No permissions here: succeeds when both files exist.
-  Status copy_mode(std::string_view from, std::string_view to) override;
+  // A file's identity is its bytes' place, a directory's its name.
+  Status identity(std::string_view name, FileIdentity& id) override;
+  // No permissions here: succeeds when `from` exists and `to` is open.
+  Status copy_mode(std::string_view from, FileHandle to) override;
 
  private:
   struct OpenFile {

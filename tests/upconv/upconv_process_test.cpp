@@ -170,6 +170,29 @@ TEST(UpconvProcess, EveryFailureSaysWhyBeforeReturnCode1) {
   }  if (without_strace > 0) GTEST_SKIP() << without_strace << " cases need strace, which is not installed";
 }
 
+// The model named through ".." after a link, and by a path longer than the
+// system takes in one call: converted where the kernel finds it, its
+// backup and TVA file beside it, nothing made where a text would put it.
+TEST(UpconvProcess, ConvertsTheModelWhereTheKernelFindsIt) {
+  std::string pad;
+  while (pad.size() < 4800) pad += "./";
+  for (const std::string& name : {std::string("sub/../m.mdl"), pad + "d2/m.mdl"}) {
+    SCOPED_TRACE(name.substr(0, 20));
+    ScratchDir dir;
+    fs::create_directories(dir.path() / "d2" / "inner");
+    fs::create_directory_symlink("d2/inner", dir.path() / "sub");
+    dir.write("d2/m.mdl", model20_bytes(small_model()));
+    dir.write("d2/m.TRD", trend20_bytes(Trend20Layout{}));
+    const ProgramRun r = upconv(dir, {name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<unsigned char> converted = dir.read("d2/m.mdl");
+    EXPECT_EQ(std::string(converted.begin(), converted.begin() + 4), "V3MD");
+    for (const char* made : {"d2/m.BAK", "d2/m.TVA"}) EXPECT_TRUE(dir.exists(made)) << made;
+    EXPECT_FALSE(dir.exists("d2/m.TRD"));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"d2", "sub"}));
+  }
+}
+
 TEST(UpconvProcess, HelpGivesTheUsage) {
   ScratchDir dir;
   for (const char* help : {"-h", "--help"}) {
