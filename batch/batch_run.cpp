@@ -539,7 +539,9 @@ int run_batch(const BatchOptions& options) {
   std::vector<std::string> drawings;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     jobs[i].result = options.results[i];
-    jobs[i].drawing = options.output.empty() ? default_drawing_path(options.results[i], options.outdir, options.format) : options.output;
+    jobs[i].drawing = options.output.empty()
+                          ? default_drawing_path(options.results[i], options.outdir, options.format)
+                          : options.output;
     drawings.push_back(jobs[i].drawing);
   }
   // Two results of the call that would write one drawing: neither is drawn.

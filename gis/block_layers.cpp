@@ -74,9 +74,8 @@ Status write_classes(LayerJob& job, const BlockCells& cells, const ClassBreaks& 
   GDALSetRasterNoDataValue(band, 0);
   CPLErrorReset();
   const Status s = features_of_algorithm(job, *layer, "classes", "dissolve the classes", [&](void* into) {
-    return e == CE_None &&
-           GDALPolygonize(band, GDALGetMaskBand(band), static_cast<OGRLayerH>(into), 0, nullptr, nullptr, nullptr) ==
-               CE_None;
+    return e == CE_None && GDALPolygonize(band, GDALGetMaskBand(band), static_cast<OGRLayerH>(into), 0, nullptr,
+                                          nullptr, nullptr) == CE_None;
   });
   GDALClose(ds);
   return s;
@@ -109,9 +108,9 @@ Status write_block_layers(LayerJob& job) {
   const bool has_variance = variance != 0 && (variance == 2 ? header.first_present : header.second_present) != 0;
   if (has_variance && failed(read_cells(job, variance, false, cells.variance.get(), cells))) return Status::failed;
 
-  const GisField fields[] = {{"col", GisFieldType::integer},     {"row", GisFieldType::integer},
-                             {"value", GisFieldType::real},      {"variance", GisFieldType::real},
-                             {"class", GisFieldType::integer},   {"meets_conditions", GisFieldType::integer}};
+  const GisField fields[] = {{"col", GisFieldType::integer},   {"row", GisFieldType::integer},
+                             {"value", GisFieldType::real},    {"variance", GisFieldType::real},
+                             {"class", GisFieldType::integer}, {"meets_conditions", GisFieldType::integer}};
   GisLayer* layer = job.out.add_layer("cells", GisGeometry::polygon, fields);
   if (layer == nullptr) return Status::failed;
   // The cells in model units: a map's from the origin, a section's from

@@ -215,7 +215,7 @@ bool collect_cell(BandWork& w, int i, int j) {
 // area whose values reach the band.  A cell inside the data area whose
 // values all lie in one band holds none.
 struct BandCells {
-  std::unique_ptr<std::size_t[]> first;   // band b: [first[b], first[b + 1])
+  std::unique_ptr<std::size_t[]> first;    // band b: [first[b], first[b + 1])
   std::unique_ptr<std::uint32_t[]> cells;  // (i - 1) and (j - 1), 16 bits each
 
   bool build(const Mesh& m, const float* levels, int n) {
@@ -537,7 +537,8 @@ Status make_contour_bands(const ContourGrid& grid, const ContourLevelList& level
   std::sort(sorted, sorted + n);
   n = static_cast<int>(std::unique(sorted, sorted + n) - sorted);
   Mesh mesh{grid, nullptr};
-  mesh.centre = try_allocate<float>(static_cast<std::size_t>(grid.ncols - 1) * static_cast<std::size_t>(grid.nrows - 1));
+  mesh.centre =
+      try_allocate<float>(static_cast<std::size_t>(grid.ncols - 1) * static_cast<std::size_t>(grid.nrows - 1));
   if (mesh.centre == nullptr) return Status::failed;
   for (int i = 1; i < grid.ncols; ++i)
     for (int j = 1; j < grid.nrows; ++j) mesh.centre[mesh.cell(i, j)] = centre_value(grid, i, j);

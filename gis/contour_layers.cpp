@@ -29,7 +29,7 @@ namespace {
 
 // From the frame's corner on the sheet (mm) to model units.
 struct ModelPlace {
-  double x0 = 0, y0 = 0;          // the corner in model units
+  double x0 = 0, y0 = 0;            // the corner in model units
   double x_scale = 1, y_scale = 1;  // units per mm
   double x(double mm) const { return x0 + mm * x_scale; }
   double y(double mm) const { return y0 + mm * y_scale; }
@@ -101,8 +101,7 @@ class BandFeatures final : public BandPolygons {
     points_.clear();
     for (const BandRing& r : rings) {
       for (std::size_t k = r.first; k < r.first + r.count; ++k) {
-        if (failed(points_.add(place_.x(xy[2 * k]), place_.y(xy[2 * k + 1]))))
-          return Status::failed;
+        if (failed(points_.add(place_.x(xy[2 * k]), place_.y(xy[2 * k + 1])))) return Status::failed;
       }
     }
     // The rings again, numbered in the copied points.
@@ -269,11 +268,11 @@ Status write_point_layers(LayerJob& job) {
   place.x_scale = settings.units_per_mm;
   place.y_scale = settings.vert_units_per_mm;
 
-  const GisField contour_fields[] = {{"level", GisFieldType::real}, {"main", GisFieldType::integer},
-                                     {"closed", GisFieldType::integer}};
+  const GisField contour_fields[] = {
+      {"level", GisFieldType::real}, {"main", GisFieldType::integer}, {"closed", GisFieldType::integer}};
   const GisField band_fields[] = {{"lower", GisFieldType::real}, {"upper", GisFieldType::real}};
-  const GisField label_fields[] = {{"text", GisFieldType::text}, {"angle", GisFieldType::real},
-                                   {"level", GisFieldType::real}};
+  const GisField label_fields[] = {
+      {"text", GisFieldType::text}, {"angle", GisFieldType::real}, {"level", GisFieldType::real}};
   GisLayer* contours = job.out.add_layer("contours", GisGeometry::line, contour_fields);
   GisLayer* bands = contours == nullptr ? nullptr : job.out.add_layer("bands", GisGeometry::multipolygon, band_fields);
   GisLayer* labels = bands == nullptr ? nullptr : job.out.add_layer("labels", GisGeometry::point, label_fields);
@@ -313,7 +312,8 @@ Status write_point_layers(LayerJob& job) {
     const Status banded = on_thread ? beside.finish() : Status::ok;
     if (failed(traced) && out.point_file_refused)
       return job.out.fail("the contour point file cannot be made in " + scratch);
-    if (failed(traced)) return job.out.fail(job.out.cause().empty() ? "the contours cannot be written" : job.out.cause());
+    if (failed(traced))
+      return job.out.fail(job.out.cause().empty() ? "the contours cannot be written" : job.out.cause());
     marks.release();
     if (failed(on_thread ? banded : make_contour_bands(cg, levels, band_features)))
       return job.out.fail(job.out.cause().empty() ? "not enough memory for the bands" : job.out.cause());

@@ -81,7 +81,8 @@ Status write_data_points(LayerJob& job, const DataPointPlacement& placement) {
     std::vector<GisField> fields{{"label", GisFieldType::text}};
     if (ncoord >= 3) fields.push_back({"z", GisFieldType::real});
     for (int k = 0; k < nvar; ++k)
-      fields.push_back({field_name(model.variables[static_cast<std::size_t>(k)].name, k + 1, fields), GisFieldType::real});
+      fields.push_back(
+          {field_name(model.variables[static_cast<std::size_t>(k)].name, k + 1, fields), GisFieldType::real});
     GisLayer* layer = job.out.add_layer("data_points", GisGeometry::point, fields);
     if (layer == nullptr) {
       (void)job.files.close(h);
@@ -91,7 +92,8 @@ Status write_data_points(LayerJob& job, const DataPointPlacement& placement) {
     std::vector<GisValue> values(fields.size());
     std::string label;
     auto real = [&](int i) {
-      return i < ncoord ? point.coords[static_cast<std::size_t>(i)] : point.values[static_cast<std::size_t>(i - ncoord)];
+      return i < ncoord ? point.coords[static_cast<std::size_t>(i)]
+                        : point.values[static_cast<std::size_t>(i - ncoord)];
     };
     while (!failed(written) && read_model_point(reader, ncoord, nvar, point) == PointRead::read) {
       float xd = 0, yd = 0;

@@ -146,7 +146,9 @@ Status GisLayer::add(void* geometry, std::span<const GisValue> values) {
   CPLErrorReset();
   const OGRErr e = OGR_L_CreateFeature(static_cast<OGRLayerH>(layer_), f);
   OGR_F_Destroy(f);
-  if (e != OGRERR_NONE) return out_->fail(std::string("a feature of layer ") + OGR_L_GetName(static_cast<OGRLayerH>(layer_)) + " cannot be written" + gdal_words());
+  if (e != OGRERR_NONE)
+    return out_->fail(std::string("a feature of layer ") + OGR_L_GetName(static_cast<OGRLayerH>(layer_)) +
+                      " cannot be written" + gdal_words());
   return Status::ok;
 }
 
@@ -204,7 +206,8 @@ Status GisMemoryLayer::copy_into(GisLayer& to, std::size_t& count) {
     const OGRErr e = OGR_L_CreateFeature(into, copy);
     OGR_F_Destroy(copy);
     if (e != OGRERR_NONE)
-      return to.out_->fail(std::string("a feature of layer ") + OGR_L_GetName(into) + " cannot be written" + gdal_words());
+      return to.out_->fail(std::string("a feature of layer ") + OGR_L_GetName(into) + " cannot be written" +
+                           gdal_words());
     ++count;
   }
   return Status::ok;
@@ -397,8 +400,7 @@ Status GisOutput::commit() {
   } else {
     // The layers' files join the directory, each replacing a file of its
     // name; other files there stay.
-    if (fs::exists(path_, ec) && !fs::is_directory(path_, ec))
-      return fail(path_ + " exists and is not a directory");
+    if (fs::exists(path_, ec) && !fs::is_directory(path_, ec)) return fail(path_ + " exists and is not a directory");
     fs::create_directory(path_, ec);
     if (ec) return fail("the directory " + path_ + " cannot be made: " + ec.message());
     size_ = 0;

@@ -93,8 +93,8 @@ class GisLayer {
   friend class GisMemoryLayer;
   [[nodiscard]] Status add(void* geometry, std::span<const GisValue> values);
   GisOutput* out_ = nullptr;
-  void* layer_ = nullptr;     // OGRLayerH
-  void* dataset_ = nullptr;   // GDALDatasetH holding it
+  void* layer_ = nullptr;    // OGRLayerH
+  void* dataset_ = nullptr;  // GDALDatasetH holding it
   std::size_t fields_ = 0;
 };
 
@@ -149,8 +149,8 @@ class GisOutput {
   GisFormat format_ = GisFormat::gpkg;
   std::string path_, scratch_, cause_, raster_file_;
   void* srs_ = nullptr;
-  void* dataset_ = nullptr;  // gpkg and shp: one dataset of every layer
-  std::vector<void*> datasets_;  // geojson: one a layer
+  void* dataset_ = nullptr;             // gpkg and shp: one dataset of every layer
+  std::vector<void*> datasets_;         // geojson: one a layer
   std::vector<std::string> in_memory_;  // their files, made in GDAL's memory
   [[nodiscard]] Status write_out(const std::string& from, const std::string& to);
   std::vector<std::unique_ptr<GisLayer>> layers_;

@@ -124,7 +124,8 @@ Status write_grid_tiff(GisOutput& out, const GridRaster& raster, const ResultHea
   GDALDatasetH mem = static_cast<GDALDatasetH>(memory_dataset(raster, all, out.srs()));
   if (mem == nullptr) return out.fail("GDAL cannot hold the grid in memory");
   for (std::size_t b = 0; b < all.size(); ++b)
-    GDALSetDescription(GDALGetRasterBand(mem, static_cast<int>(b) + 1), quantity_band_name(raster.quantities[b]).c_str());
+    GDALSetDescription(GDALGetRasterBand(mem, static_cast<int>(b) + 1),
+                       quantity_band_name(raster.quantities[b]).c_str());
   if (header.drawing_kind == kCrossSection) {
     // The section's plane: where it starts and which way it runs.
     const std::string az = std::to_string(header.azimuth), sx = std::to_string(header.origin_x),
@@ -144,7 +145,8 @@ Status write_grid_tiff(GisOutput& out, const GridRaster& raster, const ResultHea
   if (tif == nullptr) return out.fail(std::string("GDAL cannot write the GeoTIFF: ") + CPLGetLastErrorMsg());
   CPLErrorReset();
   GDALClose(tif);
-  if (CPLGetLastErrorType() == CE_Failure) return out.fail(std::string("GDAL cannot complete the GeoTIFF: ") + CPLGetLastErrorMsg());
+  if (CPLGetLastErrorType() == CE_Failure)
+    return out.fail(std::string("GDAL cannot complete the GeoTIFF: ") + CPLGetLastErrorMsg());
   out.take_file(file);
   return Status::ok;
 }

@@ -30,9 +30,9 @@ Status write_profile_layers(LayerJob& job) {
     return job.out.fail("a read error in the records");
   if (damaged) return job.out.fail("damaged result file (a value is not a number)");
   const bool block = header.form == ResultForm::block_result;
-  const GisField station_fields[] = {{"col", GisFieldType::integer},  {"position", GisFieldType::real},
-                                     {"value", GisFieldType::real},   {"meets_conditions", GisFieldType::integer},
-                                     {"plan_x", GisFieldType::real},  {"plan_y", GisFieldType::real}};
+  const GisField station_fields[] = {{"col", GisFieldType::integer}, {"position", GisFieldType::real},
+                                     {"value", GisFieldType::real},  {"meets_conditions", GisFieldType::integer},
+                                     {"plan_x", GisFieldType::real}, {"plan_y", GisFieldType::real}};
   const GisField line_fields[] = {{"first_col", GisFieldType::integer}, {"last_col", GisFieldType::integer}};
   GisLayer* line = job.out.add_layer("profile", GisGeometry::line, line_fields);
   GisLayer* stations = line == nullptr ? nullptr : job.out.add_layer("stations", GisGeometry::point, station_fields);
@@ -76,9 +76,12 @@ Status write_profile_layers(LayerJob& job) {
     last = col;
     if (block ? failed(run.add(left, v)) || failed(run.add(left + step, v)) : failed(run.add(position, v)))
       return job.out.fail("not enough memory for the profile line");
-    const GisValue values[] = {GisValue::of(std::int64_t{col}),  GisValue::of_real(position),
-                               GisValue::of_real(v),             GisValue::of(std::int64_t{flag[k] == 1 ? 1 : 0}),
-                               GisValue::of_real(plan_x),        GisValue::of_real(plan_y)};
+    const GisValue values[] = {GisValue::of(std::int64_t{col}),
+                               GisValue::of_real(position),
+                               GisValue::of_real(v),
+                               GisValue::of(std::int64_t{flag[k] == 1 ? 1 : 0}),
+                               GisValue::of_real(plan_x),
+                               GisValue::of_real(plan_y)};
     if (failed(stations->point(position, v, values))) return Status::failed;
     ++points;
   }

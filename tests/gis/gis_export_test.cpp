@@ -406,9 +406,10 @@ TEST(PointCrossSection, LayersStandInTheSectionsPlane) {
   }
   // Drawn twice as high as wide, a label turns on the sheet; in the plane
   // it keeps the direction of its stretch.
-  ASSERT_EQ(vrkexport(dir.path(), {"--variable", "1", "--vert-units-per-mm", "0.5", "-o", "sec.dxf", "SEC.KRP"}).status, 0);
-  ASSERT_EQ(vrkexport(dir.path(), {"--variable", "1", "--vert-units-per-mm", "0.5", "--format", "gpkg", "-o", "high.gpkg",
-                                   "SEC.KRP"})
+  ASSERT_EQ(vrkexport(dir.path(), {"--variable", "1", "--vert-units-per-mm", "0.5", "-o", "sec.dxf", "SEC.KRP"}).status,
+            0);
+  ASSERT_EQ(vrkexport(dir.path(), {"--variable", "1", "--vert-units-per-mm", "0.5", "--format", "gpkg", "-o",
+                                   "high.gpkg", "SEC.KRP"})
                 .status,
             0);
   expect_drawn_labels(dir, "sec.dxf", "high.gpkg", 0.5);
@@ -442,7 +443,7 @@ std::vector<ResultRecord> block_records() {
       records.push_back(rec);
     }
   }
-  records.push_back(record_at(1, 1, 450));   // class 5 wins over class 1
+  records.push_back(record_at(1, 1, 450));  // class 5 wins over class 1
   records.back().first_variance = 7;
   ResultRecord missing = record_at(5, 3, kMissingValue);
   records.push_back(missing);
