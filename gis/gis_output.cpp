@@ -18,6 +18,14 @@
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
 
+// ThreadSanitizer builds: GDAL takes two mutexes of its own in its driver
+// registration and at the closing of a dataset in an order the sanitizer
+// reports as an inversion, on one thread alone, inside the uninstrumented
+// library.  Only the calling thread of an export ever calls GDAL.
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_suppressions() { return "deadlock:libgdal.so\n"; }
+#endif
+
 namespace vrk {
 namespace {
 

@@ -21,6 +21,12 @@
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
 
+// ThreadSanitizer builds: GDAL's own mutexes, as in gis/gis_output.cpp
+// (this program reads the outputs through GDAL on its one thread).
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_suppressions() { return "deadlock:libgdal.so\n"; }
+#endif
+
 namespace vrk::test {
 namespace {
 
