@@ -309,17 +309,11 @@ struct StartIndex {
     }
     return true;
   }
-  // A segment not yet used that starts at `key`, or -1.
-  std::int64_t take(const Growing<Segment>& s, const PointKey& key, const bool* used) const {
-    std::size_t at = hash(key) & mask;
-    while (slots[at] >= 0) {
-      if (s[static_cast<std::size_t>(slots[at])].from == key) {
-        for (std::int64_t k = slots[at]; k >= 0; k = next_same[static_cast<std::size_t>(k)])
-          if (!used[k]) return k;
-        return -1;
-      }
-      at = (at + 1) & mask;
-    }
+  // The first segment that starts at `key` (the others follow through
+  // next_same), or -1.
+  std::int64_t first(const Growing<Segment>& s, const PointKey& key) const {
+    for (std::size_t at = hash(key) & mask; slots[at] >= 0; at = (at + 1) & mask)
+      if (s[static_cast<std::size_t>(slots[at])].from == key) return slots[at];
     return -1;
   }
 };
@@ -404,6 +398,9 @@ class RingBuckets {
 
 struct BandOutput {
   Growing<double> xy;
+  Growing<double> ring_xy;    // a ring being cut where it meets itself
+  Growing<std::size_t> open;  // the points of the ring not yet cut off
+  Growing<double> pinches;    // x, y of the ring's points where parts of the band touch
   Growing<Ring> rings;
   RingBuckets buckets;
   Growing<BandRing> ordered;
@@ -425,6 +422,82 @@ void point_of(const BandWork& w, const PointKey& k, double& x, double& y) {
   y = ya + (yb - ya) * t;
 }
 
+// The points from `first` to the end of o.xy as a ring: closed, with its
+// area and box; a ring without area is dropped.
+Status close_ring(BandOutput& o, std::size_t first) {
+  const std::size_t n = o.xy.size() / 2 - first;
+  if (n < 3) {
+    o.xy.cut(2 * first);
+    return Status::ok;
+  }
+  if (!o.xy.push(o.xy[2 * first]) || !o.xy.push(o.xy[2 * first + 1])) return Status::failed;
+  Ring r;
+  r.first = first;
+  r.count = n + 1;
+  const double* p = o.xy.data() + 2 * first;
+  r.min_x = r.max_x = p[0];
+  r.min_y = r.max_y = p[1];
+  for (std::size_t q = 0; q < n; ++q) {
+    r.area += p[2 * q] * p[2 * q + 3] - p[2 * q + 2] * p[2 * q + 1];
+    r.min_x = std::min(r.min_x, p[2 * q]);
+    r.max_x = std::max(r.max_x, p[2 * q]);
+    r.min_y = std::min(r.min_y, p[2 * q + 1]);
+    r.max_y = std::max(r.max_y, p[2 * q + 1]);
+  }
+  r.area /= 2;
+  if (r.area == 0) {
+    o.xy.cut(2 * first);
+    return Status::ok;
+  }
+  return o.rings.push(r) ? Status::ok : Status::failed;
+}
+
+// A ring (points from `first`) that passes a point where parts of the
+// band touch (o.pinches: the same point, the same coordinates) more than
+// once is cut there into rings that each pass it once: the loop
+// back to a point already on the ring becomes a ring of its own, an outer
+// ring or a hole by the way it turns.
+Status cut_where_it_meets_itself(BandOutput& o, std::size_t first) {
+  const std::size_t n = o.xy.size() / 2 - first;
+  o.ring_xy.clear();
+  for (std::size_t k = 0; k < 2 * n; ++k)
+    if (!o.ring_xy.push(o.xy[2 * first + k])) return Status::failed;
+  o.xy.cut(2 * first);
+  o.open.clear();
+  auto emit = [&](std::size_t from_open) -> Status {
+    // Points open[from_open ..] as one ring.
+    const std::size_t at = o.xy.size() / 2;
+    for (std::size_t q = from_open; q < o.open.size(); ++q)
+      if (!o.xy.push(o.ring_xy[2 * o.open[q]]) || !o.xy.push(o.ring_xy[2 * o.open[q] + 1])) return Status::failed;
+    return close_ring(o, at);
+  };
+  for (std::size_t k = 0; k < n; ++k) {
+    // Only where parts touch can the ring meet itself.
+    const double x = o.ring_xy[2 * k], y = o.ring_xy[2 * k + 1];
+    bool pinch = false;
+    for (std::size_t q = 0; q + 1 < o.pinches.size() && !pinch; q += 2)
+      pinch = o.pinches[q] == x && o.pinches[q + 1] == y;
+    if (!pinch) {
+      if (!o.open.push(k)) return Status::failed;
+      continue;
+    }
+    // The same point met again closes the loop since it was first met.
+    std::size_t again = o.open.size();
+    for (std::size_t q = o.open.size(); q-- > 0;)
+      if (o.ring_xy[2 * o.open[q]] == x && o.ring_xy[2 * o.open[q] + 1] == y) {
+        again = q;
+        break;
+      }
+    if (again == o.open.size()) {
+      if (!o.open.push(k)) return Status::failed;
+      continue;
+    }
+    if (failed(emit(again))) return Status::failed;
+    o.open.cut(again + 1);
+  }
+  return emit(0);
+}
+
 // The segments joined into rings, the holes given to the outer rings that
 // hold them, handed on in that order.
 Status join_and_hand(BandWork& w, BandOutput& o, BandPolygons& out) {
@@ -437,49 +510,72 @@ Status join_and_hand(BandWork& w, BandOutput& o, BandPolygons& out) {
   o.rings.clear();
   for (std::size_t k0 = 0; k0 < s.size(); ++k0) {
     if (used[k0]) continue;
-    Ring r;
-    r.first = o.xy.size() / 2;
+    const std::size_t first_point = o.xy.size() / 2;
+    o.pinches.clear();
     std::int64_t k = static_cast<std::int64_t>(k0);
     const PointKey start = s[k0].from;
-    bool closed = false;
+    bool closed = false, pinched = false;
+    double px = 0, py = 0;
     // A ring has fewer segments than the band.
     for (std::size_t steps = 0; k >= 0 && steps <= s.size(); ++steps) {
       used[k] = true;
       double x, y;
       point_of(w, s[static_cast<std::size_t>(k)].from, x, y);
       if (!o.xy.push(x) || !o.xy.push(y)) return Status::failed;
+      px = x;
+      py = y;
       const PointKey next = s[static_cast<std::size_t>(k)].to;
-      if (next == start) {
-        closed = true;
+      const std::int64_t at = index.first(s, next);
+      // Where two parts of the band touch at one point (a vertex at the
+      // edge of the data between two of its triangles apart), more than
+      // one piece goes on from it: the ring takes the first clockwise from
+      // the way back, which keeps it round its own part, and closes when
+      // that is the piece it began with.  A ring that still comes back to
+      // such a point is cut there below.
+      std::int64_t best = -1;
+      int ways = 0;
+      for (std::int64_t c = at; c >= 0; c = index.next_same[static_cast<std::size_t>(c)]) {
+        if (used[c] && c != static_cast<std::int64_t>(k0)) continue;
+        ++ways;
+        if (best < 0) best = c;
+      }
+      if (ways > 1) {
+        pinched = true;
+        double vx, vy;
+        point_of(w, next, vx, vy);
+        if (!o.pinches.push(vx) || !o.pinches.push(vy)) return Status::failed;
+        const double back = std::atan2(py - vy, px - vx);
+        double best_turn = 0;
+        best = -1;
+        for (std::int64_t c = at; c >= 0; c = index.next_same[static_cast<std::size_t>(c)]) {
+          if (used[c] && c != static_cast<std::int64_t>(k0)) continue;
+          double ex, ey;
+          point_of(w, s[static_cast<std::size_t>(c)].to, ex, ey);
+          double turn = back - std::atan2(ey - vy, ex - vx);
+          while (turn <= 0) turn += 2 * M_PI;
+          while (turn > 2 * M_PI) turn -= 2 * M_PI;
+          if (best < 0 || turn < best_turn) {
+            best = c;
+            best_turn = turn;
+          }
+        }
+      }
+      if (best == static_cast<std::int64_t>(k0) || (best < 0 && next == start)) {
+        closed = next == start;
         break;
       }
-      k = index.take(s, next, used.get());
+      k = best;
     }
-    const std::size_t n = o.xy.size() / 2 - r.first;
-    // A chain that does not close (it cannot, on a sound grid) or a ring
-    // without area is dropped.
-    if (!closed || n < 3) {
-      o.xy.cut(2 * r.first);
+    // A chain that does not close (it cannot, on a sound grid) is dropped.
+    if (!closed) {
+      o.xy.cut(2 * first_point);
       continue;
     }
-    if (!o.xy.push(o.xy[2 * r.first]) || !o.xy.push(o.xy[2 * r.first + 1])) return Status::failed;
-    r.count = n + 1;
-    const double* p = o.xy.data() + 2 * r.first;
-    r.min_x = r.max_x = p[0];
-    r.min_y = r.max_y = p[1];
-    for (std::size_t q = 0; q < n; ++q) {
-      r.area += p[2 * q] * p[2 * q + 3] - p[2 * q + 2] * p[2 * q + 1];
-      r.min_x = std::min(r.min_x, p[2 * q]);
-      r.max_x = std::max(r.max_x, p[2 * q]);
-      r.min_y = std::min(r.min_y, p[2 * q + 1]);
-      r.max_y = std::max(r.max_y, p[2 * q + 1]);
-    }
-    r.area /= 2;
-    if (r.area == 0) {
-      o.xy.cut(2 * r.first);
+    if (!pinched) {
+      if (failed(close_ring(o, first_point))) return Status::failed;
       continue;
     }
-    if (!o.rings.push(r)) return Status::failed;
+    if (failed(cut_where_it_meets_itself(o, first_point))) return Status::failed;
   }
   if (!o.buckets.build(o.rings, w.mesh.g)) return Status::failed;
   // Each hole to the smallest outer ring around a point of its first side.

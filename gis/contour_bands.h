@@ -13,6 +13,9 @@
 // rings turning counter-clockwise and holes turning clockwise.  Every
 // point of a boundary is found from the edge and level it lies on, the
 // same for both triangles that share the edge, so the rings close exactly.
+// Where two parts of a band touch at one point (a vertex at the edge of
+// the data, or a centre on a level), the rings are cut there, so that none
+// passes a point twice and each band is a valid multipolygon.
 
 #include <cstddef>
 #include <cstdint>
