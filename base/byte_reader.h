@@ -56,9 +56,6 @@ class ByteReader {
   }
 
   std::int16_t i16() { return field<2>() ? decode_i16(field_) : 0; }
-  std::int32_t i32() { return field<4>() ? decode_i32(field_) : 0; }
-  std::int8_t i8() { return field<1>() ? decode_i8(field_) : 0; }
-  std::uint8_t u8() { return field<1>() ? field_[0] : 0; }
   float f32() { return field<4>() ? decode_f32(field_) : 0.0f; }
   template <std::size_t N>
   void text(FixedText<N>& out) {

@@ -14,8 +14,6 @@ namespace vrk {
 // The glyph of every byte as the PC's text screen shows it (0 = blank).
 extern const std::array<char32_t, 256> kCp866ToUnicode;
 
-constexpr char32_t kNoCp866 = 0xFFFFFFFF;
-
 char32_t cp866_to_unicode(std::uint8_t byte);
 // The byte whose glyph is c; false when code page 866 has none.  Plain
 // ASCII control characters map to themselves.

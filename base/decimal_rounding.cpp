@@ -221,8 +221,12 @@ bool significant_fast(float magnitude, int nsig, char* digits, int& e) {
 }
 
 void significant_exact(float magnitude, int nsig, char* digits, int& e) {
+  // The rounded digits and a carry into a new leading digit fit buf only for
+  // the digit counts the callers may ask for.
+  char buf[kMostSignificantDigits + 1];
+  e = 0;
+  if (nsig < 1 || nsig > kMostSignificantDigits) return;
   const ExactDecimal x = exact_decimal(magnitude);
-  char buf[102];
   const int n = round_digits(x, nsig, buf);
   std::memcpy(digits, buf, static_cast<std::size_t>(nsig));
   e = n > nsig ? x.exp10 + 1 : x.exp10;

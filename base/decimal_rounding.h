@@ -20,9 +20,13 @@ inline constexpr char kDigitPairs[] =
 // out holds 202 characters.
 int round_to_decimals(float magnitude, int decimals, char* out);
 
-// magnitude (finite, above 0) rounded to nsig (1 .. 100) significant digits:
-// digits[0..nsig) and the exponent e of 0.ddd times 10^e (one more after a
-// carry into a new leading digit).
+// The most significant digits round_to_significant gives.
+inline constexpr int kMostSignificantDigits = 100;
+
+// magnitude (finite, above 0) rounded to nsig (1 .. kMostSignificantDigits)
+// significant digits: digits[0..nsig) and the exponent e of 0.ddd times 10^e
+// (one more after a carry into a new leading digit).  Another nsig writes no
+// digit and gives e = 0.
 void round_to_significant(float magnitude, int nsig, char* digits, int& e);
 
 // The two paths behind them, apart so that they can be held against each

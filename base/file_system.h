@@ -1,8 +1,10 @@
 #pragma once
 // The file services of the programs: files by handle, the directory search,
 // the current directory.  The real implementation is POSIX
-// (PosixFileSystem); tests wrap it to refuse chosen operations or to fail a
-// write after a given number of bytes (tests/support/faulty_file_system.h).
+// (PosixFileSystem), which is also the writer of large files; wrappers
+// (base/file_system_wrapper.h) pass its calls on, changing some: the tests'
+// refuse chosen operations or fail a write after a given number of bytes
+// (tests/support/faulty_file_system.h).
 
 #include <atomic>
 #include <cstddef>
@@ -11,14 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_handle.h"
+#include "base/large_file_writer.h"
 #include "base/status.h"
 
 namespace vrk {
-
-struct FileHandle {
-  int id = -1;
-  bool is_open() const { return id >= 0; }
-};
 
 // Names and paths may be of any length the kernel can walk: a path longer
 // than the system takes in one call is walked a directory at a time, so
@@ -27,10 +26,6 @@ struct FileHandle {
 // Every mode opens regular files only: a FIFO, a device or a directory is
 // refused at once (opened without blocking and checked), so that no name in
 // a directory can make a program wait or write into a device.
-// The block of a write past the system's cache (set_direct): the page of
-// the processors this runs on, a whole number of sectors of any disk.
-inline constexpr std::size_t kDirectBlock = 4096;
-
 enum class OpenMode {
   read,        // an existing file, for reading
   read_write,  // an existing file, for reading and writing
@@ -119,27 +114,6 @@ class FileSystem {
   // The same for the names in `directory` ("" = the current one): a rename
   // is on the disk once its directory is synced.
   [[nodiscard]] virtual Status sync_directory(std::string_view directory) = 0;
-  // A hint that `length` bytes from `offset`, written already, may go to
-  // the disk now, while the rest of the file is still being made, so that
-  // the sync at the end has less to wait for.  Nothing is reported: the sync
-  // reports every failure.
-  virtual void start_writing_back(FileHandle, std::uint64_t /*offset*/, std::uint64_t /*length*/) {}
-  // A hint that the file will grow over `length` bytes from `offset`: the
-  // file system may set aside the space for them now, in one piece, the
-  // file's length unchanged.  Nothing is reported: the writes report a full
-  // disk.  What is set aside beyond the end stays the file's until
-  // truncate() cuts it after its last byte.
-  virtual void reserve_space(FileHandle, std::uint64_t /*offset*/, std::uint64_t /*length*/) {}
-  // Whether the file's writes go past the system's cache straight to the
-  // disk.  While on, every write must be of whole kDirectBlock-byte blocks,
-  // from an address and at an offset of whole blocks.  Fails (and stays
-  // off) where the file system cannot; a file system without a cache of
-  // its own has nothing to go past.
-  [[nodiscard]] virtual Status set_direct(FileHandle, bool /*on*/) { return Status::failed; }
-  // The bytes of a file the system's cache takes in without making its
-  // writer wait for the disk: beyond them a large file is better written
-  // past the cache.  None for a file system without a cache.
-  virtual std::uint64_t cache_takes() const { return UINT64_MAX; }
   // The file a write to `name` reaches: `name` itself, or the file its
   // symbolic links lead to (a relative link read from the link's own
   // directory).  Fails for a dangling link or a loop of links, so that no
@@ -160,13 +134,16 @@ class FileSystem {
   // directory", "Not a regular file"); empty when nothing is known.
   virtual std::string error_text() const { return {}; }
   // Whether calls on distinct handles may come from several threads at
-  // once, and a hint (start_writing_back) beside the other calls on the
+  // once, and a call of its large-file writer beside the other calls on the
   // same handle; a file system that keeps state of its own answers no, and
   // its callers take turns.
   virtual bool serves_threads() const { return false; }
+  // The writer of large files over this file system's handles, where the
+  // system has a cache to steer; none: a file is made by write() alone.
+  virtual LargeFileWriter* large_file_writer() { return nullptr; }
 };
 
-class PosixFileSystem final : public FileSystem {
+class PosixFileSystem final : public FileSystem, public LargeFileWriter {
  public:
   Status open(std::string_view name, OpenMode mode, FileHandle& handle) override;
   Status read(FileHandle handle, void* buffer, std::size_t n, std::size_t& count) override;
@@ -186,12 +163,6 @@ class PosixFileSystem final : public FileSystem {
   Status current_directory(std::string& path) override;
   Status sync(FileHandle handle) override;
   Status sync_directory(std::string_view directory) override;
-  void start_writing_back(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
-  void reserve_space(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
-  Status set_direct(FileHandle handle, bool on) override;
-  // A sixteenth of the memory: the cache begins to write back a tenth of
-  // it on its own (the kernel's default), and makes writers wait soon after.
-  std::uint64_t cache_takes() const override;
   Status resolve(std::string_view name, std::string& path) override;
   Status identity(std::string_view name, FileIdentity& id) override;
   Status copy_mode(std::string_view from, FileHandle to) override;
@@ -199,6 +170,14 @@ class PosixFileSystem final : public FileSystem {
   // The kernel's calls serve every thread; the last failure is noted in
   // atomics, so that failures on two threads at once stay defined.
   bool serves_threads() const override { return true; }
+  LargeFileWriter* large_file_writer() override { return this; }
+
+  void start_writing_back(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
+  void reserve_space(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
+  Status set_direct(FileHandle handle, bool on) override;
+  // A sixteenth of the memory: the cache begins to write back a tenth of
+  // it on its own (the kernel's default), and makes writers wait soon after.
+  std::uint64_t cache_takes() const override;
 
  private:
   // Notes errno (or a cause of our own) and answers Status::failed.

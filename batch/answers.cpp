@@ -134,6 +134,8 @@ bool prepare_export(const BatchOptions& o, const ResultHeader& h, PreparedExport
   out.target.binary_dxf = o.binary;
   out.target.windows_cyrillic = o.windows_cyrillic;
   out.target.declare_code_page = o.declare_code_page;
+  out.target.modern_readers = o.modern;
+  out.target.model_coordinates = o.model_coordinates;
   out.settings.full_coordinates = o.full_coordinates;
   out.settings.upright_labels = o.upright_labels;
   out.settings.label_gaps = o.label_gaps;

@@ -91,13 +91,16 @@ struct Parser {
 
   bool option(std::string_view a) {
     BatchOptions& o = out.options;
-    if (a == "--binary") return set(o.binary, true);
-    if (a == "--ascii") return set(o.binary, false);
+    if (a == "--binary" || a == "--ascii") {
+      o.file_type_given = true;
+      return set(o.binary, a == "--binary");
+    }
     if (a == "--codepage") {
       std::string v;
       if (!value(a, v)) return false;
       if (v != "866" && v != "1251") return fail("--codepage: 866 or 1251, not \"" + v + "\"");
       o.windows_cyrillic = v == "1251";
+      o.codepage_given = true;
       return true;
     }
     if (a == "--declare-codepage") return set(o.declare_code_page, true);
@@ -107,8 +110,9 @@ struct Parser {
     if (a == "--level-elevation") return set(o.level_elevation, true);
     if (a == "--modern") {
       o.declare_code_page = o.upright_labels = o.label_gaps = o.full_coordinates = o.level_elevation = true;
-      return true;
+      return set(o.modern, true);
     }
+    if (a == "--model-coordinates") return set(o.model_coordinates, true);
     if (a == "--variable") return whole(a, 1, 3, o.variable);
     if (a == "--variance") return set(o.variance, true);
     if (a == "--units-per-mm") return units(a, o.units_per_mm);
@@ -181,6 +185,13 @@ struct Parser {
     } else if (std::string error; !o.srs.empty() && !gis_srs_is_known(o.srs, error)) {
       fail(error);
     }
+    // What --modern asks of the file unless the file's own options say
+    // otherwise, before or after it.
+    if (out.ok && o.modern) {
+      BatchOptions& m = out.options;
+      if (!m.file_type_given) m.binary = false;
+      if (!m.codepage_given) m.windows_cyrillic = true;
+    }
   }
 };
 
@@ -242,7 +253,13 @@ std::string_view batch_usage() {
          "  --label-gaps          the contour is broken under its label\n"
          "  --full-coordinates    coordinate labels with every integer digit\n"
          "  --level-elevation     each contour carries its level as its elevation\n"
-         "  --modern              all five above\n"
+         "  --modern              all five above, and what today's readers open:\n"
+         "                        ASCII and code page 1251 (unless --binary or\n"
+         "                        --codepage says otherwise), the switched-off\n"
+         "                        layers frozen, every text drawn CONTINUOUS\n"
+         "  --model-coordinates   every coordinate and size in model units (the\n"
+         "                        sheet times the units per mm), reals at full\n"
+         "                        precision\n"
          "  --format F            dxf (default), or for a GIS: gpkg (NAME.gpkg), geojson\n"
          "                        or shp (a directory NAME, one file a layer), gtiff\n"
          "                        (NAME.tif, the grid); model coordinates\n"

@@ -17,15 +17,23 @@
 namespace vrk {
 
 struct BatchOptions {
-  // The output target window: binary DXF, code page 866 texts.
+  // The output target window: binary DXF, code page 866 texts.  Given
+  // (--binary or --ascii, --codepage) they hold against --modern.
   bool binary = true;
   bool windows_cyrillic = false;
-  // The drawing choices for today's readers (--modern sets them all).
+  bool file_type_given = false;
+  bool codepage_given = false;
+  // The drawing choices for today's readers (--modern sets them all, and
+  // asks for ASCII, code page 1251, frozen switched-off layers and
+  // continuous texts).
   bool declare_code_page = false;
   bool upright_labels = false;
   bool label_gaps = false;
   bool full_coordinates = false;
   bool level_elevation = false;
+  bool modern = false;
+  // The drawing in model units at full precision.
+  bool model_coordinates = false;
 
   // The quantity: variable 1..3 (0: the one the form offers first) and
   // whether its kriging variance is drawn.

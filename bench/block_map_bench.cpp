@@ -48,6 +48,8 @@
 #include "base/little_endian.h"
 #include "blockmap/block_map.h"
 #include "drawing/map_sheet.h"
+#include "dxf/file_sink.h"
+#include "dxf/memory_sink.h"
 #include "results/grid_result.h"
 #include "screen/scripted_console.h"
 #include "tests/support/model_file_writer.h"

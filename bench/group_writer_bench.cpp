@@ -8,7 +8,9 @@
 
 #include <string>
 
+#include "dxf/file_sink.h"
 #include "dxf/group_writer.h"
+#include "dxf/memory_sink.h"
 
 namespace vrk {
 namespace {

@@ -28,15 +28,16 @@ std::int16_t classify_value(float v, const ClassBreaks& set);
 // the open and empty output.  Shows the progress window, the warning of a
 // missing model data file, and at the end help topic 9 with the completion
 // signal.  The cells are drawn on the settings' count of threads, with
-// the same bytes for any count.  0: the drawing is complete.  1: a write
-// failed ("Write error !" / "Maybe, disk full" has been shown) or the class
-// grid could not be had; the output is to be deleted.
+// the same bytes for any count.  Status::ok: the drawing is complete.
+// Status::failed: a write failed ("Write error !" / "Maybe, disk full" has
+// been shown) or the class grid could not be had; the output is to be
+// deleted.
 [[nodiscard]] Status draw_block_map(ExportContext& c, const MapFormAnswer& answer);
 
 // The whole export: the map form (or, for drawing_kind 4, the
 // cross-section form) without the contour density field, then
-// draw_block_map.  1 when the form was left with Esc (nothing written) or
-// the drawing failed; 0 when complete.
+// draw_block_map.  Status::failed when the form was left with Esc (nothing
+// written) or the drawing failed; Status::ok when complete.
 [[nodiscard]] Status export_block_map(ExportContext& c);
 
 }  // namespace vrk

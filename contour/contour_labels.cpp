@@ -92,7 +92,7 @@ bool runs_right_to_left(float dx, float dy) { return dx < 0 || (dx == 0 && dy < 
 Status put_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y, const float* z) {
   if (failed(vertex_groups_ready(g, w))) return Status::failed;
   DxfSequence s(w);
-  s.then(dxf_put_group_bytes, g.vertex).then(dxf_put_group_bytes, g.layer[layer]).real(10, x).real(20, y);
+  s.then(dxf_put_group_bytes, g.vertex).then(dxf_put_group_bytes, g.layer[layer]).x(10, x).y(20, y);
   if (z != nullptr) s.real(30, *z);
   return s.then(dxf_put_group_bytes, g.colour).result();
 }
@@ -200,12 +200,12 @@ Status label_write_texts(const LabelPlacer& p, DxfWriter& w, std::string_view te
                    .text(0, "TEXT")
                    .text(8, "ISON")
                    .int16(62, 5)
-                   .real(40, 1.8f)
+                   .size(40, 1.8f)
                    .int32(72, p.choices.label_gaps ? 5 : 4)
-                   .real(10, g.x1)
-                   .real(20, g.y1)
-                   .real(11, g.x2)
-                   .real(21, g.y2)
+                   .x(10, g.x1)
+                   .y(20, g.y1)
+                   .x(11, g.x2)
+                   .y(21, g.y2)
                    .real(41, g.width_factor)
                    .real(50, g.rotation)
                    .text(1, shown)

@@ -123,8 +123,8 @@ namespace {
 Status sample_line(DxfWriter& w, std::string_view layer, float width, float x, float y, const float (&dx)[3],
                    const float (&dy)[3]) {
   DxfSequence s(w);
-  s.text(0, "POLYLINE").int16(66, 1).text(8, layer).int16(62, 5).real(40, width).real(41, width);
-  for (int k = 0; k < 3; ++k) s.text(0, "VERTEX").text(8, layer).real(10, x + dx[k]).real(20, y + dy[k]);
+  s.text(0, "POLYLINE").int16(66, 1).text(8, layer).int16(62, 5).size(40, width).size(41, width);
+  for (int k = 0; k < 3; ++k) s.text(0, "VERTEX").text(8, layer).x(10, x + dx[k]).y(20, y + dy[k]);
   return s.text(0, "SEQEND").result();
 }
 

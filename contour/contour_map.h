@@ -119,8 +119,9 @@ class ContourProgressWindow final : public TracingProgress {
 // answer (the settings hold the scales, scale texts and arrow texts), on the
 // open and empty output.  Shows the progress window, the warning of a
 // missing model data file, and at the end help topic 10 with the
-// completion signal.  0: complete; 1: a write failed ("Write error !" /
-// "Maybe, disk full" has been shown) or the grids could not be had.
+// completion signal.  Status::ok: complete; Status::failed: a write failed
+// ("Write error !" / "Maybe, disk full" has been shown) or the grids could
+// not be had.
 [[nodiscard]] Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer);
 
 // The whole export: the form (with the contour frequency field), then

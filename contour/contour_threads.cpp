@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/critical_error.h"
+#include "base/file_system_wrapper.h"
 #include "contour/contour_tracing.h"
 #include "dxf/pieces_in_order.h"
 
@@ -29,10 +30,11 @@ namespace {
 
 // The file calls of the tracing threads one at a time, for a file system
 // that keeps state of its own (the memory one of the tests, the fault
-// injector).  Only the calls of a point file reach it.
-class OneCallAtATime final : public FileSystem {
+// injector): the calls a point file makes take turns, the others (which
+// no point file makes) pass on as they are.
+class OneCallAtATime final : public FileSystemWrapper {
  public:
-  explicit OneCallAtATime(FileSystem& inner) : inner_(inner) {}
+  using FileSystemWrapper::FileSystemWrapper;
 
   Status open(std::string_view name, OpenMode mode, FileHandle& h) override {
     std::lock_guard<std::mutex> hold(lock_);
@@ -66,24 +68,13 @@ class OneCallAtATime final : public FileSystem {
     std::lock_guard<std::mutex> hold(lock_);
     return inner_.remove(name);
   }
-  // Never asked for by a point file: refused.
-  Status rename(std::string_view, std::string_view) override { return Status::failed; }
-  Status link(std::string_view, std::string_view) override { return Status::failed; }
-  Status replace(std::string_view, std::string_view) override { return Status::failed; }
-  bool exists(std::string_view) override { return false; }
-  Status create_unique(std::string_view, std::string&, FileHandle&) override { return Status::failed; }
-  Status list_files(std::string_view, std::vector<std::string>&) override { return Status::failed; }
-  Status change_directory(std::string_view) override { return Status::failed; }
-  Status current_directory(std::string&) override { return Status::failed; }
-  Status sync(FileHandle) override { return Status::failed; }
-  Status sync_directory(std::string_view) override { return Status::failed; }
-  Status resolve(std::string_view, std::string&) override { return Status::failed; }
-  Status identity(std::string_view, FileIdentity&) override { return Status::failed; }
-  Status copy_mode(std::string_view, FileHandle) override { return Status::failed; }
+  std::string error_text() const override {
+    std::lock_guard<std::mutex> hold(lock_);
+    return inner_.error_text();
+  }
 
  private:
-  FileSystem& inner_;
-  std::mutex lock_;
+  mutable std::mutex lock_;
 };
 
 // The contours a thread finds, counted for the level it traces; the

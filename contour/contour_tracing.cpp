@@ -285,114 +285,16 @@ ContourTrace trace_contour(ContourPointFile& points, const ContourGrid& grid, Ed
 
 namespace {
 
-// A value the start edges take into a block's range.
-inline bool in_range(float z) { return z != kMissingValue && z == z; }
-
-// The head of a contour POLYLINE, or of one piece of it.
-Status put_contour_head(DxfWriter& w, const ContourLevel& level, bool closed, const ContourChoices& choices) {
+// The contour to the other output than the drawing: its points as they
+// come back, a main contour's also through the label placer, which only
+// finds its labels.
+Status hand_contour(ContourLines& lines, DxfWriter& w, ContourPointFile& points, LabelPlacer& labels, bool closed,
+                    const ContourLevel& level, const LevelStyle& style, const ContourChoices& choices) {
   const bool main = level.main == 1;
-  DxfSequence head(w);
-  head.text(0, "POLYLINE").int16(66, 1).int16(62, 5).text(8, main ? "ISO1" : "ISO2");
-  if (choices.level_elevation) head.real(10, 0).real(20, 0).real(30, level.value);
-  if (main) head.real(40, 0.17f).real(41, 0.17f);
-  if (closed) head.int16(70, 1);
-  return head.result();
-}
-
-// Points first .. last of the contour (from 0) as vertices of one piece,
-// after its head when `opens` and before its SEQEND when `ends`.
-struct PointRange {
-  std::size_t first = 0, last = 0;
-  bool opens = true, ends = true;
-};
-
-// The ranges, in increasing order, from one reading of the contour.
-Status write_ranges(DxfWriter& w, ContourPointFile& points, LabelPlacer& labels, const ContourLevel& level,
-                    const ContourChoices& choices, const PointRange* ranges, int count) {
-  if (count == 0) return Status::ok;
-  if (failed(points.start_reading())) return Status::failed;
-  int r = 0;
-  for (std::size_t at = 0; r < count; ++at) {
-    float x = 0, y = 0;
-    bool end = false;
-    if (failed(points.next(x, y, end)) || end) return Status::failed;
-    const PointRange& range = ranges[r];
-    if (at < range.first) continue;
-    if (at == range.first && range.opens && failed(put_contour_head(w, level, false, choices))) return Status::failed;
-    if (failed(put_contour_point(labels, w, ContourVertexGroups::kIso1, x, y))) return Status::failed;
-    if (at == range.last) {
-      if (range.ends && failed(dxf_put_string(w, 0, "SEQEND"))) return Status::failed;
-      ++r;
-    }
-  }
-  return Status::ok;
-}
-
-// Every point of the contour from its first: a main contour's through the
-// label placer, an additional one's straight onto ISO2.
-Status feed_points(DxfWriter& w, ContourPointFile& points, LabelPlacer& labels, bool main) {
-  if (failed(points.start_reading())) return Status::failed;
-  for (;;) {
-    float x = 0, y = 0;
-    bool end = false;
-    if (failed(points.next(x, y, end))) return Status::failed;
-    if (end) break;
-    if (main) {
-      if (failed(label_add_point(labels, w, x, y))) return Status::failed;
-    } else if (failed(put_contour_point(labels, w, ContourVertexGroups::kIso2, x, y))) {
-      return Status::failed;
-    }
-  }
-  return main ? label_flush(labels, w) : Status::ok;
-}
-
-// A main contour cut around its labels: the placer finds them on a first
-// reading, the pieces between them come from the next ones.
-Status write_contour_in_pieces(ContourOutput& out, ContourPointFile& points, LabelPlacer& labels,
-                               const ContourTrace& t, const ContourLevel& level, const LevelStyle& style) {
-  DxfWriter& w = out.dxf;
-  label_begin(labels, style.window_length, style.label_width);
-  labels.finding_only = true;
-  if (failed(feed_points(w, points, labels, true))) return Status::failed;
-  labels.finding_only = false;
-  const std::size_t last = points.points() - 1;
-  const int k = labels.label_count;
-  auto label = [&](int i) -> const LabelPlacer::Label& { return labels.labels[static_cast<std::size_t>(i)]; };
-  if (k == 0) {
-    // No label: the contour stays whole, closed or not.
-    const PointRange whole{0, last, false, true};
-    if (failed(put_contour_head(w, level, t.closed, out.choices))) return Status::failed;
-    return write_ranges(w, points, labels, level, out.choices, &whole, 1);
-  }
-  std::array<PointRange, kLabelsPerContour + 1> ranges{};
-  int count = 0;
-  // Piece j runs from the end of label j - 1 (the contour's start for j = 0)
-  // to the start of label j (the contour's end for j = k).
-  const int from = t.closed ? 1 : 0, to = t.closed ? k - 1 : k;
-  for (int j = from; j <= to; ++j) {
-    const PointRange piece{j == 0 ? 0 : label(j - 1).last, j == k ? last : label(j).first};
-    if (piece.last > piece.first) ranges[static_cast<std::size_t>(count++)] = piece;
-  }
-  if (!t.closed) return write_ranges(w, points, labels, level, out.choices, ranges.data(), count);
-  // Closed: the piece after the last label goes on across the start (the
-  // last point is the first one again) to the start of the first label.
-  const std::size_t resume = label(k - 1).last, stop = label(0).first;
-  if (resume == last && stop == 0) return write_ranges(w, points, labels, level, out.choices, ranges.data(), count);
-  ranges[static_cast<std::size_t>(count++)] = {resume, last, true, stop == 0};
-  if (failed(write_ranges(w, points, labels, level, out.choices, ranges.data(), count))) return Status::failed;
-  if (stop == 0) return Status::ok;
-  const PointRange across{1, stop, false, true};
-  return write_ranges(w, points, labels, level, out.choices, &across, 1);
-}
-
-// The contour to the other output: its points as they come back, a main
-// contour's also through the label placer, which only finds its labels.
-Status hand_contour(ContourLines& lines, DxfWriter& w, ContourPointFile& points, LabelPlacer& labels,
-                    const ContourTrace& t, const ContourLevel& level, const LevelStyle& style) {
-  const bool main = level.main == 1;
+  labels.choices = {choices.upright_labels, false, false};
   if (main) label_begin(labels, style.window_length, style.label_width);
   labels.finding_only = true;
-  if (failed(lines.begin_contour(level, t.closed)) || failed(points.start_reading())) return Status::failed;
+  if (failed(lines.begin_contour(level, closed)) || failed(points.start_reading())) return Status::failed;
   for (;;) {
     float x = 0, y = 0;
     bool end = false;
@@ -411,86 +313,7 @@ Status hand_contour(ContourLines& lines, DxfWriter& w, ContourPointFile& points,
   return Status::ok;
 }
 
-Status write_contour(ContourOutput& out, ContourPointFile& points, LabelPlacer& labels, const ContourTrace& t,
-                     const ContourLevel& level, const LevelStyle& style) {
-  DxfWriter& w = out.dxf;
-  if (out.lines != nullptr) {
-    labels.choices = {out.choices.upright_labels, false, false};
-    return hand_contour(*out.lines, w, points, labels, t, level, style);
-  }
-  const bool main = level.main == 1;
-  labels.choices = out.choices;
-  labels.level = level.value;
-  labels.finding_only = false;
-  if (main && out.choices.label_gaps) {
-    if (failed(write_contour_in_pieces(out, points, labels, t, level, style))) return Status::failed;
-    return label_write_texts(labels, w, style.label_text.view());
-  }
-  if (failed(put_contour_head(w, level, t.closed, out.choices))) return Status::failed;
-  if (main) label_begin(labels, style.window_length, style.label_width);
-  if (failed(feed_points(w, points, labels, main))) return Status::failed;
-  if (failed(dxf_put_string(w, 0, "SEQEND"))) return Status::failed;
-  return main ? label_write_texts(labels, w, style.label_text.view()) : Status::ok;
-}
-
 }  // namespace
-
-LevelStyle level_style(const ContourGrid& grid, float level) {
-  LevelStyle s;
-  s.label_text = contour_label_text(level);
-  s.label_width = contour_label_width(s.label_text.view());
-  if (grid.ncols >= 3 && grid.nrows >= 3) {
-    const float dx = grid.x[1] - grid.x[2], dy = grid.y[1] - grid.y[2];
-    s.window_length = contour_label_window(std::sqrt(dx * dx + dy * dy));
-  }
-  return s;
-}
-
-bool StartEdgeBlocks::build(const ContourGrid& grid) {
-  low_.reset();
-  high_.reset();
-  if (grid.ncols < 2 || grid.nrows < 2) return true;
-  const std::size_t run = static_cast<std::size_t>(grid.nrows - 1);
-  const std::size_t columns = static_cast<std::size_t>(grid.ncols - 1);
-  rows_ = static_cast<int>(kFlagBlock);
-  while ((run + static_cast<std::size_t>(rows_) - 1) / static_cast<std::size_t>(rows_) * columns * 8 >
-         (std::size_t{4} << 20))
-    rows_ *= 2;
-  const std::size_t rows = static_cast<std::size_t>(rows_);
-  per_column_ = (run + rows - 1) / rows;
-  low_ = try_allocate<float>(per_column_ * columns);
-  high_ = try_allocate<float>(per_column_ * columns);
-  if (low_ == nullptr || high_ == nullptr) {
-    low_.reset();
-    high_.reset();
-    return false;
-  }
-  const std::size_t n = static_cast<std::size_t>(grid.nrows);
-  for (std::size_t i = 0; i < columns; ++i) {
-    const float* col = grid.z + i * n;
-    const float* next = col + n;
-    for (std::size_t b = 0; b < per_column_; ++b) {
-      const std::size_t j0 = b * rows, j1 = std::min(j0 + rows, run);
-      // An empty range (low above high) when no value has data.
-      float low = INFINITY, high = -INFINITY;
-      auto take = [&](float z) {
-        if (!in_range(z)) return;
-        low = std::min(low, z);
-        high = std::max(high, z);
-      };
-      for (std::size_t j = j0; j < j1; ++j) {
-        take(col[j]);
-        take(next[j]);
-      }
-      take(col[j1]);
-      // A start edge has one end below the level and one not: the lowest
-      // value lies below it and the highest not.
-      low_[i * per_column_ + b] = low;
-      high_[i * per_column_ + b] = high;
-    }
-  }
-  return true;
-}
 
 Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& labels, const ContourGrid& grid,
                    EdgeMarks& marks, const StartEdgeBlocks& blocks, ContourLevel level) {
@@ -533,7 +356,11 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
             if (failed(traced.failed)) return Status::failed;
             if (traced.cells < 2) continue;
             if (failed(points.finish())) return Status::failed;
-            if (failed(write_contour(out, points, labels, traced, level, style))) return Status::failed;
+            const Status written =
+                out.lines != nullptr
+                    ? hand_contour(*out.lines, out.dxf, points, labels, traced.closed, level, style, out.choices)
+                    : write_contour(out.dxf, out.choices, points, labels, traced.closed, level, style);
+            if (failed(written)) return Status::failed;
           }
         }
       }
@@ -542,37 +369,5 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
   return Status::ok;
 }
 
-Status trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMarks& marks, const ContourLevelList& levels) {
-  // Too small a grid for the cells and the label window: no contours.
-  if (grid.ncols < 3 || grid.nrows < 3) return Status::ok;
-  if (out.threads > 1 && levels.count > 1 && out.lines == nullptr)
-    return trace_levels_on_threads(out, grid, marks, levels);
-  ContourPointFile points(out.files, out.point_file);
-  if (failed(points.open())) {
-    out.point_file_refused = true;
-    return Status::failed;
-  }
-  LabelPlacer labels;
-  // Without memory for the block ranges every block is scanned.
-  StartEdgeBlocks blocks;
-  (void)blocks.build(grid);
-  for (int l = 0; l < levels.count; ++l) {
-    if (out.progress != nullptr) out.progress->level_begun(l + 1);
-    marks.clear();
-    if (failed(trace_level(out, points, labels, grid, marks, blocks, levels.levels[static_cast<std::size_t>(l)]))) {
-      points.close_and_remove();
-      return Status::failed;
-    }
-  }
-  // The last contour stays in the file, as after every contour before it.
-  if (failed(points.keep_last())) {
-    points.close_and_remove();
-    return Status::failed;
-  }
-  // The drawing holds every contour; a failure the file system reports only
-  // at closing concerns the scratch file alone.
-  (void)points.close_keep();
-  return Status::ok;
-}
 
 }  // namespace vrk

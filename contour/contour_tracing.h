@@ -12,8 +12,9 @@
 // How far the walk has come is told to whoever waits for it through
 // TracingProgress, so that the walk needs no screen.  Main contours are
 // written on ISO1, 0.17 mm wide, with labels (contour_labels.h);
-// additional ones on ISO2.  ContourOutput::choices shape them for today's
-// readers.
+// additional ones on ISO2 (contour_dxf.h).  ContourOutput::choices shape
+// them for today's readers.  The scan skips the blocks of rows a level
+// cannot start in (start_edge_blocks.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -24,22 +25,14 @@
 #include "base/fixed_text.h"
 #include "contour/contour_labels.h"
 #include "contour/contour_levels.h"
+#include "contour/contour_dxf.h"
+#include "contour/contour_grid.h"
 #include "contour/contour_point_file.h"
 #include "contour/edge_marks.h"
+#include "contour/start_edge_blocks.h"
 #include "dxf/group_writer.h"
 
 namespace vrk {
-
-// The grid being contoured, borrowed: node (i, j), from 1, lies at
-// (x[i-1], y[j-1]) and holds z[(i-1) * nrows + (j-1)] (column by column, so
-// that the start-edge scan runs along memory); kMissingValue marks a node
-// without data.
-struct ContourGrid {
-  int ncols = 0, nrows = 0;
-  const float* x = nullptr;
-  const float* y = nullptr;
-  const float* z = nullptr;
-};
 
 // How far the tracing of a drawing has come.  Each level is begun before
 // its first contour is looked for; each contour is counted as it is found,
@@ -118,37 +111,6 @@ struct ContourTrace {
 // crosses, and leaves its points in `points` (rewound before).
 ContourTrace trace_contour(ContourPointFile& points, const ContourGrid& grid, EdgeMarks& marks, float level,
                            GridEdge start);
-
-// What one level of a drawing writes with its contours.
-struct LevelStyle {
-  FixedText<13> label_text;
-  float label_width = 0;
-  int window_length = kLabelWindowMax;
-};
-LevelStyle level_style(const ContourGrid& grid, float level);
-
-// The range of the values along the start edges of each block of rows of
-// a column (the edges from the nodes of the block along the row and up the
-// column), made once per drawing: a level outside a block's range starts
-// no contour there, and the scan of that level skips the block.  Blocks of
-// 64 rows, longer ones for a grid so large that the ranges would pass 4 MB.
-class StartEdgeBlocks {
- public:
-  // False when the memory cannot be had; the scan then looks at every block.
-  [[nodiscard]] bool build(const ContourGrid& grid);
-  int rows() const { return rows_; }
-  // Whether block b of column i may hold a start edge of `level`.
-  bool may_start(int i, std::size_t b, float level) const {
-    if (low_ == nullptr) return true;
-    const std::size_t at = static_cast<std::size_t>(i - 1) * per_column_ + b;
-    return low_[at] < level && level <= high_[at];
-  }
-
- private:
-  int rows_ = 64;
-  std::size_t per_column_ = 0;
-  std::unique_ptr<float[]> low_, high_;
-};
 
 // All contours of one level: the start-edge scan, tracing and writing.
 // `marks` cleared before; `blocks` built for `grid`.  Status::failed when a

@@ -32,7 +32,7 @@ enum class MarkClearing { new_tag, whole_grid };
 class EdgeMarks {
  public:
   EdgeMarks() = default;
-  // False when the memory cannot be had.
+  // Status::failed when the memory cannot be had.
   [[nodiscard]] Status allocate(int ncols, int nrows, MarkClearing clearing = MarkClearing::new_tag);
   void release();
   bool usable() const { return marks_ != nullptr; }

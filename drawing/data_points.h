@@ -57,7 +57,7 @@ enum class [[nodiscard]] ModelFileDrawing{drawn, write_failed, unread};
 // write; unread after a read error (see draw_from_model_file).
 ModelFileDrawing draw_data_points(DxfWriter& w, FileSystem& files, Screen& screen, const DataPointPlacement& p);
 
-// What the data points of maps, cross-sections and profiles share.
+// ---- What the data points of maps, cross-sections and profiles share ----
 
 // A point's label as it is written in a text group: control bytes (a label
 // padded with zero bytes, say) would end the text group early in a binary

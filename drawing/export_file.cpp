@@ -6,6 +6,7 @@
 #include "base/critical_error.h"
 #include "drawing/data_points.h"
 #include "dxf/byte_sink.h"
+#include "dxf/file_sink.h"
 #include "screen/screen.h"
 
 namespace vrk {

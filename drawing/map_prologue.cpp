@@ -54,7 +54,7 @@ constexpr std::array<std::string_view, 10> kLegendBlocks{"HAS101", "HAS102", "HA
 Status write_hatch_block(DxfWriter& w, std::string_view name, const Hatch& h, float width, float height) {
   const float dx = width / 4;
   const float dy = height / 4;
-  if (failed(DxfSequence(w).text(0, "BLOCK").text(2, name).int32(70, 2).real(10, 0.0f).real(20, 0.0f).result()))
+  if (failed(DxfSequence(w).text(0, "BLOCK").text(2, name).int32(70, 2).x(10, 0.0f).y(20, 0.0f).result()))
     return Status::failed;
   if (failed(hatch_cell_lines(w, 0.0f, 0.0f, width, height, dx, dy, "0", h.type_a, h.type_b, h.colour_a, h.colour_b)))
     return Status::failed;
@@ -82,9 +82,9 @@ Status write_hatch_block(DxfWriter& w, std::string_view name, const Hatch& h, fl
 // The data-point symbol: three concentric circles.
 Status write_point_symbol(DxfWriter& w) {
   DxfSequence s(w);
-  s.text(0, "BLOCK").text(2, "PROBA").int32(70, 2).real(10, 0.0f).real(20, 0.0f);
+  s.text(0, "BLOCK").text(2, "PROBA").int32(70, 2).x(10, 0.0f).y(20, 0.0f);
   for (float radius : {0.4f, 0.3f, 0.2f}) {
-    s.text(0, "CIRCLE").text(8, "0").real(10, 0.0f).real(20, 0.0f).real(40, radius);
+    s.text(0, "CIRCLE").text(8, "0").x(10, 0.0f).y(20, 0.0f).size(40, radius);
   }
   return s.text(0, "ENDBLK").result();
 }
@@ -159,6 +159,7 @@ Status write_map_prologue(DxfWriter& w, std::int32_t hatch_flag, float left, flo
 
 Status begin_map_drawing(DxfWriter& w, DrawingSettings& settings, std::int32_t hatch_flag, float cell_width,
                          float cell_height, float map_left, float map_bottom, float map_right, float map_top) {
+  use_model_units(w, settings.units_per_mm, settings.vert_units_per_mm);
   const float h = std::fabs(map_top - map_bottom);
   settings.sheet_left = map_left - 28;
   settings.sheet_right = map_right + 125;

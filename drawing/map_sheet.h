@@ -78,7 +78,8 @@ FixedText<kCaptionWidth> quantity_caption(const MapSheetInputs& in);
 
 // The whole sheet, in this order: frame (grid, border, titles, scale bar,
 // scale inscriptions), class legend with conditions and notes, signature
-// and arrows.  1 at the first failed write; nothing more is drawn.
+// and arrows.  Status::failed at the first failed write; nothing more is
+// drawn.
 [[nodiscard]] Status draw_map_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);
 
 // Grid lines with ticks and labels (vertical ones only when the grid is

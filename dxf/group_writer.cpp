@@ -2,9 +2,11 @@
 
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "base/dxf_real_text.h"
 #include "base/little_endian.h"
@@ -181,11 +183,113 @@ Status dxf_put_int32(DxfWriter& w, int code, std::int32_t value) {
   return put_ascii_integer(w, code, value);
 }
 
+namespace {
+
+// The longest text of a model real: a sign, "0.", four zeros and 17
+// digits in fixed notation, or the exponent form of the others.
+constexpr std::size_t kModelRealMax = 32;
+
+// The text of x in fixed notation wherever it stays short (every
+// coordinate and size), so that the numbers read as the model's; the
+// shortest that reads back as x.
+template <typename Real>
+std::size_t shortest_text(Real x, char* out) {
+  const double magnitude = std::fabs(static_cast<double>(x));
+  const bool fixed = magnitude == 0 || (magnitude >= 1e-5 && magnitude < 1e16);
+  const auto r = fixed ? std::to_chars(out, out + kModelRealMax, x, std::chars_format::fixed)
+                       : std::to_chars(out, out + kModelRealMax, x);
+  return static_cast<std::size_t>(r.ptr - out);
+}
+
+// The model value a drawn value v came from, as its text at out
+// (kModelRealMax bytes) and as the double that text reads as.  The model's
+// coordinates and sizes are single-precision numbers that the drawing
+// divides by `per_mm`: the single-precision number that gives v back so,
+// the nearest to v times per_mm, is the model's own, and its shortest text
+// is the model's text (a 7-digit northing to the unit, a half unit as a
+// half).  A value no such number gives (a position computed on the sheet)
+// is the shortest decimal that gives v back: rounding v times per_mm to p
+// significant digits finds one whenever the range that gives v back holds
+// one (the nearest to its middle is in it); at 17 digits the scaled double
+// itself is the answer.
+std::size_t model_real_text(float v, double per_mm, char* out, double& value) {
+  if (v == 0) return shortest_text(value = 0.0, out);  // no "-0"
+  const double scaled = static_cast<double>(v) * per_mm;
+  const auto gives_back = [&](double model) { return static_cast<float>(model / per_mm) == v; };
+  const float nearest = static_cast<float>(scaled);
+  float below = std::nextafter(nearest, -INFINITY), above = std::nextafter(nearest, INFINITY);
+  if (std::fabs(above - scaled) < std::fabs(below - scaled)) std::swap(below, above);
+  for (float model : {nearest, below, above}) {
+    if (std::isfinite(model) && gives_back(model)) {
+      const std::size_t length = shortest_text(model, out);
+      std::from_chars(out, out + length, value);
+      return length;
+    }
+  }
+  value = scaled;
+  char digits[kModelRealMax];
+  for (int p = 1; p <= 17; ++p) {
+    const auto end = std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::scientific, p).ptr;
+    double candidate = 0;
+    std::from_chars(digits, end, candidate);
+    if (gives_back(candidate)) {
+      value = candidate;
+      break;
+    }
+  }
+  return shortest_text(value, out);
+}
+
+// A real group at full precision: `per_mm` times the drawn value, written
+// as model_real_text finds it.
+Status put_model_real(DxfWriter& w, int code, float drawn, double per_mm) {
+  if (!std::isfinite(drawn)) return Status::failed;
+  char text[kModelRealMax];
+  double value = 0;
+  const std::size_t length = model_real_text(drawn, per_mm, text, value);
+  if (!std::isfinite(value)) return Status::failed;
+  if (w.target.binary_dxf) {
+    return put_group<9>(w, [&](std::uint8_t* buf) {
+      buf[0] = static_cast<std::uint8_t>(code);
+      put_le_double(buf + 1, value);
+      return std::size_t{9};
+    });
+  }
+  return put_group<kCodeLineMax + kModelRealMax + 2>(w, [&](std::uint8_t* out) {
+    char* buf = reinterpret_cast<char*>(out);
+    std::size_t n = put_code_line(buf, code);
+    std::memcpy(buf + n, text, length);
+    n += length;
+    buf[n] = '\r';
+    buf[n + 1] = '\n';
+    return n + 2;
+  });
+}
+
+}  // namespace
+
+void use_model_units(DxfWriter& w, float units_per_mm, float vert_units_per_mm) {
+  if (!w.target.model_coordinates) return;
+  w.units.x_per_mm = units_per_mm;
+  w.units.y_per_mm = vert_units_per_mm;
+}
+
+Status dxf_put_measure(DxfWriter& w, int code, float value, SheetMeasure measure) {
+  const double per_mm = measure == SheetMeasure::y ? w.units.y_per_mm
+                        : measure == SheetMeasure::none ? 0.0
+                                                        : w.units.x_per_mm;
+  // A scale that is no positive number (a form never lets one through)
+  // leaves the value as drawn.
+  if (!(per_mm > 0) || !std::isfinite(per_mm)) return dxf_put_real(w, code, value);
+  return put_model_real(w, code, value, per_mm);
+}
+
 Status dxf_put_real(DxfWriter& w, int code, float value) {
   // An infinity or a not-a-number (from a damaged result or model data
   // file) has no text a DXF reader takes: refusing the group ends the
   // drawing as a failed write, so such a file is never kept as complete.
   if (!std::isfinite(value)) return Status::failed;
+  if (w.target.model_coordinates) return put_model_real(w, code, value, 1.0);
   if (w.target.binary_dxf) {
     return put_group<9>(w, [&](std::uint8_t* buf) {
       // The reader takes a double; widening a float is exact.

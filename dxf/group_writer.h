@@ -16,20 +16,60 @@ struct OutputTarget {
   bool binary_dxf = false;        // binary DXF instead of ASCII DXF
   bool windows_cyrillic = false;  // texts converted from code page 866 to 1251
   // The header names the code page of the texts ($DWGCODEPAGE), so that
-  // readers decode them unasked.  Off in vrkacad: its drawings keep the
-  // header they always had.
+  // readers decode them unasked.  Off in vrkacad, whose drawings' header
+  // names no code page.
   bool declare_code_page = false;
+  // The drawing in model units (vrkexport --model-coordinates): the sheet's
+  // positions and sizes times the units per mm of the drawing, every real
+  // at full precision.  The drawing's prologue sets the scale (DxfWriter).
+  bool model_coordinates = false;
+  // The switched-off layers frozen too, and every text drawn CONTINUOUS
+  // whatever the line type of its layer, for the readers that ignore "off"
+  // and dash the strokes of a text (vrkexport --modern).
+  bool modern_readers = false;
+};
+
+// What a real group measures on the sheet: a position across (x) or up (y)
+// the sheet, a size (a text height, a radius, a dash, a line width), or
+// nothing of the sheet (an angle, a width factor, a level).
+enum class SheetMeasure : std::uint8_t { none, x, y, size };
+
+// Model units per mm of drawing of each measure; 0: the reals are written
+// as drawn (mm of drawing, six significant digits in ASCII).  Positions
+// across the sheet and every size take the horizontal units per mm,
+// positions up the sheet the vertical ones (on a map the two are equal; on
+// a profile or a cross-section the vertical axis shows the quantity or the
+// elevation in its own units), so that texts and symbols keep their shape.
+struct ModelUnits {
+  double x_per_mm = 0;
+  double y_per_mm = 0;
 };
 
 struct DxfWriter {
   ByteSink& sink;
   const OutputTarget& target;
+  ModelUnits units{};
 };
+
+// Under target.model_coordinates, the scale of a drawing drawn at these
+// units per mm (the prologues call it before their first group).
+void use_model_units(DxfWriter& w, float units_per_mm, float vert_units_per_mm);
 
 [[nodiscard]] Status dxf_begin_file(DxfWriter& w);
 [[nodiscard]] Status dxf_put_int16(DxfWriter& w, int code, std::int16_t value);
 [[nodiscard]] Status dxf_put_int32(DxfWriter& w, int code, std::int32_t value);
 [[nodiscard]] Status dxf_put_real(DxfWriter& w, int code, float value);
+// A real that measures the sheet: as dxf_put_real in mm of drawing; in a
+// drawing in model units the value times its units per mm, as the model
+// has it.  The model's numbers are single precision and the drawing divides
+// them by the units per mm: the single-precision number that, so divided,
+// gives the drawn value back is written, as its shortest text (ASCII) or
+// the double of that text (binary), so that a model coordinate comes back
+// as the model wrote it (a 7-digit northing to the unit).  A position that
+// no such number gives (one computed on the sheet) is the shortest decimal
+// that gives it back.  Every other real of such a drawing is the shortest
+// text of its single-precision value.
+[[nodiscard]] Status dxf_put_measure(DxfWriter& w, int code, float value, SheetMeasure measure);
 [[nodiscard]] Status dxf_put_string(DxfWriter& w, int code, std::string_view text);
 
 // A group encoded once for a target and written many times (the constant
@@ -74,6 +114,10 @@ class DxfSequence {
     if (!failed(status_)) status_ = dxf_put_real(w_, code, value);
     return *this;
   }
+  // A position across the sheet, up the sheet, a size (dxf_put_measure).
+  DxfSequence& x(int code, float value) { return measure(code, value, SheetMeasure::x); }
+  DxfSequence& y(int code, float value) { return measure(code, value, SheetMeasure::y); }
+  DxfSequence& size(int code, float value) { return measure(code, value, SheetMeasure::size); }
   // Runs a drawing step (a primitive, a table) unless a write failed before:
   // step(w, arguments...).
   template <typename Step, typename... Arguments>
@@ -84,6 +128,10 @@ class DxfSequence {
   [[nodiscard]] Status result() const { return status_; }
 
  private:
+  DxfSequence& measure(int code, float value, SheetMeasure m) {
+    if (!failed(status_)) status_ = dxf_put_measure(w_, code, value, m);
+    return *this;
+  }
   DxfWriter& w_;
   Status status_ = Status::ok;
 };

@@ -65,6 +65,7 @@ struct Pieces {
   bool stop = false;  // a failure: no more pieces, none further made
   const PieceMaker* make = nullptr;
   const OutputTarget* target = nullptr;
+  ModelUnits units;  // the drawing's: every piece is drawn at its scale
 };
 
 // One piece's bytes into blocks, each handed over when full.  The groups are
@@ -156,7 +157,7 @@ void make_pieces(Pieces& s, int worker) {
       p = s.next++;
     }
     PieceSink sink(s, p);
-    DxfWriter w{sink, *s.target};
+    DxfWriter w{sink, *s.target, s.units};
     const Status made = (*s.make)(w, p, worker);
     sink.finish();
     std::lock_guard<std::mutex> hold(s.lock);
@@ -253,6 +254,7 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
   s.spare_limit = s.held_limit / kLargestBlock + static_cast<std::size_t>(workers + s.ahead) + kHeadHeld / kLargestBlock;
   s.make = &make;
   s.target = &w.target;
+  s.units = w.units;
   std::vector<WorkerStart> starts(static_cast<std::size_t>(workers));
   std::vector<pthread_t> threads;
   threads.reserve(static_cast<std::size_t>(workers));

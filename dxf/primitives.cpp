@@ -17,15 +17,21 @@ std::string_view without_leading_blanks(std::string_view text) {
   return text.substr(i);
 }
 
-// The groups of a TEXT entity up to and including its height.
+// The groups of a TEXT entity up to and including its height.  For the
+// readers that draw a text's strokes in the line type of its layer (the
+// coordinate labels on the dashed GRI would lose their digits), the text
+// carries the line type CONTINUOUS of its own.
 Status text_start(DxfWriter& w, std::string_view layer, float x, float y, float height) {
-  return DxfSequence(w).text(0, "TEXT").text(8, layer).real(10, x).real(20, y).real(40, height).result();
+  DxfSequence s(w);
+  s.text(0, "TEXT").text(8, layer);
+  if (w.target.modern_readers) s.text(6, "CONTINUOUS");
+  return s.x(10, x).y(20, y).size(40, height).result();
 }
 
 // A justified text carries its alignment point as well.
 Status text_alignment(DxfWriter& w, std::int32_t justification, float x2, float y2) {
   if (justification == kLeft) return Status::ok;
-  return DxfSequence(w).int32(72, justification).real(11, x2).real(21, y2).result();
+  return DxfSequence(w).int32(72, justification).x(11, x2).y(21, y2).result();
 }
 
 // Where a fitted text starts and how much it is squeezed.
@@ -77,7 +83,7 @@ NumberLabel number_label(float value, LargeNumbers large) {
 }  // namespace
 
 Status draw_line(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer) {
-  return DxfSequence(w).text(0, "LINE").text(8, layer).real(10, x1).real(20, y1).real(11, x2).real(21, y2).result();
+  return DxfSequence(w).text(0, "LINE").text(8, layer).x(10, x1).y(20, y1).x(11, x2).y(21, y2).result();
 }
 
 Status draw_rectangle(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer) {
@@ -96,10 +102,10 @@ Status draw_styled_line(DxfWriter& w, float x1, float y1, float x2, float y2, st
       .text(8, layer)
       .text(6, line_type)
       .int32(62, colour)
-      .real(10, x1)
-      .real(20, y1)
-      .real(11, x2)
-      .real(21, y2)
+      .x(10, x1)
+      .y(20, y1)
+      .x(11, x2)
+      .y(21, y2)
       .result();
 }
 
@@ -166,7 +172,7 @@ Status draw_number_fitted_centred(DxfWriter& w, float value, float xa, float xb,
 }
 
 Status draw_insert(DxfWriter& w, std::string_view block, std::string_view layer, float x, float y) {
-  return DxfSequence(w).text(0, "INSERT").text(2, block).text(8, layer).real(10, x).real(20, y).result();
+  return DxfSequence(w).text(0, "INSERT").text(2, block).text(8, layer).x(10, x).y(20, y).result();
 }
 
 Status write_drawing_end(DxfWriter& w) {

@@ -23,9 +23,6 @@ inline constexpr float kNumberHeight = 2.5f;
                                       std::int32_t colour, std::string_view line_type);
 [[nodiscard]] Status draw_styled_rectangle(DxfWriter& w, float x1, float y1, float x2, float y2, std::string_view layer,
                                            std::int32_t colour, std::string_view line_type);
-[[nodiscard]] Status draw_styled_rectangle(DxfWriter& w, float x1, float y1, float x2, float y2,
-                                                std::string_view layer, std::int32_t colour,
-                                                std::string_view line_type);
 [[nodiscard]] Status draw_text(DxfWriter& w, std::string_view text, float x, float x2, float y, float y2,
                                     float height, std::int32_t justification, std::string_view layer);
 // A text that starts at (x, y), left-justified: the kind every sheet label is.

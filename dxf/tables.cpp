@@ -9,6 +9,7 @@ constexpr std::int32_t kAnnouncedLineTypes = 12;
 constexpr std::int32_t kAnnouncedLayers = 14;
 // The flags of every layer entry.
 constexpr std::int32_t kLayerFlags = 14;
+constexpr std::int32_t kFrozenFlag = 1;
 
 }  // namespace
 
@@ -26,17 +27,20 @@ Status write_line_type_entry(DxfWriter& w, const DxfLineType& t) {
       s.text(2, t.name).text(3, t.description).int32(70, 0);
       break;
   }
-  s.int32(72, 65).int32(73, t.element_count).real(40, t.pattern_length);
+  s.int32(72, 65).int32(73, t.element_count).size(40, t.pattern_length);
   const auto count = std::clamp<std::int32_t>(t.element_count, 0, static_cast<std::int32_t>(t.elements.size()));
-  for (std::int32_t e = 0; e < count; ++e) s.real(49, t.elements[static_cast<std::size_t>(e)]);
+  for (std::int32_t e = 0; e < count; ++e) s.size(49, t.elements[static_cast<std::size_t>(e)]);
   return s.result();
 }
 
 Status write_layer_entry(DxfWriter& w, const DxfLayer& layer) {
+  // A layer off when the drawing opens is frozen as well for the readers
+  // that draw every layer whatever its colour's sign says.
+  const bool frozen = w.target.modern_readers && layer.colour < 0;
   return DxfSequence(w)
       .text(0, "LAYER")
       .text(2, layer.name)
-      .int32(70, kLayerFlags)
+      .int32(70, frozen ? kLayerFlags | kFrozenFlag : kLayerFlags)
       .int32(62, layer.colour)
       .text(6, layer.line_type)
       .result();
@@ -54,10 +58,10 @@ Status write_header_section(DxfWriter& w, float left, float bottom, float right,
   // binary form.
   if (w.target.declare_code_page)
     s.text(9, "$ACADVER").text(1, "AC1009").text(9, "$DWGCODEPAGE").text(3, declared_code_page(w.target));
-  s.text(9, "$LIMMIN").real(10, left).real(20, bottom);
-  s.text(9, "$LIMMAX").real(10, right).real(20, top);
-  s.text(9, "$EXTMAX").real(10, right).real(20, top);
-  s.text(9, "$EXTMIN").real(10, left).real(20, bottom);
+  s.text(9, "$LIMMIN").x(10, left).y(20, bottom);
+  s.text(9, "$LIMMAX").x(10, right).y(20, top);
+  s.text(9, "$EXTMAX").x(10, right).y(20, top);
+  s.text(9, "$EXTMIN").x(10, left).y(20, bottom);
   s.text(0, "ENDSEC");
   return s.result();
 }
@@ -78,8 +82,8 @@ Status write_tables_section(DxfWriter& w, std::span<const DxfLineType> line_type
   // The one text style: no fixed height, width factor 1, upright, the
   // font file "russ".
   s.text(0, "TABLE").text(2, "STYLE");
-  s.text(0, "STYLE").text(2, "STANDARD").int32(70, 2).real(40, 0.0f).real(41, 1.0f).real(50, 0.0f).int32(71, 0);
-  s.real(42, 0.402121f).text(3, "russ");
+  s.text(0, "STYLE").text(2, "STANDARD").int32(70, 2).size(40, 0.0f).real(41, 1.0f).real(50, 0.0f).int32(71, 0);
+  s.size(42, 0.402121f).text(3, "russ");
   s.text(0, "ENDTAB");
 
   s.text(0, "ENDSEC");

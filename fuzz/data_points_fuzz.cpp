@@ -8,6 +8,7 @@
 
 #include "drawing/data_points.h"
 #include "dxf/byte_sink.h"
+#include "dxf/memory_sink.h"
 #include "fuzz/fuzz_support.h"
 #include "modeldata/model_data.h"
 #include "profile/profile_data_points.h"

@@ -15,6 +15,7 @@
 
 #include "dxf/byte_sink.h"
 #include "drawing/drawing_settings.h"
+#include "dxf/memory_sink.h"
 #include "fuzz/fuzz_support.h"
 #include "screen/screen.h"
 #include "screen/scripted_console.h"

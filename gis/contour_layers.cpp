@@ -20,7 +20,7 @@
 #include "contour/contour_map.h"
 #include "contour/contour_point_file.h"
 #include "contour/contour_tracing.h"
-#include "dxf/byte_sink.h"
+#include "dxf/memory_sink.h"
 #include "gis/contour_bands.h"
 #include "gis/layers.h"
 

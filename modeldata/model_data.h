@@ -123,7 +123,7 @@ enum class PointRead { read, end, failed };
 
 // The whole file: the description, then the points up to the end of the
 // file (a short last record ends them).  A missing file, a short or
-// wrong-magic head or a read error: status 1.
+// wrong-magic head or a read error: Status::failed.
 [[nodiscard]] Status read_model_data(FileSystem& files, std::string_view name, ModelData& data);
 
 // Encoders, appending the file's bytes to out.  The counts written are those
@@ -133,7 +133,7 @@ void encode_model_description(const ModelData& data, std::vector<std::uint8_t>& 
 void encode_model_point(const ModelPoint& point, int ncoord, int nvar, std::vector<std::uint8_t>& out);
 
 // Writes the whole layout to an open file at its current position, in large
-// pieces.  A write failure is status 1.
+// pieces.  A write failure is Status::failed.
 [[nodiscard]] Status write_model_data(FileSystem& files, FileHandle handle, const ModelData& data);
 
 }  // namespace vrk

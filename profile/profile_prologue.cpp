@@ -32,6 +32,7 @@ Status write_profile_prologue(DxfWriter& w, float xmin, float ymin, float xmax, 
 
 Status begin_profile_drawing(DxfWriter& w, DrawingSettings& settings, float map_left, float map_right, float map_bottom,
                              float map_top) {
+  use_model_units(w, settings.units_per_mm, settings.vert_units_per_mm);
   settings.map_left = map_left;
   settings.map_right = map_right;
   settings.map_bottom = map_bottom;

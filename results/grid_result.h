@@ -83,10 +83,12 @@ struct CellRange {
                                        ResultForm form, int variable_choice, CellRange range, CellSink sink,
                                        CellReadSummary* summary = nullptr);
 
-// The block-map reading: BlockCellRecords, within 1..ncols x 1..nrows.
+// The block-map reading: the records of a block result, within
+// 1..ncols x 1..nrows.
 [[nodiscard]] Status read_block_cells(FileSystem& files, FileHandle handle, const ResultHeader& header,
                                       int variable_choice, CellSink sink, CellReadSummary* summary = nullptr);
-// The contour-map reading: PointCellRecords, within 1..ncols x 1..nrows.
+// The contour-map reading: the records of a point result, within
+// 1..ncols x 1..nrows.
 [[nodiscard]] Status read_point_cells(FileSystem& files, FileHandle handle, const ResultHeader& header,
                                       int variable_choice, CellSink sink, CellReadSummary* summary = nullptr);
 

@@ -34,7 +34,6 @@ class ScriptedConsole : public Console {
   std::string row_text(int r) const;
   // Columns col .. col + width - 1 of row r, as UTF-8.
   std::string text_at(int r, int col, int width) const;
-  std::uint8_t attribute_at(int r, int col) const { return cells[static_cast<std::size_t>((r - 1) * kScreenColumns + col - 1)].attribute; }
 
   std::deque<Key> keys;
   Key fallback = kKeyEsc;

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/status_printer.h"
 
@@ -262,6 +263,19 @@ TEST(PosixFileSystem, NamesOfAnyLengthTheKernelCanWalk) {
   EXPECT_EQ(fs.error_text(), "File name too long");
   EXPECT_EQ(fs.open(dir.file(pad + std::string(5000, 'y') + "/F"), OpenMode::read, h), Status::failed);
   EXPECT_EQ(fs.error_text(), "File name too long");
+}
+
+// Only the real file system has a cache to steer: it is its own large-file
+// writer, a wrapper hands on its inner one, a file system in memory has none.
+TEST(FileSystemWrapper, HandsOnTheLargeFileWriterOfTheFileSystemItWraps) {
+  PosixFileSystem real;
+  EXPECT_EQ(real.large_file_writer(), static_cast<LargeFileWriter*>(&real));
+  test::FaultyFileSystem faulty(real);
+  EXPECT_EQ(faulty.large_file_writer(), static_cast<LargeFileWriter*>(&real));
+  EXPECT_FALSE(faulty.serves_threads());
+  test::MemoryFileSystem memory;
+  test::FaultyFileSystem over_memory(memory);
+  EXPECT_EQ(over_memory.large_file_writer(), nullptr);
 }
 
 }  // namespace

@@ -118,6 +118,29 @@ TEST(BatchOptions, AnswersReachTheRecordInCodePage866) {
               p.options.full_coordinates && p.options.level_elevation);
 }
 
+TEST(BatchOptions, ModernAsksForAsciiAnd1251UnlessTheFileOptionsSayOtherwise) {
+  const struct {
+    std::vector<std::string> words;
+    bool binary, windows;
+  } cases[] = {
+      {{"--modern"}, false, true},
+      {{"--modern", "--binary"}, true, true},
+      {{"--binary", "--modern"}, true, true},
+      {{"--codepage", "866", "--modern"}, false, false},
+      {{"--modern", "--codepage", "866"}, false, false},
+      {{"--ascii", "--modern", "--codepage", "1251"}, false, true},
+      {{"--binary", "--codepage", "866"}, true, false},  // without --modern: as given
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words = c.words;
+    words.push_back("A.KRG");
+    const ParsedOptions p = parse(words);
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.binary, c.binary) << testing::PrintToString(c.words);
+    EXPECT_EQ(p.options.windows_cyrillic, c.windows) << testing::PrintToString(c.words);
+  }
+}
+
 TEST(BatchAnswers, QuantityIsOneTheHeaderOffers) {
   // The sample has the first and the second variable: the form starts at
   // the second.
@@ -187,7 +210,8 @@ TEST(BatchAnswers, OutputChoicesReachTheTargetAndTheSettings) {
   std::string error;
   ASSERT_TRUE(prepare_export(parse({"A"}).options, h, out, error));
   EXPECT_TRUE(out.target.binary_dxf);
-  EXPECT_FALSE(out.target.windows_cyrillic || out.target.declare_code_page);
+  EXPECT_FALSE(out.target.windows_cyrillic || out.target.declare_code_page || out.target.modern_readers ||
+               out.target.model_coordinates);
   EXPECT_FALSE(out.settings.full_coordinates || out.settings.upright_labels || out.settings.label_gaps ||
                out.settings.level_elevation);
   const struct Case {
@@ -200,6 +224,7 @@ TEST(BatchAnswers, OutputChoicesReachTheTargetAndTheSettings) {
       {"--upright-labels", nullptr, &DrawingSettings::upright_labels},
       {"--label-gaps", nullptr, &DrawingSettings::label_gaps},
       {"--level-elevation", nullptr, &DrawingSettings::level_elevation},
+      {"--modern", &OutputTarget::modern_readers, nullptr},
   };
   for (const Case& c : cases) {
     for (const char* how : {c.option, "--modern"}) {
@@ -210,6 +235,12 @@ TEST(BatchAnswers, OutputChoicesReachTheTargetAndTheSettings) {
       EXPECT_TRUE(c.target ? out.target.*c.target : out.settings.*c.setting) << c.option << " by " << how;
     }
   }
+  // A drawing in model units is no part of --modern.
+  out = PreparedExport{};
+  ASSERT_TRUE(prepare_export(parse({"--modern", "A"}).options, h, out, error));
+  EXPECT_FALSE(out.target.model_coordinates);
+  ASSERT_TRUE(prepare_export(parse({"--model-coordinates", "A"}).options, h, out, error));
+  EXPECT_TRUE(out.target.model_coordinates);
 }
 
 TEST(BatchNames, DrawingNamesAndTheSameDrawingTwice) {

@@ -13,7 +13,7 @@
 #include "screen/scripted_console.h"
 #include "shell/export_loop.h"
 #include "tests/support/ezdxf_reader.h"
-#include "tests/support/model_file_writer.h"
+#include "tests/support/kind_results.h"
 #include "tests/support/ogr_reader.h"
 #include "tests/support/program_run.h"
 #include "tests/support/report_lines.h"
@@ -36,31 +36,6 @@ void expect_written(const ScratchDir& dir, const std::string& err, const std::st
 
 ProgramRun vrkexport(const fs::path& dir, const std::vector<std::string>& args) {
   return run_program(dir, program_path("vrkexport"), args);
-}
-
-// Results of every drawing kind: a 10 x 8 grid of the sample header (a
-// profile: one row of 10 stations), values rising to the right, the model
-// data file beside them.
-void write_result(const ScratchDir& dir, const std::string& name, ResultForm form, DrawingKind kind,
-                  const std::string& subdir = "") {
-  ResultHeader h = sample_result_header(form);
-  h.drawing_kind = kind;
-  std::vector<ResultRecord> records;
-  if (is_profile_kind(kind)) {
-    h.nrows = 1;
-    std::vector<float> values;
-    for (int i = 0; i < h.ncols; ++i) values.push_back(1200.0f + 700.0f * static_cast<float>(i));
-    records = profile_records(values, 4);
-  } else {
-    for (int row = 1; row <= h.nrows; ++row)
-      for (int col = 1; col <= h.ncols; ++col)
-        records.push_back(
-            record_at(col, row, 150.0f + 90.0f * static_cast<float>(col) + 20.0f * static_cast<float>(row)));
-  }
-  if (!subdir.empty()) fs::create_directories(dir.path() / subdir);
-  const std::string where = subdir.empty() ? name : subdir + "/" + name;
-  write_result_file(dir.file(where), h, records);
-  dir.write(subdir.empty() ? "TEST.MDL" : subdir + "/TEST.MDL", model_file_bytes(simple_model(2, 2, 5)));
 }
 
 TEST(Vrkexport, BatchWithAMissingAndADamagedResultWritesTheOthers) {
@@ -295,8 +270,7 @@ TEST(Vrkexport, TheSameBytesAsVrkacadForEveryDrawingKind) {
   std::vector<std::string> results;
   for (ResultForm form : {ResultForm::block_result, ResultForm::point_result})
     for (DrawingKind kind = 0; kind <= 6; ++kind) {
-      results.push_back(std::string(form == ResultForm::block_result ? "B" : "P") + std::to_string(kind) +
-                        (form == ResultForm::block_result ? ".KRG" : ".KRP"));
+      results.push_back(kind_result_name(form, kind));
       write_result(dir, results.back(), form, kind);
     }
   for (bool binary : {false, true}) {

@@ -15,6 +15,7 @@
 
 #include "drawing/data_points.h"
 #include "base/code_page_866.h"
+#include "dxf/memory_sink.h"
 #include "screen/scripted_console.h"
 #include "tests/support/dxf_drawing.h"
 #include "tests/support/ezdxf_reader.h"

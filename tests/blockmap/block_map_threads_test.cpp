@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "blockmap/block_map.h"
+#include "dxf/memory_sink.h"
 #include "screen/scripted_console.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "dxf/memory_sink.h"
 #include "tests/support/dxf_drawing.h"
 
 namespace vrk::test {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "contour/contour_map.h"
+#include "dxf/memory_sink.h"
 #include "screen/scripted_console.h"
 #include "screen/screen.h"
 #include "tests/contour/contour_test_helpers.h"

@@ -11,6 +11,7 @@
 
 #include "contour/contour_tracing.h"
 #include "dxf/byte_sink.h"
+#include "dxf/memory_sink.h"
 #include "tests/contour/contour_map_drawing.h"
 #include "tests/contour/contour_test_helpers.h"
 #include "tests/support/faulty_file_system.h"

@@ -10,6 +10,7 @@
 
 #include "contour/contour_map.h"
 #include "dxf/byte_sink.h"
+#include "dxf/memory_sink.h"
 #include "screen/scripted_console.h"
 #include "screen/screen.h"
 #include "tests/contour/contour_test_helpers.h"

@@ -23,6 +23,7 @@
 #include "contour/level_nudge.h"
 #include "contour/start_edge_flags.h"
 #include "dxf/byte_sink.h"
+#include "dxf/memory_sink.h"
 #include "results/grid_result.h"
 #include "results/result_header.h"
 #include "screen/screen.h"

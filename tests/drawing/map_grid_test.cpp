@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "dxf/byte_sink.h"
+#include "dxf/memory_sink.h"
 #include "tests/support/dxf_groups.h"
 #include "tests/support/status_printer.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drawing/map_prologue.h"
+#include "dxf/memory_sink.h"
 #include "tests/support/dxf_drawing.h"
 #include "tests/support/status_printer.h"
 

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/file_sink.h"
+#include "dxf/memory_sink.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/forwarding_file_system.h"
 #include "tests/support/scratch_dir.h"
@@ -116,9 +118,10 @@ TEST(FileSink, PieceLargerThanTheBufferFailsAsItself) {
 // offset reached), "d" writes past the cache turned on (length 1) or off
 // (length 0), "s" a seek.  The writes past the cache come from the sink's
 // own thread, one call at a time, while the caller's thread makes no call.
-class Hints final : public test::ForwardingFileSystem {
+class Hints final : public test::ForwardingFileSystem, public LargeFileWriter {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
+  LargeFileWriter* large_file_writer() override { return this; }
   struct Call {
     char kind;
     std::uint64_t offset, length;
@@ -155,18 +158,18 @@ class Hints final : public test::ForwardingFileSystem {
   Status set_direct(FileHandle h, bool on) override {
     calls.push_back({'d', at, on ? 1u : 0u});
     if (on && !allow_direct) return Status::failed;
-    const Status s = ForwardingFileSystem::set_direct(h, on);
+    const Status s = inner_.large_file_writer()->set_direct(h, on);
     if (!failed(s)) direct = on;
     went_direct = went_direct || direct;
     return s;
   }
   void start_writing_back(FileHandle h, std::uint64_t offset, std::uint64_t length) override {
     calls.push_back({'b', offset, length});
-    ForwardingFileSystem::start_writing_back(h, offset, length);
+    inner_.large_file_writer()->start_writing_back(h, offset, length);
   }
   void reserve_space(FileHandle h, std::uint64_t offset, std::uint64_t length) override {
     calls.push_back({'r', offset, length});
-    ForwardingFileSystem::reserve_space(h, offset, length);
+    inner_.large_file_writer()->reserve_space(h, offset, length);
   }
   Status truncate(FileHandle h) override {
     calls.push_back({'t', at, 0});
@@ -306,15 +309,20 @@ TEST(FileSink, WritesBackAndSetsSpaceAsideWhileTheDrawingGrows) {
 // A file system that serves threads: the hints come from the sink's own
 // thread while the caller writes on.  Each hint notes its thread and the
 // bytes written by then, and may take a while, as the kernel's does.
-class ThreadedHints final : public test::ForwardingFileSystem {
+class ThreadedHints final : public test::ForwardingFileSystem, public LargeFileWriter {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
+  LargeFileWriter* large_file_writer() override { return this; }
   struct Hint {
     std::uint64_t offset, length, written;
     std::thread::id thread;
   };
   bool serves_threads() const override { return true; }
   Status set_direct(FileHandle, bool) override { return Status::failed; }
+  void reserve_space(FileHandle h, std::uint64_t offset, std::uint64_t length) override {
+    inner_.large_file_writer()->reserve_space(h, offset, length);
+  }
+  std::uint64_t cache_takes() const override { return inner_.large_file_writer()->cache_takes(); }
   Status write(FileHandle h, const void* b, std::size_t n) override {
     std::lock_guard<std::mutex> hold(lock);
     if (written + n > refuse_beyond) return Status::failed;
@@ -328,7 +336,7 @@ class ThreadedHints final : public test::ForwardingFileSystem {
       hints.push_back({offset, length, written, std::this_thread::get_id()});
     }
     std::this_thread::sleep_for(delay);
-    ForwardingFileSystem::start_writing_back(h, offset, length);
+    inner_.large_file_writer()->start_writing_back(h, offset, length);
     std::lock_guard<std::mutex> hold(lock);
     --under_way;
   }

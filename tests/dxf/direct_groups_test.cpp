@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "dxf/byte_sink.h"
+#include "dxf/file_sink.h"
 #include "dxf/group_writer.h"
+#include "dxf/memory_sink.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/status_printer.h"

@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "dxf/memory_sink.h"
 #include "tests/support/status_printer.h"
 
 namespace vrk {
@@ -237,6 +238,100 @@ TEST(NonFiniteReal, IsRefusedAndWritesNothing) {
       EXPECT_TRUE(sink.bytes().empty());
     }
   }
+}
+
+}  // namespace
+}  // namespace vrk
+
+namespace vrk {
+namespace {
+
+// A drawing in model units: the drawn (sheet) value as the drawing makes
+// it, a model number divided by the units per mm in single precision, and
+// the text the group must carry.
+struct ModelCase {
+  const char* what;
+  float drawn;
+  double x_per_mm, y_per_mm;
+  SheetMeasure measure;
+  const char* text;
+};
+
+void PrintTo(const ModelCase& c, std::ostream* out) { *out << c.what; }
+
+class ModelUnitGroups : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(ModelUnitGroups, CarryTheModelNumberTheDrawnValueCameFrom) {
+  const ModelCase& c = GetParam();
+  MemorySink sink;
+  OutputTarget target;
+  target.model_coordinates = true;
+  DxfWriter w{sink, target, ModelUnits{c.x_per_mm, c.y_per_mm}};
+  ASSERT_EQ(dxf_put_measure(w, 10, c.drawn, c.measure), Status::ok);
+  EXPECT_EQ(bytes_of(sink), " 10\r\n" + std::string(c.text) + "\r\n");
+}
+
+float divided(float model, float per_mm) { return model / per_mm; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ascii, ModelUnitGroups,
+    ::testing::Values(
+        // 4512345 / 3 is 1504115 on the sheet, exactly.
+        ModelCase{"7-digit northing at 3 units a mm", divided(4512345, 3), 3, 3, SheetMeasure::y, "4512345"},
+        // 1504141.1666.. narrows to 1504141.125, which times 3 is
+        // 4512423.375; the single-precision number that gives it back is
+        // 4512423.5, not the nearer decimal 4512423.4.
+        ModelCase{"a half unit comes back a half", divided(4512423.5f, 3), 3, 3, SheetMeasure::y, "4512423.5"},
+        ModelCase{"a quarter comes back a quarter", divided(512466.25f, 3), 3, 3, SheetMeasure::x, "512466.25"},
+        ModelCase{"a model number of one decimal", divided(178123.4f, 10), 10, 10, SheetMeasure::x, "178123.4"},
+        ModelCase{"negative", divided(-4512345, 3), 3, 3, SheetMeasure::x, "-4512345"},
+        // 1504141.25 times 3 lies between the single-precision numbers
+        // 4512423.5 and 4512424, neither of which gives it back: the
+        // shortest decimal of [4512423.5625, 4512423.9375] nearest the
+        // middle.
+        ModelCase{"a position computed on the sheet", 1504141.25f, 3, 3, SheetMeasure::x, "4512423.8"},
+        ModelCase{"a text height", 2.5f, 10, 10, SheetMeasure::size, "25"},
+        ModelCase{"a size takes the horizontal scale", 2.5f, 10, 0.5, SheetMeasure::size, "25"},
+        ModelCase{"up a profile: the vertical scale", divided(1200, 0.5f), 10, 0.5, SheetMeasure::y, "1200"},
+        ModelCase{"across a profile: the horizontal scale", divided(1200, 10), 10, 0.5, SheetMeasure::x, "1200"},
+        ModelCase{"an angle is as drawn", 90.0f, 3, 3, SheetMeasure::none, "90"},
+        ModelCase{"a level is as drawn", 105.3f, 3, 3, SheetMeasure::none, "105.3"},
+        ModelCase{"zero", 0.0f, 3, 3, SheetMeasure::x, "0"},
+        ModelCase{"negative zero has no sign", -0.0f, 3, 3, SheetMeasure::y, "0"},
+        ModelCase{"a tiny value in exponent form", 1e-30f, 1, 1, SheetMeasure::x, "1e-30"}));
+
+TEST(ModelUnitGroups, BinaryCarriesTheDoubleOfTheModelNumbersText) {
+  OutputTarget target;
+  target.binary_dxf = true;
+  target.model_coordinates = true;
+  using namespace std::string_literals;
+  const struct {
+    float drawn;
+    double per_mm;
+    Bytes expected;
+  } cases[] = {
+      // 4512345 = 1.0758.. x 2^22: exponent 0x415, fraction 318041 << 30.
+      {divided(4512345, 3), 3, "\x0a\x00\x00\x00\x40\x96\x36\x51\x41"s},
+      // The double nearest 178123.4, not the single-precision
+      // 178123.40625 the model file holds.
+      {divided(178123.4f, 10), 10, "\x0a\x33\x33\x33\x33\x5b\xbe\x05\x41"s},
+  };
+  for (const auto& c : cases) {
+    MemorySink sink;
+    DxfWriter w{sink, target, ModelUnits{c.per_mm, c.per_mm}};
+    ASSERT_EQ(dxf_put_measure(w, 10, c.drawn, SheetMeasure::x), Status::ok);
+    EXPECT_EQ(bytes_of(sink), c.expected) << c.drawn;
+  }
+}
+
+TEST(ModelUnitGroups, WithoutModelCoordinatesAMeasureIsTheRealAsDrawn) {
+  // The prologue sets no scale unless the target asks for model units.
+  MemorySink sink;
+  OutputTarget target;
+  DxfWriter w{sink, target};
+  use_model_units(w, 3, 3);
+  ASSERT_EQ(dxf_put_measure(w, 10, 2.5f, SheetMeasure::size), Status::ok);
+  EXPECT_EQ(bytes_of(sink), " 10\r\n    2.50000    \r\n");
 }
 
 }  // namespace

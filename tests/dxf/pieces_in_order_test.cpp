@@ -1,3 +1,4 @@
+#include "dxf/memory_sink.h"
 #include "dxf/pieces_in_order.h"
 
 #include <gtest/gtest.h>

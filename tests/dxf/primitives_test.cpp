@@ -1,5 +1,6 @@
 // The entities of the drawing primitives, group by group.
 
+#include "dxf/memory_sink.h"
 #include "dxf/primitives.h"
 
 #include <gtest/gtest.h>

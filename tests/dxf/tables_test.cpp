@@ -1,6 +1,7 @@
 // The line type and layer entries and the TABLES section, read back as
 // groups.
 
+#include "dxf/memory_sink.h"
 #include "dxf/tables.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 
 #include "dxf/byte_sink.h"
 #include "dxf/group_writer.h"
+#include "dxf/memory_sink.h"
 #include "tests/support/status_printer.h"
 
 namespace vrk {

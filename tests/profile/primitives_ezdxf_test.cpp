@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dxf/memory_sink.h"
 #include "dxf/primitives.h"
 #include "profile/profile_prologue.h"
 #include "tests/support/dxf_groups.h"

@@ -1,3 +1,4 @@
+#include "dxf/memory_sink.h"
 #include "profile/profile_sheet.h"
 
 #include <gtest/gtest.h>

@@ -24,6 +24,7 @@
 #include "drawing/map_parameters.h"
 #include "dxf/byte_sink.h"
 #include "base/critical_error.h"
+#include "dxf/memory_sink.h"
 #include "profile/profile_export.h"
 #include "profile/profile_parameters.h"
 #include "screen/scripted_console.h"

@@ -14,6 +14,7 @@
 #include "contour/contour_map.h"
 #include "drawing/map_parameters.h"
 #include "dxf/byte_sink.h"
+#include "dxf/memory_sink.h"
 #include "profile/profile_export.h"
 #include "profile/profile_parameters.h"
 #include "screen/scripted_console.h"

@@ -11,6 +11,7 @@
 
 #include "dxf/byte_sink.h"
 #include "dxf/group_writer.h"
+#include "dxf/memory_sink.h"
 #include "tests/support/dxf_groups.h"
 #include "tests/support/status_printer.h"
 

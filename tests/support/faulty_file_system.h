@@ -1,6 +1,6 @@
 #pragma once
-// A file system that passes every call to a real one, except those it was
-// told to refuse: the k-th call of an operation, every call of it from the
+// A file system that passes every call to a real one (its large-file
+// writer too), except those it was told to refuse: the k-th call of an operation, every call of it from the
 // k-th on, or writes once a number of bytes has been written.  Counts and
 // what was refused are open for assertions.
 
@@ -10,13 +10,13 @@
 #include <set>
 #include <string>
 
-#include "base/file_system.h"
+#include "base/file_system_wrapper.h"
 
 namespace vrk::test {
 
-class FaultyFileSystem final : public FileSystem {
+class FaultyFileSystem final : public FileSystemWrapper {
  public:
-  explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+  explicit FaultyFileSystem(FileSystem& inner) : FileSystemWrapper(inner) {}
 
   // Refuse the k-th call (counted from 1) of `op`; with `and_after`, every
   // later call of it too.
@@ -86,7 +86,6 @@ class FaultyFileSystem final : public FileSystem {
   Status replace(std::string_view from, std::string_view to) override {
     return refuse(FileOp::replace) ? Status::failed : inner_.replace(from, to);
   }
-  bool exists(std::string_view name) override { return inner_.exists(name); }
   Status create_unique(std::string_view directory, std::string& name, FileHandle& handle) override {
     if (refuse(FileOp::create_unique)) return Status::failed;
     Status s = inner_.create_unique(directory, name, handle);
@@ -99,7 +98,6 @@ class FaultyFileSystem final : public FileSystem {
   Status change_directory(std::string_view path) override {
     return refuse(FileOp::change_directory) ? Status::failed : inner_.change_directory(path);
   }
-  Status current_directory(std::string& path) override { return inner_.current_directory(path); }
   Status sync(FileHandle h) override { return refuse(FileOp::sync) ? Status::failed : inner_.sync(h); }
   Status sync_directory(std::string_view dir) override {
     return refuse(FileOp::sync_directory) ? Status::failed : inner_.sync_directory(dir);
@@ -132,7 +130,6 @@ class FaultyFileSystem final : public FileSystem {
     return false;
   }
 
-  FileSystem& inner_;
   std::array<int, kOps> calls_{};
   std::array<int, kOps> fail_at_{};
   std::array<bool, kOps> fail_after_{};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dxf/byte_sink.h"
+#include "dxf/memory_sink.h"
 
 namespace vrk::test {
 

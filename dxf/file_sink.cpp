@@ -1,174 +1,19 @@
-#include "dxf/byte_sink.h"
-
-#include <pthread.h>
+#include "dxf/file_sink.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <vector>
+
+#include "dxf/direct_writes.h"
+#include "dxf/write_back_hints.h"
 
 namespace vrk {
 
-// A thread of the sink's own that does the jobs given to it one at a time,
-// in the order given, while the caller goes on.
-template <typename Job>
-class SinkThread {
- public:
-  SinkThread() = default;
-  SinkThread(const SinkThread&) = delete;
-  SinkThread& operator=(const SinkThread&) = delete;
-
-  // A job after those given before it.
-  void give(const Job& job) {
-    std::lock_guard<std::mutex> hold(lock_);
-    given_.push_back(job);
-    wakes_.notify_all();
-  }
-  // Every job given so far done.
-  void idle() {
-    std::unique_lock<std::mutex> hold(lock_);
-    wakes_.wait(hold, [&] { return given_.empty() && !working_; });
-  }
-  // The job under way done, the ones not begun dropped.  The owner stops
-  // the thread before anything the jobs use goes.
-  void stop() {
-    if (!started_) return;
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      stopping_ = true;
-      wakes_.notify_all();
-    }
-    pthread_join(thread_, nullptr);
-    started_ = false;
-  }
-
- protected:
-  ~SinkThread() = default;
-  bool start_thread() {
-    started_ = pthread_create(&thread_, nullptr, run, this) == 0;
-    return started_;
-  }
-  // The job itself, without the lock.
-  virtual void work(const Job& job) = 0;
-  // After each job, under the lock.
-  virtual void done(const Job&) {}
-
-  std::mutex lock_;
-  std::condition_variable wakes_;
-
- private:
-  static void* run(void* self) {
-    static_cast<SinkThread*>(self)->loop();
-    return nullptr;
-  }
-  void loop() {
-    std::unique_lock<std::mutex> hold(lock_);
-    for (;;) {
-      wakes_.wait(hold, [&] { return stopping_ || !given_.empty(); });
-      if (stopping_) return;
-      const Job job = given_.front();
-      given_.pop_front();
-      working_ = true;
-      hold.unlock();
-      work(job);
-      hold.lock();
-      working_ = false;
-      done(job);
-      wakes_.notify_all();
-    }
-  }
-
-  std::deque<Job> given_;
-  bool working_ = false, stopping_ = false, started_ = false;
-  pthread_t thread_{};
-};
-
-struct FilledBuffer {
-  std::uint8_t* bytes;
-  std::size_t n;
-};
-
-// The buffers of whole blocks and the thread that writes the full ones, in
-// the order they were filled.  After a failed write nothing more is written
-// and no buffer is handed out.
-class DirectWrites final : public SinkThread<FilledBuffer> {
- public:
-  using Write = Status (*)(void* context, const std::uint8_t* bytes, std::size_t n);
-  static constexpr int kBuffers = 3;
-
-  DirectWrites(Write write, void* context) : write_(write), context_(context) {}
-  ~DirectWrites() { stop(); }
-
-  // False when the memory or the thread cannot be had.
-  bool start(std::size_t size) {
-    for (int k = 0; k < kBuffers; ++k) {
-      memory_[k] = try_allocate<std::uint8_t>(size + kDirectBlock);
-      if (memory_[k] == nullptr) return false;
-      const auto at = reinterpret_cast<std::uintptr_t>(memory_[k].get());
-      free_.push_back(memory_[k].get() + (kDirectBlock - at % kDirectBlock) % kDirectBlock);
-    }
-    return start_thread();
-  }
-
-  // A buffer to fill, once one is free; none after a failure.
-  std::uint8_t* take_free() {
-    std::unique_lock<std::mutex> hold(lock_);
-    wakes_.wait(hold, [&] { return failed_ || !free_.empty(); });
-    if (failed_) return nullptr;
-    std::uint8_t* b = free_.back();
-    free_.pop_back();
-    return b;
-  }
-  // A filled buffer to write after those before it; n may be 0.
-  void queue(std::uint8_t* b, std::size_t n) { give({b, n}); }
-  // Every queued buffer written: whether all of them were.
-  Status wait_all() {
-    idle();
-    std::lock_guard<std::mutex> hold(lock_);
-    return failed_ ? Status::failed : Status::ok;
-  }
-
- private:
-  // (failed_ changes only on this thread.)
-  void work(const FilledBuffer& f) override {
-    written_ = failed_ || f.n == 0 ? Status::ok : write_(context_, f.bytes, f.n);
-  }
-  void done(const FilledBuffer& f) override {
-    if (failed(written_)) failed_ = true;
-    free_.push_back(f.bytes);
-  }
-
-  Write write_;
-  void* context_;
-  std::unique_ptr<std::uint8_t[]> memory_[kBuffers];
-  std::vector<std::uint8_t*> free_;
-  Status written_ = Status::ok;
-  bool failed_ = false;
-};
-
-struct WrittenRange {
-  std::uint64_t offset, length;
-};
-
-// The hints given from a thread, in the order asked.
-class WriteBackHints final : public SinkThread<WrittenRange> {
- public:
-  WriteBackHints(FileSystem& files, FileHandle handle) : files_(files), handle_(handle) {}
-  ~WriteBackHints() { stop(); }
-  bool start() { return start_thread(); }
-
- private:
-  void work(const WrittenRange& r) override { files_.start_writing_back(handle_, r.offset, r.length); }
-
-  FileSystem& files_;
-  FileHandle handle_;
-};
-
 FileSink::FileSink(FileSystem& files, FileHandle handle, std::size_t buffer_size)
-    : files_(files), handle_(handle), direct_from_(files.cache_takes()) {
+    : files_(files),
+      large_(files.large_file_writer()),
+      handle_(handle),
+      direct_from_(large_ != nullptr ? large_->cache_takes() : UINT64_MAX) {
   if (buffer_size > 0) {
     buffer_ = try_allocate<std::uint8_t>(buffer_size);
     if (buffer_) {
@@ -182,17 +27,18 @@ FileSink::FileSink(FileSystem& files, FileHandle handle, std::size_t buffer_size
 FileSink::~FileSink() = default;
 
 void FileSink::hint_written_back(std::uint64_t offset, std::uint64_t length) {
+  if (large_ == nullptr) return;
   if (!hints_tried_) {
     hints_tried_ = true;
     if (files_.serves_threads()) {
-      auto hints = std::make_unique<WriteBackHints>(files_, handle_);
+      auto hints = std::make_unique<WriteBackHints>(*large_, handle_);
       if (hints->start()) hints_ = std::move(hints);
     }
   }
   if (hints_ != nullptr) {
     hints_->give({offset, length});
   } else {
-    files_.start_writing_back(handle_, offset, length);
+    large_->start_writing_back(handle_, offset, length);
   }
 }
 
@@ -207,7 +53,7 @@ void FileSink::reserve_ahead(std::size_t n) {
   if (handed_ < kWriteBackStep || handed_ + n <= reserved_) return;
   const std::uint64_t from = std::max(reserved_, handed_);
   reserved_ = std::max(from + kReserveStep, handed_ + n);
-  files_.reserve_space(handle_, from, reserved_ - from);
+  if (large_ != nullptr) large_->reserve_space(handle_, from, reserved_ - from);
 }
 
 Status FileSink::write_buffered(const std::uint8_t* bytes, std::size_t n) {
@@ -227,7 +73,8 @@ Status FileSink::write_buffered(const std::uint8_t* bytes, std::size_t n) {
 bool FileSink::go_direct() {
   direct_tried_ = true;
   auto writes = std::make_unique<DirectWrites>(write_direct, this);
-  if (!writes->start(kDirectBuffer) || vrk::failed(files_.set_direct(handle_, true))) return false;
+  if (large_ == nullptr || !writes->start(kDirectBuffer) || vrk::failed(large_->set_direct(handle_, true)))
+    return false;
   direct_writes_ = std::move(writes);
   base_ = direct_writes_->take_free();
   capacity_ = kDirectBuffer;
@@ -244,7 +91,7 @@ Status FileSink::write_direct(void* context, const std::uint8_t* bytes, std::siz
     // same bytes once more through the system's cache, from where they
     // begin, and the rest of the drawing that way too (any write may go
     // through the cache).
-    if (vrk::failed(sink.files_.set_direct(sink.handle_, false)) ||
+    if (vrk::failed(sink.large_->set_direct(sink.handle_, false)) ||
         vrk::failed(sink.files_.seek(sink.handle_, sink.handed_)) ||
         vrk::failed(sink.files_.write(sink.handle_, bytes, n)))
       return Status::failed;
@@ -334,7 +181,7 @@ Status FileSink::write_all() {
   direct_ = false;
   base_ = buffer_.get();
   capacity_ = buffer_size_;
-  if (vrk::failed(written) || vrk::failed(files_.set_direct(handle_, false))) return failure();
+  if (vrk::failed(written) || vrk::failed(large_->set_direct(handle_, false))) return failure();
   if (base_ != nullptr) set_used(0);
   return write_buffered(tail, n - whole);
 }
@@ -347,21 +194,6 @@ Status FileSink::finish() {
     return Status::failed;
   }
   reserved_ = handed_;
-  return Status::ok;
-}
-
-Status MemorySink::write(const void* bytes, std::size_t n) {
-  if (failed_) {
-    ++refused_later_;
-    return Status::failed;
-  }
-  if (budget_ != UINT64_MAX && data_.size() + n > budget_) {
-    failed_ = true;
-    return Status::failed;
-  }
-  const auto* p = static_cast<const std::uint8_t*>(bytes);
-  data_.insert(data_.end(), p, p + n);
-  ++writes_;
   return Status::ok;
 }
 

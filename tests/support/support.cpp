@@ -1,1 +1,0 @@
-// Writers of the package's files for tests live beside this file.
