@@ -13,7 +13,8 @@ namespace {
 template <typename T>
 class Growing {
  public:
-  [[nodiscard]] bool push(const T& v) {
+  // By value: `v` may be an element of this array, which growing moves.
+  [[nodiscard]] bool push(T v) {
     if (used_ == room_ && !grow(room_ == 0 ? 256 : room_ * 2)) return false;
     data_[used_++] = v;
     return true;
