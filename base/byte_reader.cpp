@@ -5,7 +5,7 @@
 namespace vrk {
 
 Status ByteReader::refill(std::size_t need) {
-  if (failed_) return Status::failed;
+  if (failed_) return error_;
   std::size_t left = end_ - begin_;
   if (begin_ > 0) {
     if (left > 0) std::memmove(buffer_.data(), buffer_.data() + begin_, left);
@@ -16,9 +16,10 @@ Status ByteReader::refill(std::size_t need) {
     std::size_t room = kBufferSize - end_;
     if (limit_ - taken_ < room) room = static_cast<std::size_t>(limit_ - taken_);
     std::size_t count = 0;
-    if (vrk::failed(files_.read(handle_, buffer_.data() + end_, room, count))) {
+    if (const Status s = files_.read(handle_, buffer_.data() + end_, room, count); vrk::failed(s)) {
       failed_ = true;
-      return Status::failed;
+      error_ = s;
+      return s;
     }
     if (count == 0) file_ended_ = true;
     end_ += count;

@@ -44,7 +44,7 @@ class ByteReader {
       if (vrk::failed(refill(n))) {
         got = 0;
         bytes = buffer_.data() + begin_;
-        return Status::failed;
+        return error_;
       }
     }
     bytes = buffer_.data() + begin_;
@@ -80,8 +80,9 @@ class ByteReader {
 
   // The file ended before a fetch or field was complete.
   bool ended() const { return ended_; }
-  // The file system reported a read error.
+  // The file system reported a read error; error() is its status.
   bool failed() const { return failed_; }
+  Status error() const { return error_; }
   bool ok() const { return !ended_ && !failed_; }
   // Bytes handed out so far.
   std::uint64_t consumed() const { return consumed_; }
@@ -107,6 +108,7 @@ class ByteReader {
   std::size_t end_ = 0;
   bool ended_ = false;
   bool failed_ = false;
+  Status error_ = Status::ok;
   bool file_ended_ = false;
   const std::uint8_t* field_ = nullptr;
   std::array<std::uint8_t, kBufferSize> buffer_;

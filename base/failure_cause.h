@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "base/file_system.h"
 #include "base/status.h"
 
 namespace vrk {
@@ -28,12 +27,13 @@ class FailureCause {
     if (text_.empty()) text_ = std::move(text);
     return Status::failed;
   }
-  // `what`, then ": " and the file system's words for its last failure (to
-  // be called right after the failed operation, before another one).
-  Status fail(const FileSystem& files, std::string what) {
-    std::string words = files.error_text();
+  // `what`, then ": " and the system's words for the cause the failure
+  // carries ("cannot open NOFILE.MDL: No such file or directory").
+  Status fail(Status failure, std::string what) {
+    const std::string words = cause_text(failure);
     if (!words.empty()) what += ": " + words;
-    return fail(std::move(what));
+    (void)fail(std::move(what));
+    return vrk::failed(failure) ? failure : Status::failed;
   }
   bool known() const { return !text_.empty(); }
   const std::string& text() const { return text_; }

@@ -42,7 +42,7 @@ Status find_file_any_case(FileSystem& files, std::string_view wanted, std::strin
   const std::string_view own = wanted.substr(directory.size());
   if (own.empty()) return Status::ok;
   std::vector<std::string> names;
-  if (failed(files.list_files(directory, names))) return Status::failed;
+  if (const Status s = files.list_files(directory, names); failed(s)) return s;
   const std::string wanted_capitals = capitals(own);
   const std::string* any_case = nullptr;
   int any_case_count = 0;

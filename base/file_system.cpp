@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -116,24 +117,23 @@ void unique_letters(char* out, std::size_t n) {
 
 }  // namespace
 
-Status PosixFileSystem::fail() {
-  error_ = errno;
-  cause_ = nullptr;
-  return Status::failed;
+std::string cause_text(Status status) {
+  switch (const int error = error_number(status)) {
+    case 0: return {};
+    case kNotRegularFile: return "Not a regular file";
+    case kDanglingLink: return "Dangling symbolic link";
+    default: {
+      char words[128];
+      // The GNU strerror_r answers its own words or ours, never a shared
+      // buffer another thread may be writing.
+      return strerror_r(error, words, sizeof words);
+    }
+  }
 }
 
-Status PosixFileSystem::fail(const char* cause) {
-  error_ = 0;
-  cause_ = cause;
-  return Status::failed;
-}
+Status PosixFileSystem::fail() { return fail(errno); }
 
-std::string PosixFileSystem::error_text() const {
-  if (const char* cause = cause_.load(std::memory_order_relaxed)) return cause;
-  const int error = error_.load(std::memory_order_relaxed);
-  if (error == 0) return {};
-  return std::strerror(error);
-}
+Status PosixFileSystem::fail(int error) { return failure(error); }
 
 Status PosixFileSystem::open(std::string_view name, OpenMode mode, FileHandle& handle) {
   // O_NONBLOCK: opening a FIFO without a writer, or a device, must not
@@ -171,7 +171,7 @@ Status PosixFileSystem::open(std::string_view name, OpenMode mode, FileHandle& h
   if (fstat(fd, &st) != 0) return give_up(fail());
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    return fail(S_ISDIR(st.st_mode) ? "Is a directory" : "Not a regular file");
+    return fail(S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile);
   }
   int fl = fcntl(fd, F_GETFL);
   if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return give_up(fail());
@@ -203,14 +203,14 @@ Status PosixFileSystem::write(FileHandle handle, const void* buffer, std::size_t
       if (errno == EINTR) continue;
       return fail();
     }
-    if (put == 0) return fail("No space left on device");
+    if (put == 0) return fail(ENOSPC);
     done += static_cast<std::size_t>(put);
   }
   return Status::ok;
 }
 
 Status PosixFileSystem::seek(FileHandle handle, std::uint64_t offset) {
-  if (offset > static_cast<std::uint64_t>(LLONG_MAX)) return fail("Invalid argument");
+  if (offset > static_cast<std::uint64_t>(LLONG_MAX)) return fail(EINVAL);
   return lseek(handle.id, static_cast<off_t>(offset), SEEK_SET) < 0 ? fail() : Status::ok;
 }
 
@@ -228,7 +228,7 @@ Status PosixFileSystem::truncate(FileHandle handle) {
 }
 
 Status PosixFileSystem::close(FileHandle handle) {
-  if (!handle.is_open()) return fail("Bad file descriptor");
+  if (!handle.is_open()) return fail(EBADF);
   // A delayed write error (a full disk on a network file system) shows here.
   return ::close(handle.id) != 0 ? fail() : Status::ok;
 }
@@ -246,7 +246,7 @@ Status PosixFileSystem::rename(std::string_view from, std::string_view to) {
     if (errno == EEXIST) return fail();
     // File systems without hard links: fall back to a checked rename.
     struct stat st;
-    if (fstatat(b.dir(), b.name(), &st, AT_SYMLINK_NOFOLLOW) == 0) return fail("File exists");
+    if (fstatat(b.dir(), b.name(), &st, AT_SYMLINK_NOFOLLOW) == 0) return fail(EEXIST);
     return ::renameat(a.dir(), a.name(), b.dir(), b.name()) != 0 ? fail() : Status::ok;
   }
   if (::unlinkat(a.dir(), a.name(), 0) != 0) {
@@ -415,7 +415,7 @@ Status PosixFileSystem::resolve(std::string_view name, std::string& path) {
       if (errno != ENOENT) return fail();
       // A name that does not exist is where a new file goes; a link that
       // leads nowhere is not.
-      if (depth > 0) return fail("Dangling symbolic link");
+      if (depth > 0) return fail(kDanglingLink);
       path = at;
       return Status::ok;
     }
@@ -426,11 +426,11 @@ Status PosixFileSystem::resolve(std::string_view name, std::string& path) {
     std::string target;
     if (!read_link(b.dir(), b.name(), static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0), target))
       return fail();
-    if (target.empty()) return fail("Dangling symbolic link");
+    if (target.empty()) return fail(kDanglingLink);
     auto slash = at.rfind('/');
     at = target.front() == '/' || slash == std::string::npos ? target : at.substr(0, slash + 1) + target;
   }
-  return fail("Too many levels of symbolic links");
+  return fail(ELOOP);
 }
 
 Status PosixFileSystem::identity(std::string_view name, FileIdentity& id) {
@@ -457,8 +457,9 @@ Status PosixFileSystem::copy_mode(std::string_view from, FileHandle to) {
 
 Status read_exact(FileSystem& files, FileHandle handle, void* buffer, std::size_t n) {
   std::size_t count = 0;
-  if (failed(files.read(handle, buffer, n, count)) || count != n) return Status::failed;
-  return Status::ok;
+  const Status s = files.read(handle, buffer, n, count);
+  if (failed(s)) return s;
+  return failed_if(count != n);
 }
 
 Status executable_directory(std::string& path) {

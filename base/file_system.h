@@ -6,7 +6,6 @@
 // refuse chosen operations or fail a write after a given number of bytes
 // (tests/support/faulty_file_system.h).
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -130,9 +129,6 @@ class FileSystem {
   // looked at or the permissions cannot be given; an owner or group the
   // system does not let an ordinary user give is left as it is.
   [[nodiscard]] virtual Status copy_mode(std::string_view from, FileHandle to) = 0;
-  // The cause of the last failed operation in plain words ("No such file or
-  // directory", "Not a regular file"); empty when nothing is known.
-  virtual std::string error_text() const { return {}; }
   // Whether calls on distinct handles may come from several threads at
   // once, and a call of its large-file writer beside the other calls on the
   // same handle; a file system that keeps state of its own answers no, and
@@ -166,9 +162,8 @@ class PosixFileSystem final : public FileSystem, public LargeFileWriter {
   Status resolve(std::string_view name, std::string& path) override;
   Status identity(std::string_view name, FileIdentity& id) override;
   Status copy_mode(std::string_view from, FileHandle to) override;
-  std::string error_text() const override;
-  // The kernel's calls serve every thread; the last failure is noted in
-  // atomics, so that failures on two threads at once stay defined.
+  // The kernel's calls serve every thread; each failure carries its own
+  // cause in its status.
   bool serves_threads() const override { return true; }
   LargeFileWriter* large_file_writer() override { return this; }
 
@@ -180,11 +175,9 @@ class PosixFileSystem final : public FileSystem, public LargeFileWriter {
   std::uint64_t cache_takes() const override;
 
  private:
-  // Notes errno (or a cause of our own) and answers Status::failed.
+  // The failure of errno (or of a cause of our own).
   Status fail();
-  Status fail(const char* cause);
-  std::atomic<const char*> cause_{nullptr};
-  std::atomic<int> error_{0};
+  Status fail(int error);
 };
 
 // Reads exactly n bytes or fails (a short read at the end is a failure).

@@ -42,7 +42,6 @@ class FileSystemWrapper : public FileSystem {
   Status resolve(std::string_view name, std::string& path) override { return inner_.resolve(name, path); }
   Status identity(std::string_view name, FileIdentity& id) override { return inner_.identity(name, id); }
   Status copy_mode(std::string_view from, FileHandle to) override { return inner_.copy_mode(from, to); }
-  std::string error_text() const override { return inner_.error_text(); }
   // The hints reach the inner file system's handles directly.
   LargeFileWriter* large_file_writer() override { return inner_.large_file_writer(); }
 

@@ -3,9 +3,6 @@
 #include <array>
 #include <optional>
 
-#include "blockmap/block_map.h"
-#include "contour/contour_map.h"
-#include "profile/profile_export.h"
 #include "base/number_text.h"
 
 namespace vrk {
@@ -96,26 +93,6 @@ bool prepare_profile(const BatchOptions& o, const ResultHeader& h, std::int32_t 
   return true;
 }
 
-Status block_map_with_answers(ExportContext& c) {
-  return c.answers != nullptr ? draw_block_map(c, c.answers->map) : Status::failed;
-}
-Status contour_map_with_answers(ExportContext& c) {
-  return c.answers != nullptr ? draw_contour_map(c, c.answers->map) : Status::failed;
-}
-Status block_profile_with_answers(ExportContext& c) {
-  return c.answers != nullptr ? draw_block_profile(c, c.answers->profile) : Status::failed;
-}
-Status point_profile_with_answers(ExportContext& c) {
-  return c.answers != nullptr ? draw_point_profile(c, c.answers->profile) : Status::failed;
-}
-
-constexpr std::array kExports = {
-    ExportRow{ResultForm::block_result, true, block_profile_with_answers},
-    ExportRow{ResultForm::point_result, true, point_profile_with_answers},
-    ExportRow{ResultForm::block_result, false, block_map_with_answers},
-    ExportRow{ResultForm::point_result, false, contour_map_with_answers},
-};
-
 }  // namespace
 
 std::vector<std::string> offered_quantities(const ResultHeader& header) {
@@ -159,7 +136,5 @@ bool prepare_export(const BatchOptions& o, const ResultHeader& h, PreparedExport
   if (is_profile_kind(h.drawing_kind)) return prepare_profile(o, h, choice, out, error);
   return prepare_map(o, h, choice, out, error);
 }
-
-std::span<const ExportRow> batch_export_table() { return kExports; }
 
 }  // namespace vrk

@@ -2,8 +2,7 @@
 // The answers of the options to the forms of one result: what the map,
 // cross-section or profile form would have been given, checked against
 // the result's header as the form checks it (the quantity among those the
-// header offers, the size warnings), and the table of the exports that
-// draw with them instead of asking.
+// header offers, the size warnings).
 
 #include <span>
 #include <string>
@@ -18,11 +17,6 @@
 #include "results/result_header.h"
 
 namespace vrk {
-
-struct ExportAnswers {
-  MapFormAnswer map;           // maps and cross-sections
-  ProfileParameters profile;   // profiles
-};
 
 // Everything one export is given.
 struct PreparedExport {
@@ -41,8 +35,5 @@ bool prepare_export(const BatchOptions& options, const ResultHeader& header, Pre
 // The quantities the form of the header offers, as options
 // ("--variable 1", "--variable 1 --variance", ...), in the order F5 gives.
 std::vector<std::string> offered_quantities(const ResultHeader& header);
-
-// The four exports, drawing with the answers of their context.
-std::span<const ExportRow> batch_export_table();
 
 }  // namespace vrk

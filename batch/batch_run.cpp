@@ -10,216 +10,20 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <optional>
 
-#include "base/code_page_866.h"
 #include "base/critical_error.h"
 #include "base/file_system.h"
-#include "batch/answers.h"
 #include "batch/call_files.h"
 #include "batch/child_report.h"
+#include "batch/drawing_names.h"
+#include "batch/export_child.h"
+#include "batch/header_info.h"
 #include "batch/process_pool.h"
-#include "contour/contour_point_file.h"
-#include "contour/contour_tracing.h"
-#include "drawing/export_file.h"
-#include "gis/gis_export.h"
-#include "screen/screen.h"
 
 namespace vrk {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string trimmed_utf8(std::string_view cp866) {
-  while (!cp866.empty() && cp866.back() == ' ') cp866.remove_suffix(1);
-  while (!cp866.empty() && cp866.front() == ' ') cp866.remove_prefix(1);
-  return cp866_to_utf8(cp866);
-}
-
-std::string number(double v) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
-}
-
-// The screen of an export without a terminal: every key wait is answered
-// with Enter (a message box is passed over once its lines are told).
-class HeadlessConsole final : public Console {
- public:
-  void present(const CellArray&, int, int, std::uint16_t) override {}
-  Key read_key() override { return kKeyEnter; }
-  void flush_keyboard() override {}
-  void sound(int) override {}
-};
-
-// The message boxes of the export: an error box is the cause of the
-// failure, a warning box a warning.
-struct BoxListener {
-  ChildReport& report;
-  std::string cause;
-  static void heard(void* context, std::string_view line1, std::string_view line2, bool warning) {
-    auto& self = *static_cast<BoxListener*>(context);
-    std::string text = trimmed_utf8(line1);
-    const std::string second = trimmed_utf8(line2);
-    if (!second.empty()) text += " " + second;
-    if (warning) {
-      self.report.send('W', text);
-    } else if (self.cause.empty()) {
-      self.cause = text;
-    }
-  }
-};
-
-class ProgressReport final : public ExportProgress {
- public:
-  explicit ProgressReport(ChildReport& report) : report_(report) {}
-  void steps_done(int done, int total) override {
-    report_.send('P', {std::to_string(done), std::to_string(total)});
-  }
-
- private:
-  ChildReport& report_;
-};
-
-// The drawing's file as the parent must know it: the temporary (its device
-// and file number, so that the parent can tell whether the name holds it
-// after a child was killed), and the moment the name holds the drawing.
-class DrawingFileReport final : public DrawingFileWatcher {
- public:
-  explicit DrawingFileReport(ChildReport& report) : report_(report) {}
-  void temporary_made(const std::string& temporary, const std::string& target) override {
-    struct stat st;
-    if (::lstat(temporary.c_str(), &st) != 0) return;
-    report_.send('T', {std::to_string(st.st_dev), std::to_string(st.st_ino), temporary, target});
-  }
-  void in_place() override { report_.send('R', std::vector<std::string>{}); }
-
- private:
-  ChildReport& report_;
-};
-
-// Removes an export's scratch directory and the contour point files its
-// threads may have left in it; adds what cannot be removed, and why, to
-// `problems` (a name that is gone already is no problem).
-void remove_scratch(const std::string& scratch, std::vector<std::string>& problems) {
-  if (scratch.empty()) return;
-  const std::string first = scratch + "/" + kContourPointFile;
-  for (int k = 0; k < kMaxTracingThreads; ++k) {
-    const std::string name = tracing_point_file(first, k);
-    if (::unlink(name.c_str()) != 0 && errno != ENOENT)
-      problems.push_back("the scratch file " + name + " could not be removed: " + std::strerror(errno));
-  }
-  if (::rmdir(scratch.c_str()) != 0 && errno != ENOENT)
-    problems.push_back("the scratch directory " + scratch + " could not be removed: " + std::strerror(errno));
-}
-
-// One export in the child process; the exit status of the child.
-int export_drawing(const BatchOptions& options, const std::string& result, const std::string& drawing,
-                   const std::string& scratch, ChildReport& report) {
-  PosixFileSystem files;
-  auto fail = [&report](const std::string& cause) {
-    report.send('F', cause);
-    return 1;
-  };
-  FileHandle h;
-  if (failed(files.open(result, OpenMode::read, h))) return fail("cannot be opened: " + files.error_text());
-  std::optional<ResultForm> form;
-  ResultHeader header;
-  const bool read = !failed(read_result_form(files, h, form));
-  const bool header_read =
-      read && form && !failed(files.seek(h, 0)) && !failed(read_result_header(files, h, *form, header));
-  (void)files.close(h);
-  if (read && !form) return fail("not a result file (it does not begin with V3KG or V3KP)");
-  if (!header_read) return fail("cannot be read, or shorter than its header");
-
-  const std::string place = fs::path(drawing).parent_path().string();
-  if (!files.exists(place)) return fail("the directory " + place + " of the drawing does not exist");
-
-  PreparedExport prepared;
-  std::string error;
-  if ((is_map_kind(header.drawing_kind) || is_profile_kind(header.drawing_kind)) &&
-      !prepare_export(options, header, prepared, error))
-    return fail(error);
-  report.send('K', kind_text(*form, header.drawing_kind));
-  // The size warnings concern a sheet, which the layers of a GIS have not.
-  if (options.format == GisFormat::dxf)
-    for (const std::string& w : prepared.warnings) report.send('W', w);
-
-  ExportRequest request;
-  request.result_path = result;
-  request.output_path = drawing;
-  request.result_form = *form;
-  request.answers = &prepared.answers;
-  request.scratch_directory = scratch;
-  // The model data file of the header is found beside the result, as
-  // vrkacad finds it beside the results of its current directory.
-  const std::string home = fs::path(result).parent_path().string();
-  if (options.format != GisFormat::dxf) {
-    GisRequest gis;
-    gis.format = options.format;
-    gis.srs = options.srs;
-    gis.result_path = result;
-    gis.output_path = drawing;
-    gis.map = prepared.answers.map;
-    gis.profile = prepared.answers.profile;
-    gis.settings = prepared.settings;
-    gis.scratch_directory = request.scratch_directory;
-    DrawingFileReport watcher(report);
-    gis.watcher = &watcher;
-    GisReport written;
-    if (failed(files.change_directory(home))) {
-      written.cause = "cannot enter the directory of the result";
-    } else {
-      written = export_gis(files, gis);
-    }
-    for (const std::string& w : written.warnings) report.send('W', w);
-    if (failed(written.status)) return fail(written.cause);
-    report.send('L', written.layers);
-    report.send('D', std::to_string(written.size));
-    return 0;
-  }
-  bool kept = false;
-  HeadlessConsole console;
-  Screen screen(console);
-  screen.sound_on = false;
-  BoxListener listener{report, {}};
-  screen.on_message = BoxListener::heard;
-  screen.message_context = &listener;
-  ProgressReport progress(report);
-  request.progress = &progress;
-  std::uint64_t size = 0;
-  request.drawing_size = &size;
-  DrawingFileReport watcher(report);
-  request.watcher = &watcher;
-  if (failed(files.change_directory(home))) {
-    listener.cause = "cannot enter the directory of the result";
-  } else {
-    ExportPlace place{screen, files, prepared.target, prepared.settings, batch_export_table()};
-    kept = export_file(place, request);
-  }
-  if (!kept) return fail(listener.cause.empty() ? "not written" : listener.cause);
-  // The size is the drawing's own, taken before it took its name.
-  report.send('D', std::to_string(size));
-  return 0;
-}
-
-// The export and its scratch directory, which the parent made: the child
-// removes it, telling what it could not remove, then tells that it is done
-// with it ("S"); a child ended before that leaves it to the parent.
-int export_one(const BatchOptions& options, const std::string& result, const std::string& drawing,
-               const std::string& scratch, ChildReport& report) {
-  note_unfinished_directory(scratch.c_str());
-  const int status = export_drawing(options, result, drawing, scratch, report);
-  std::vector<std::string> problems;
-  {
-    HeldTerminationSignals held;
-    remove_scratch(scratch, problems);
-    note_unfinished_directory(nullptr);
-  }
-  for (const std::string& p : problems) report.send('C', p);
-  report.send('S', std::vector<std::string>{});
-  return status;
-}
 
 // One result of the run as the parent follows it.
 struct Job {
@@ -382,23 +186,13 @@ class ExportWork final : public ChildWork {
       : options_(options), result_(std::move(result)), drawing_(std::move(drawing)), scratch_(std::move(scratch)) {}
   int run(int report_fd) override {
     ChildReport report(report_fd);
-    return export_one(options_, result_, drawing_, scratch_, report);
+    return export_in_child(options_, result_, drawing_, scratch_, report);
   }
 
  private:
   const BatchOptions& options_;
   std::string result_, drawing_, scratch_;
 };
-
-// A path from the root that leads where `path` leads from the current
-// directory: the current directory as the kernel names it, then the path as
-// given, its links and ".." left for the kernel to resolve.
-std::string absolute(const std::string& path) {
-  PosixFileSystem files;
-  std::string here;
-  if (path.empty() || path.front() == '/' || failed(files.current_directory(here))) return path;
-  return here + (here.back() == '/' ? "" : "/") + path;
-}
 
 // Where the scratch directories of the exports go: TMPDIR (or /tmp) made
 // absolute against the current directory once, at the start, since each
@@ -429,7 +223,7 @@ bool start(ProcessPool& pool, std::size_t i, Job& job, const BatchOptions& optio
   }
   job.scratch = pattern;
   job.start = std::chrono::steady_clock::now();
-  ExportWork work(options, absolute(job.result), absolute(job.drawing), job.scratch);
+  ExportWork work(options, absolute_path(job.result), absolute_path(job.drawing), job.scratch);
   if (!pool.start(i, work)) {
     job.cause = std::string("no process for the export: ") + std::strerror(errno);
     remove_scratch(job.scratch, job.leftovers);
@@ -438,101 +232,10 @@ bool start(ProcessPool& pool, std::size_t i, Job& job, const BatchOptions& optio
   return true;
 }
 
-int show_info(const BatchOptions& options) {
-  int status = 0;
-  PosixFileSystem files;
-  for (std::size_t i = 0; i < options.results.size(); ++i) {
-    const std::string& name = options.results[i];
-    FileHandle h;
-    std::optional<ResultForm> form;
-    ResultHeader header;
-    bool ok = !failed(files.open(name, OpenMode::read, h));
-    if (ok) {
-      ok = !failed(read_result_form(files, h, form)) && form && !failed(files.seek(h, 0)) &&
-           !failed(read_result_header(files, h, *form, header));
-      (void)files.close(h);
-    }
-    if (!ok) {
-      std::fprintf(stderr, "vrkexport: %s: not a readable result file\n", name.c_str());
-      status = 1;
-      continue;
-    }
-    if (i > 0) std::fputs("\n", stdout);
-    std::printf("file: %s\n%s", name.c_str(), header_info(header).c_str());
-  }
-  return status;
-}
-
 }  // namespace
 
-std::string default_drawing_path(const std::string& result, const std::string& outdir, GisFormat format) {
-  std::string name = fs::path(result).filename().string();
-  const auto dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
-  name += gis_format_extension(format);
-  return outdir.empty() ? name : (fs::path(outdir) / name).string();
-}
-
-std::vector<int> same_drawing_as(const std::vector<std::string>& drawings) {
-  PosixFileSystem files;
-  std::vector<int> same(drawings.size(), -1);
-  std::map<std::string, int> seen;
-  for (std::size_t i = 0; i < drawings.size(); ++i) {
-    const auto [at, fresh] = seen.emplace(drawing_place_key(files, drawings[i]), static_cast<int>(i));
-    if (!fresh) same[i] = at->second;
-  }
-  return same;
-}
-
-std::string kind_text(ResultForm form, DrawingKind kind) {
-  const char* what = "drawing of an unknown kind";
-  switch (kind) {
-    case kProfileAlongX: what = "profile along the x axis"; break;
-    case kMapOfVariable: what = "map of a variable"; break;
-    case kProfileAlongAzimuth: what = "profile along the azimuth"; break;
-    case kMapOfLevel: what = "map of a level"; break;
-    case kCrossSection: what = "cross-section"; break;
-    case kVerticalProfile: what = "vertical profile"; break;
-    case kProfileAtLevel: what = "profile at a level"; break;
-    default: break;
-  }
-  return std::string(form == ResultForm::block_result ? "block " : "point ") + what;
-}
-
-std::string header_info(const ResultHeader& h) {
-  std::string t;
-  auto line = [&t](const std::string& key, const std::string& value) { t += key + ": " + value + "\n"; };
-  line("form", h.form == ResultForm::block_result ? "block" : "point");
-  line("kind", std::to_string(h.drawing_kind) + " " + kind_text(h.form, h.drawing_kind));
-  line("area", trimmed_utf8(h.area_name.view()));
-  line("grid", std::to_string(h.ncols) + " x " + std::to_string(h.nrows));
-  line("cell", number(h.col_step) + " x " + number(h.row_step) + " " + trimmed_utf8(h.coord_units.view()));
-  line("origin", number(h.origin_x) + " " + number(h.origin_y) + " " + number(h.origin_z));
-  line("azimuth", number(h.azimuth));
-  std::string variables;
-  auto variable = [&variables](bool present, std::string_view name, std::string_view units) {
-    if (!present) return;
-    if (!variables.empty()) variables += ", ";
-    variables += trimmed_utf8(name);
-    const std::string u = trimmed_utf8(units);
-    if (!u.empty()) variables += " (" + u + ")";
-  };
-  variable(h.first_present != 0, h.first_name.view(), h.first_units.view());
-  variable(h.second_present != 0, h.second_name.view(), h.second_units.view());
-  variable(h.third_present != 0, h.third_name.view(), "");
-  line("variables", variables);
-  std::string offered;
-  for (const std::string& q : offered_quantities(h)) offered += (offered.empty() ? "" : ", ") + q;
-  line("quantities", offered);
-  std::string classes;
-  for (const ClassBreaks& set : h.class_sets) classes += (classes.empty() ? "" : " ") + std::to_string(set.count);
-  line("classes", classes);
-  line("model data file", trimmed_utf8(h.model_file.view()));
-  return t;
-}
-
 int run_batch(const BatchOptions& options) {
-  if (options.info) return show_info(options);
+  if (options.info) return show_headers(options);
   install_critical_error_handler();
 
   std::vector<Job> jobs(options.results.size());
@@ -636,3 +339,4 @@ int run_batch(const BatchOptions& options) {
 }
 
 }  // namespace vrk
+

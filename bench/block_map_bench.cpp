@@ -254,8 +254,8 @@ Status draw_once(FileSystem& files, int side, ByteSink& sink, bool binary, int t
   settings.threads = threads;
   const ResultHeader header = big_header(side);
   const MapFormAnswer choice{1, FixedText<60>("Big area. Map of V."), FixedText<60>()};
-  ExportContext c{screen, files, w, settings, header, result};
-  const Status outcome = draw_block_map(c, choice);
+  ExportContext c{files, w, settings, header, result};
+  const Status outcome = draw_block_map(c, choice).status;
   if (failed(files.close(result))) return Status::failed;
   return outcome;
 }

@@ -1,6 +1,7 @@
 #include "blockmap/block_map.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 
 #include "blockmap/class_grid.h"
@@ -11,7 +12,6 @@
 #include "drawing/map_sheet.h"
 #include "dxf/primitives.h"
 #include "base/status.h"
-#include "screen/screen.h"
 
 namespace vrk {
 namespace {
@@ -31,36 +31,26 @@ std::int16_t classify_value(float v, const ClassBreaks& set) {
   return static_cast<std::int16_t>(n);
 }
 
-Status draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
+ExportReport draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
   const ResultHeader& header = c.header;
   DrawingSettings& settings = c.settings;
-  Screen& screen = c.screen;
   DxfWriter& w = c.dxf;
   const MapGrid g = map_grid(header, settings, static_cast<float>(header.ncols) * header.col_step,
                              static_cast<float>(header.nrows) * header.row_step);
   const MapSheetInputs sheet = map_sheet_inputs(header, answer.variable_choice, answer.title, answer.subtitle);
   const ClassBreaks& set = drawn_class_set(header, answer.variable_choice);
-  show_writing_file(screen);
+  c.view().writing();
   if (const SheetBounds bounds = sheet_bounds(g.grid_left, g.grid_right, g.grid_bottom, g.grid_top, 100, 100);
-      bounds != SheetBounds::within) {
-    too_large_box(screen, sheet_bounds_cause(bounds));
-    return Status::failed;
-  }
+      bounds != SheetBounds::within)
+    return export_failure(ExportCause::too_large, Status::failed, std::string(sheet_bounds_cause(bounds)));
 
   // The class grid is had before anything is written, so that a grid too
   // large for the memory leaves no partial drawing behind.
   ClassGrid grid(header.ncols, header.nrows);
-  if (!grid.usable()) {
-    error_box(screen, "Not enough memory", "for the class grid");
-    return Status::failed;
-  }
+  if (!grid.usable()) return export_failure(ExportCause::no_memory, failure(ENOMEM), "for the class grid");
 
-  if (failed(DxfSequence(w)
-                 .then(begin_map_drawing, settings, 1, g.cell_width, g.cell_height, g.grid_left, g.grid_bottom,
-                       g.grid_right, g.grid_top)
-                 .then(draw_map_sheet, settings, sheet)
-                 .result()))
-    return after_write_error(screen);
+  if (const Status s = begin_map_with_sheet(w, settings, 1, g, draw_map_sheet, sheet); failed(s))
+    return write_failure(s);
 
   auto classify = [&](const GridCell& cell) {
     if (cell.col < 1 || cell.col > grid.ncols() || cell.row < 1 || cell.row > grid.nrows()) return;
@@ -71,31 +61,22 @@ Status draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
   // would give a drawing of part of the data, and a value that is not a
   // number one of a damaged file.
   CellReadSummary read;
-  if (failed(read_block_cells(c.files, c.result, header, answer.variable_choice, classify, &read))) {
-    io_error_box(screen);
-    return Status::failed;
-  }
-  if (read.non_finite > 0) {
-    damaged_result_box(screen);
-    return Status::failed;
-  }
+  if (const Status s = read_block_cells(c.files, c.result, header, answer.variable_choice, classify, &read); failed(s))
+    return export_failure(ExportCause::read_failed, s);
+  if (read.non_finite > 0) return export_failure(ExportCause::damaged_result);
 
   const Status cells_failed = draw_class_cells(w, grid, g, CellPieces{settings.threads});
   grid.release();
-  if (failed(cells_failed)) return after_write_error(screen);
+  if (failed(cells_failed)) return write_failure(cells_failed);
 
   const DataPointPlacement points = data_point_placement(header, settings, g);
-  const ModelFileDrawing drawn = draw_data_points(w, c.files, screen, points);
-  if (drawn == ModelFileDrawing::unread) return Status::failed;
-  if (drawn == ModelFileDrawing::write_failed) return after_write_error(screen);
+  const ExportReport drawn = draw_data_points(w, c.files, points);
+  if (failed(drawn.status)) return drawn;
 
-  return finish_drawing(c, header.drawing_kind == kCrossSection ? kBlockSectionHelpTopic : kBlockMapHelpTopic);
-}
-
-Status export_block_map(ExportContext& c) {
-  MapFormAnswer answer;
-  if (ask_grid_parameters(c.screen, c.header, c.settings, answer) == 0) return Status::failed;
-  return draw_block_map(c, answer);
+  ExportReport finished =
+      finish_drawing(c, header.drawing_kind == kCrossSection ? kBlockSectionHelpTopic : kBlockMapHelpTopic);
+  finished.missing_model_file = drawn.missing_model_file;
+  return finished;
 }
 
 }  // namespace vrk

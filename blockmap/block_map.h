@@ -6,8 +6,8 @@
 // drawn on DL and the lines inside equal regions on the hidden DLA, and the
 // model data points are overlaid.
 //
-// export_block_map asks the parameters and calls draw_block_map, the
-// drawing proper, which is callable directly with the form's answer.
+// The question is the map form (the cross-section form for drawing kind 4)
+// without the contour density field; draw_block_map is the drawing.
 
 #include <cstdint>
 
@@ -25,19 +25,11 @@ std::int16_t classify_value(float v, const ClassBreaks& set);
 // Draws the block result whose header has been read and whose records
 // follow at the current position of the result input, with the form's
 // answer (the settings hold the scales, scale texts and arrow texts), on
-// the open and empty output.  Shows the progress window, the warning of a
-// missing model data file, and at the end help topic 9 with the completion
-// signal.  The cells are drawn on the settings' count of threads, with
-// the same bytes for any count.  Status::ok: the drawing is complete.
-// Status::failed: a write failed ("Write error !" / "Maybe, disk full" has
-// been shown) or the class grid could not be had; the output is to be
-// deleted.
-[[nodiscard]] Status draw_block_map(ExportContext& c, const MapFormAnswer& answer);
-
-// The whole export: the map form (or, for drawing_kind 4, the
-// cross-section form) without the contour density field, then
-// draw_block_map.  Status::failed when the form was left with Esc (nothing
-// written) or the drawing failed; Status::ok when complete.
-[[nodiscard]] Status export_block_map(ExportContext& c);
+// the open and empty output; the report names help topic 9 for the
+// finished drawing.  The cells are drawn on the settings' count of
+// threads, with the same bytes for any count.  A failed report (a write or
+// read failed, the class grid could not be had, ...) leaves an output to
+// be deleted.
+[[nodiscard]] ExportReport draw_block_map(ExportContext& c, const MapFormAnswer& answer);
 
 }  // namespace vrk

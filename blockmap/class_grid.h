@@ -35,7 +35,7 @@ class ClassGrid {
     return static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nrows_) + static_cast<std::size_t>(j - 1);
   }
   int ncols_, nrows_;
-  std::unique_ptr<std::int8_t[]> cells_;
+  Memory<std::int8_t> cells_;
 };
 
 // How the cells are cut for several threads: each pass over the grid (the

@@ -27,8 +27,8 @@ Status write_window(LabelPlacer& p, DxfWriter& w, bool labelled, int a, int b) {
   for (int k = 1; k <= p.count && !p.finding_only; ++k) {
     const bool under = marked && a <= k && k <= b - 1;
     const LabelPlacer::Point& at = p.window[static_cast<std::size_t>(k - 1)];
-    if (failed(put_contour_point(p, w, under ? ContourVertexGroups::kIso3 : ContourVertexGroups::kIso1, at.x, at.y)))
-      return Status::failed;
+    if (const Status why = put_contour_point(p, w, under ? ContourVertexGroups::kIso3 : ContourVertexGroups::kIso1, at.x, at.y); failed(why))
+      return why;
   }
   p.points_passed += static_cast<std::size_t>(p.count);
   p.count = 0;
@@ -90,7 +90,7 @@ bool runs_right_to_left(float dx, float dy) { return dx < 0 || (dx == 0 && dy < 
 
 // A vertex, with 30 *z when z is given.
 Status put_vertex(ContourVertexGroups& g, DxfWriter& w, int layer, float x, float y, const float* z) {
-  if (failed(vertex_groups_ready(g, w))) return Status::failed;
+  if (const Status why = vertex_groups_ready(g, w); failed(why)) return why;
   DxfSequence s(w);
   s.then(dxf_put_group_bytes, g.vertex).then(dxf_put_group_bytes, g.layer[layer]).x(10, x).y(20, y);
   if (z != nullptr) s.real(30, *z);
@@ -196,7 +196,7 @@ Status label_write_texts(const LabelPlacer& p, DxfWriter& w, std::string_view te
   const std::string_view shown = text.substr(0, n);
   for (int k = 0; k < p.label_count; ++k) {
     const LabelGeometry g = label_geometry(p, k, n);
-    if (failed(DxfSequence(w)
+    if (const Status why = DxfSequence(w)
                    .text(0, "TEXT")
                    .text(8, "ISON")
                    .int16(62, 5)
@@ -209,8 +209,7 @@ Status label_write_texts(const LabelPlacer& p, DxfWriter& w, std::string_view te
                    .real(41, g.width_factor)
                    .real(50, g.rotation)
                    .text(1, shown)
-                   .result()))
-      return Status::failed;
+                   .result(); failed(why)) return why;
   }
   return Status::ok;
 }

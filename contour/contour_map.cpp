@@ -1,5 +1,6 @@
 #include "contour/contour_map.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -11,9 +12,7 @@
 #include "drawing/map_sheet.h"
 #include "contour/contour_tracing.h"
 #include "dxf/primitives.h"
-#include "base/code_page_866.h"
 #include "base/number_text.h"
-#include "screen/screen.h"
 #include "base/status.h"
 
 namespace vrk {
@@ -155,50 +154,32 @@ Status draw_contour_sheet(DxfWriter& w, const DrawingSettings& settings, const M
 
 namespace {
 
-// "isol.tmp" cannot be made in the current directory (write-protected,
-// full): say so, and where, instead of blaming the drawing.
-void point_file_box(Screen& screen, FileSystem& files, const std::string& scratch_directory) {
+// Where "isol.tmp" could not be made (write-protected, full), to say so
+// instead of blaming the drawing.
+std::string point_file_place(FileSystem& files, const std::string& scratch_directory) {
   std::string where = scratch_directory;
   if (where.empty() && failed(files.current_directory(where))) where.clear();
-  where = utf8_to_cp866(where);
-  // The end of a long path tells most.
-  if (where.size() > 40) where = "..." + where.substr(where.size() - 37);
-  error_box(screen, std::string("Cannot create ") + kContourPointFile + " in", where);
+  return where;
 }
 
-void show_progress(Screen& screen) {
-  set_colors(screen, 14, 2);
-  draw_window(screen, 9, 25, 14, 45, "Export :");
-  put_text_at(screen, 29, 2, 11, 29, "Reading file");
-  present(screen);
-}
+// The tracing as the front end follows it: each level begun, with the
+// count of the levels, and each contour found.
+class TracingView final : public TracingProgress {
+ public:
+  TracingView(ExportProgress& view, int levels) : view_(view), levels_(levels) {}
+  void level_begun(int number) override { view_.level_begun(number, levels_); }
+  void contour_found(int count) override { view_.contour_found(count); }
 
-void show_step(Screen& screen, int colour, std::string_view first, std::string_view second) {
-  put_text_at(screen, colour, 2, 11, 27, first);
-  put_text_at(screen, colour, 2, 12, 27, second);
-  present(screen);
-}
-
-// The I6 text of a count, left-justified.
-FixedText<6> count_text(int n) {
-  char digits[12];
-  int len = 0;
-  if (n > 999999) return FixedText<6>("******");
-  do {
-    digits[len++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  char out[6];
-  std::memset(out, ' ', sizeof out);
-  for (int k = 0; k < len; ++k) out[k] = digits[len - 1 - k];
-  return FixedText<6>(std::string_view(out, sizeof out));
-}
+ private:
+  ExportProgress& view_;
+  int levels_;
+};
 
 }  // namespace
 
 ContourGridRead read_contour_grid(FileSystem& files, FileHandle result, const ResultHeader& header,
                                   int variable_choice, const ContourSheetGeometry& g, const ContourLevelList& levels,
-                                  ValueGrid& grid) {
+                                  ValueGrid& grid, Status& read_status) {
   auto keep = [&](const GridCell& cell) {
     if (cell.col >= 1 && cell.col <= grid.ncols() && cell.row >= 1 && cell.row <= grid.nrows())
       grid.z(cell.col, cell.row) = cell.value;
@@ -207,34 +188,22 @@ ContourGridRead read_contour_grid(FileSystem& files, FileHandle result, const Re
   // would give contours of part of the data, and a value that is not a
   // number one of a damaged file.
   CellReadSummary read;
-  if (failed(read_point_cells(files, result, header, variable_choice, keep, &read))) return ContourGridRead::read_failed;
+  read_status = read_point_cells(files, result, header, variable_choice, keep, &read);
+  if (failed(read_status)) return ContourGridRead::read_failed;
   if (read.non_finite > 0) return ContourGridRead::damaged;
   place_nodes_on_frame(grid, g);
   nudge_nodes_off_levels(grid, levels);
   return ContourGridRead::ok;
 }
 
-void ContourProgressWindow::level_begun(int number) {
-  put_text_at(screen_, 14, 2, 11, 37, count_text(number).view());
-  put_text_at(screen_, 14, 2, 12, 37, "      ");
-  present(screen_);
-  if (also_ != nullptr) also_->steps_done(number - 1, levels_);
-}
-
-void ContourProgressWindow::contour_found(int count) {
-  put_text_at(screen_, 14, 2, 12, 37, count_text(count).view());
-  if (count % 256 == 0) present(screen_);
-}
-
-Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
+ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   const ResultHeader& header = c.header;
   DrawingSettings& settings = c.settings;
-  Screen& screen = c.screen;
   DxfWriter& w = c.dxf;
   const ContourSheetGeometry g = contour_sheet_geometry(header, settings);
   const MapSheetInputs sheet = map_sheet_inputs(header, answer.variable_choice, answer.title, answer.subtitle);
   const ClassBreaks& breaks = drawn_class_set(header, answer.variable_choice);
-  show_progress(screen);
+  c.view().reading();
   // Fewer than three working columns or rows make no cell pair for the
   // label window and no inner node for the frame: the sheet is drawn
   // without contours.
@@ -244,41 +213,29 @@ Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   // The inner nodes stay where the steps put them, beyond the frame when a
   // step is wider than the map: positions of the sheet too.
   if (bounds == SheetBounds::within && contoured && !inner_nodes_told_apart(g, n)) bounds = SheetBounds::too_far_out;
-  if (bounds != SheetBounds::within) {
-    too_large_box(screen, sheet_bounds_cause(bounds));
-    return Status::failed;
-  }
+  if (bounds != SheetBounds::within)
+    return export_failure(ExportCause::too_large, Status::failed, std::string(sheet_bounds_cause(bounds)));
 
   // The grids are had before anything is written, so that a grid too large
   // for the memory leaves no partial drawing behind.
   ValueGrid grid;
   EdgeMarks marks;
-  if (contoured && (failed(grid.allocate(n.ncols, n.nrows)) || failed(marks.allocate(n.ncols, n.nrows)))) {
-    error_box(screen, "Not enough memory", "for the contour grid");
-    return Status::failed;
-  }
+  if (contoured && (failed(grid.allocate(n.ncols, n.nrows)) || failed(marks.allocate(n.ncols, n.nrows))))
+    return export_failure(ExportCause::no_memory, failure(ENOMEM), "for the contour grid");
 
-  if (failed(DxfSequence(w)
-                 .then(begin_map_drawing, settings, 0, g.cell_width, g.cell_height, g.grid_left, g.grid_bottom,
-                       g.grid_right, g.grid_top)
-                 .then(draw_contour_sheet, settings, sheet)
-                 .result()))
-    return after_write_error(screen);
+  if (const Status s = begin_map_with_sheet(w, settings, 0, g, draw_contour_sheet, sheet); failed(s))
+    return write_failure(s);
 
   if (contoured) {
     const ContourLevelList levels = build_contour_levels(breaks, answer.contour_density);
-    const ContourGridRead read = read_contour_grid(c.files, c.result, header, answer.variable_choice, g, levels, grid);
-    if (read == ContourGridRead::read_failed) {
-      io_error_box(screen);
-      return Status::failed;
-    }
-    if (read == ContourGridRead::damaged) {
-      damaged_result_box(screen);
-      return Status::failed;
-    }
+    Status read_status = Status::ok;
+    const ContourGridRead read =
+        read_contour_grid(c.files, c.result, header, answer.variable_choice, g, levels, grid, read_status);
+    if (read == ContourGridRead::read_failed) return export_failure(ExportCause::read_failed, read_status);
+    if (read == ContourGridRead::damaged) return export_failure(ExportCause::damaged_result);
 
-    show_step(screen, 14, "  Level :        ", "Contour :        ");
-    ContourProgressWindow progress(screen, c.progress, levels.count);
+    c.view().tracing(levels.count);
+    TracingView progress(c.view(), levels.count);
     ContourOutput out{w, c.files, &progress};
     if (!c.scratch_directory.empty()) out.point_file = c.scratch_directory + "/" + kContourPointFile;
     out.choices = {settings.upright_labels, settings.label_gaps, settings.level_elevation};
@@ -287,30 +244,24 @@ Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
     const Status traced = trace_contours(out, cg, marks, levels);
     grid.release();
     marks.release();
-    if (failed(traced) && out.point_file_refused) {
-      point_file_box(screen, c.files, c.scratch_directory);
-      return Status::failed;
-    }
-    if (failed(traced)) return after_write_error(screen);
+    if (failed(traced) && out.point_file_refused && error_number(traced) != ENOMEM)
+      return export_failure(ExportCause::scratch_file_refused, traced,
+                            point_file_place(c.files, c.scratch_directory));
+    if (failed(traced)) return write_failure(traced);
     // The scratch file has served its drawing: nothing of it is left in
     // the user's directory.
     (void)c.files.remove(out.point_file);
   }
 
-  show_step(screen, 29, "      data       ", "     points      ");
+  c.view().drawing_data_points();
   const DataPointPlacement points = data_point_placement(header, settings, g);
-  const ModelFileDrawing drawn = draw_data_points(w, c.files, screen, points);
-  if (drawn == ModelFileDrawing::unread) return Status::failed;
-  if (drawn == ModelFileDrawing::write_failed) return after_write_error(screen);
+  const ExportReport drawn = draw_data_points(w, c.files, points);
+  if (failed(drawn.status)) return drawn;
 
-  return finish_drawing(c, header.drawing_kind == kCrossSection ? kContourSectionHelpTopic : kContourMapHelpTopic);
-}
-
-Status export_contour_map(ExportContext& c) {
-  MapFormAnswer answer;
-  answer.contour_density = 3;
-  if (ask_grid_parameters(c.screen, c.header, c.settings, answer) == 0) return Status::failed;
-  return draw_contour_map(c, answer);
+  ExportReport finished =
+      finish_drawing(c, header.drawing_kind == kCrossSection ? kContourSectionHelpTopic : kContourMapHelpTopic);
+  finished.missing_model_file = drawn.missing_model_file;
+  return finished;
 }
 
 }  // namespace vrk

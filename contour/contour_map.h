@@ -5,8 +5,8 @@
 // between them (additional contours), on a sheet laid out like a block map
 // with a contour legend; the model data points are overlaid.
 //
-// export_contour_map asks the parameters and calls draw_contour_map, the
-// drawing proper, which is callable directly with the form's answer.
+// The question is the map form (the cross-section form for drawing kind 4)
+// with the contour density field; draw_contour_map is the drawing.
 
 #include <cstdint>
 #include <cstring>
@@ -25,7 +25,6 @@
 
 namespace vrk {
 
-struct Screen;
 
 // The help pages of the finished drawing, titled by what was drawn.
 inline constexpr std::int32_t kContourMapHelpTopic = 10;
@@ -69,7 +68,7 @@ class ValueGrid {
 
  private:
   int ncols_ = 0, nrows_ = 0;
-  std::unique_ptr<float[]> x_, y_, z_;
+  Memory<float> x_, y_, z_;
 };
 
 // Node positions from X0, Y0 and the cell size, then the outer columns and
@@ -85,48 +84,25 @@ void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels);
 // records at the result's current position: the chosen quantity of each
 // record within the grid, the outer nodes placed on the frame, the nodes
 // nudged off `levels`.  read_failed: the file system reported a read
-// error; damaged: a value is not a number or infinite.
+// error (its status in `read_status`); damaged: a value is not a number or
+// infinite.
 enum class ContourGridRead { ok, read_failed, damaged };
 ContourGridRead read_contour_grid(FileSystem& files, FileHandle result, const ResultHeader& header,
                                   int variable_choice, const ContourSheetGeometry& g, const ContourLevelList& levels,
-                                  ValueGrid& grid);
+                                  ValueGrid& grid, Status& read_status);
 
 // The sheet with the contour legend in place of the class legend.
 [[nodiscard]] Status draw_contour_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);
 // The contour legend alone (samples of both kinds, the data-point symbol).
 [[nodiscard]] Status draw_contour_legend(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);
 
-// The tracing as the export's progress window shows it: the level number
-// in row 11 and the contour count in row 12, from column 37; the count is
-// cleared as a level begins, and the screen brought up to date at each
-// level and every 256 contours.
-class ContourProgressWindow final : public TracingProgress {
- public:
-  explicit ContourProgressWindow(Screen& screen, ExportProgress* also = nullptr, int levels = 0)
-      : screen_(screen), also_(also), levels_(levels) {}
-  void level_begun(int number) override;
-  void contour_found(int count) override;
-
- private:
-  Screen& screen_;
-  // Told of each level begun too, with the count of the levels.
-  ExportProgress* also_;
-  int levels_;
-};
-
 // Draws the point result whose header has been read and whose records
 // follow at the current position of the result input, with the form's
 // answer (the settings hold the scales, scale texts and arrow texts), on the
-// open and empty output.  Shows the progress window, the warning of a
-// missing model data file, and at the end help topic 10 with the
-// completion signal.  Status::ok: complete; Status::failed: a write failed
-// ("Write error !" / "Maybe, disk full" has been shown) or the grids could
-// not be had.
-[[nodiscard]] Status draw_contour_map(ExportContext& c, const MapFormAnswer& answer);
-
-// The whole export: the form (with the contour frequency field), then
-// draw_contour_map.  Status::failed when the form was left with Esc
-// (nothing written) or the drawing failed.
-[[nodiscard]] Status export_contour_map(ExportContext& c);
+// open and empty output; the progress of the tracing goes to the context's
+// view, and the report names help topic 10 for the finished drawing.  A
+// failed report (a write or read failed, the grids could not be had, the
+// point file refused, ...) leaves an output to be deleted.
+[[nodiscard]] ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer);
 
 }  // namespace vrk

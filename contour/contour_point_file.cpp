@@ -12,13 +12,14 @@ ContourPointFile::~ContourPointFile() {
 }
 
 Status ContourPointFile::open() {
+  if (buffer_ == nullptr || held_ == nullptr) return failure(ENOMEM);
   // A program ended by a signal while it traces leaves no "isol.tmp": the
   // name is noted before the file is made, so that no signal falls between.
   note_unfinished_file(signal_place_, name_.c_str());
-  if (failed(files_.open(name_, OpenMode::scratch, handle_))) {
+  if (const Status s = files_.open(name_, OpenMode::scratch, handle_); failed(s)) {
     handle_ = FileHandle{};
     note_unfinished_file(signal_place_, nullptr);
-    return Status::failed;
+    return s;
   }
   file_length_ = 0;
   finished_in_buffer_ = false;
@@ -77,10 +78,10 @@ Status ContourPointFile::spill() {
     // the file: that one goes there first, so that the file holds exactly
     // what it would have held had every contour been written.
     if (holding_ && failed(write_held())) return Status::failed;
-    if (failed(files_.seek(handle_, 0))) return Status::failed;
+    if (const Status why = files_.seek(handle_, 0); failed(why)) return why;
     at_start_ = false;
   }
-  if (failed(files_.write(handle_, buffer_.get(), used_))) return Status::failed;
+  if (const Status why = files_.write(handle_, buffer_.get(), used_); failed(why)) return why;
   written_ += used_;
   // A first pass may have spilled further than the contour finally kept
   // reaches: the file is as long as the furthest spill.
@@ -108,10 +109,10 @@ Status ContourPointFile::finish() {
     finished_in_buffer_ = true;
     return Status::ok;
   }
-  if (failed(spill())) return Status::failed;
+  if (const Status why = spill(); failed(why)) return why;
   if (file_length_ > written_) {
     if (at_start_ && failed(files_.seek(handle_, 0))) return Status::failed;
-    if (failed(files_.truncate(handle_))) return Status::failed;
+    if (const Status why = files_.truncate(handle_); failed(why)) return why;
   }
   file_length_ = written_;
   return Status::ok;
@@ -144,7 +145,7 @@ Status ContourPointFile::next(float& x, float& y, bool& end) {
     }
     const std::size_t want = std::min(points_left_, kBufferPoints) * 8;
     std::size_t got = 0;
-    if (failed(files_.read(handle_, buffer_.get(), want, got))) return Status::failed;
+    if (const Status why = files_.read(handle_, buffer_.get(), want, got); failed(why)) return why;
     read_at_ = 0;
     read_end_ = got - got % 8;
     if (read_end_ == 0) {

@@ -34,7 +34,8 @@ class ContourPointFile {
   ContourPointFile(const ContourPointFile&) = delete;
   ContourPointFile& operator=(const ContourPointFile&) = delete;
 
-  // Opened without following a symbolic link.
+  // Opened without following a symbolic link; ENOMEM when its buffers
+  // could not be had.
   [[nodiscard]] Status open();
   // Closes the file and keeps it; after a failure, closes and removes it.
   [[nodiscard]] Status close_keep();
@@ -65,7 +66,8 @@ class ContourPointFile {
   std::string name_;
   int signal_place_;
   FileHandle handle_;
-  std::unique_ptr<std::uint8_t[]> buffer_ = std::make_unique<std::uint8_t[]>(kBufferPoints * 8);
+  // Both buffers, or ENOMEM from open().
+  Memory<std::uint8_t> buffer_ = try_allocate<std::uint8_t>(kBufferPoints * 8);
   std::size_t used_ = 0;          // bytes in the buffer
   std::size_t points_ = 0;        // points of the contour so far
   std::uint64_t written_ = 0;     // bytes of the contour in the file
@@ -74,7 +76,7 @@ class ContourPointFile {
   // The last finished contour when it never reached the file: still in
   // `buffer_` while it is read back, then in `held_` (the buffers swap).
   bool finished_in_buffer_ = false;
-  std::unique_ptr<std::uint8_t[]> held_ = std::make_unique<std::uint8_t[]>(kBufferPoints * 8);
+  Memory<std::uint8_t> held_ = try_allocate<std::uint8_t>(kBufferPoints * 8);
   std::size_t held_bytes_ = 0;
   bool holding_ = false;
   // Reading back.

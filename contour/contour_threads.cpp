@@ -68,13 +68,9 @@ class OneCallAtATime final : public FileSystemWrapper {
     std::lock_guard<std::mutex> hold(lock_);
     return inner_.remove(name);
   }
-  std::string error_text() const override {
-    std::lock_guard<std::mutex> hold(lock_);
-    return inner_.error_text();
-  }
 
  private:
-  mutable std::mutex lock_;
+  std::mutex lock_;
 };
 
 // The contours a thread finds, counted for the level it traces; the
@@ -91,7 +87,7 @@ class LevelCount final : public TracingProgress {
 struct TracingThread {
   EdgeMarks own_marks;
   EdgeMarks* marks = nullptr;
-  std::unique_ptr<ContourPointFile> points;
+  Owned<ContourPointFile> points;
   LabelPlacer labels;
   LevelCount progress;
 };
@@ -103,9 +99,20 @@ Status trace_levels_on_threads(ContourOutput& out, const ContourGrid& grid, Edge
   OneCallAtATime turns(out.files);
   FileSystem& files = out.files.serves_threads() ? out.files : turns;
   const int wanted = std::min({out.threads, levels.count, kMaxTracingThreads});
-  std::vector<std::unique_ptr<TracingThread>> threads;
+  // At most kMaxTracingThreads, in place: no growth that could end the
+  // program when memory is short.
+  struct Threads {
+    Owned<TracingThread> at[kMaxTracingThreads];
+    std::size_t count = 0;
+    Owned<TracingThread>* begin() { return at; }
+    Owned<TracingThread>* end() { return at + count; }
+    std::size_t size() const { return count; }
+    Owned<TracingThread>& operator[](std::size_t k) { return at[k]; }
+    void push_back(Owned<TracingThread> t) { at[count++] = std::move(t); }
+  } threads;
   for (int k = 0; k < wanted; ++k) {
-    auto t = std::make_unique<TracingThread>();
+    Owned<TracingThread> t = try_make<TracingThread>();
+    if (t == nullptr) return failure(ENOMEM);
     if (k == 0) {
       t->marks = &marks;
     } else {
@@ -121,18 +128,23 @@ Status trace_levels_on_threads(ContourOutput& out, const ContourGrid& grid, Edge
   };
   for (std::size_t k = 0; k < threads.size(); ++k) {
     const int n = static_cast<int>(k);
-    threads[k]->points = std::make_unique<ContourPointFile>(files, tracing_point_file(out.point_file, n), 1 + n);
-    if (failed(threads[k]->points->open())) {
+    threads[k]->points = try_make<ContourPointFile>(files, tracing_point_file(out.point_file, n), 1 + n);
+    const Status opened = threads[k]->points != nullptr ? threads[k]->points->open() : failure(ENOMEM);
+    if (failed(opened)) {
       threads[k]->points.reset();
       remove_all();
       out.point_file_refused = true;
-      return Status::failed;
+      return opened;
     }
   }
   // Without memory for the block ranges every block is scanned.
   StartEdgeBlocks blocks;
   (void)blocks.build(grid);
-  const std::unique_ptr<std::atomic<int>[]> found(new std::atomic<int>[static_cast<std::size_t>(levels.count)]);
+  const OwnedArray<std::atomic<int>> found = try_make_array<std::atomic<int>>(static_cast<std::size_t>(levels.count));
+  if (found == nullptr) {
+    remove_all();
+    return failure(ENOMEM);
+  }
   for (int l = 0; l < levels.count; ++l) found[static_cast<std::size_t>(l)].store(0, std::memory_order_relaxed);
 
   auto make = [&](DxfWriter& w, int level, int thread) -> Status {
@@ -154,9 +166,9 @@ Status trace_levels_on_threads(ContourOutput& out, const ContourGrid& grid, Edge
     out.progress->level_begun(level + 1);
   };
   const int count = static_cast<int>(threads.size());
-  if (failed(write_pieces_in_order(out.dxf, PieceWork{levels.count, count, count}, make, begun))) {
+  if (const Status s = write_pieces_in_order(out.dxf, PieceWork{levels.count, count, count}, make, begun); failed(s)) {
     remove_all();
-    return Status::failed;
+    return s;
   }
   tell_found(levels.count - 1);
   if (failed(threads[0]->points->keep_last())) {

@@ -327,8 +327,8 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
   // loop, and the search for set flags looks at eight at a time.
   const std::size_t run = static_cast<std::size_t>(last_row);
   const std::size_t rows = static_cast<std::size_t>(blocks.rows());
-  std::unique_ptr<std::uint8_t[]> flags = try_allocate<std::uint8_t>(rows);
-  if (flags == nullptr) return Status::failed;
+  Memory<std::uint8_t> flags = try_allocate<std::uint8_t>(rows);
+  if (flags == nullptr) return failure(ENOMEM);
   for (int i = 1; i <= grid.ncols - 1; ++i) {
     const float* col = grid.z + static_cast<std::size_t>(i - 1) * n;
     const float* next = col + n;
@@ -353,14 +353,14 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
             ++contours;
             if (out.progress != nullptr) out.progress->contour_found(contours);
             const ContourTrace traced = trace_contour(points, grid, marks, v, e);
-            if (failed(traced.failed)) return Status::failed;
+            if (failed(traced.failed)) return traced.failed;
             if (traced.cells < 2) continue;
-            if (failed(points.finish())) return Status::failed;
+            if (const Status s = points.finish(); failed(s)) return s;
             const Status written =
                 out.lines != nullptr
                     ? hand_contour(*out.lines, out.dxf, points, labels, traced.closed, level, style, out.choices)
                     : write_contour(out.dxf, out.choices, points, labels, traced.closed, level, style);
-            if (failed(written)) return Status::failed;
+            if (failed(written)) return written;
           }
         }
       }

@@ -63,11 +63,11 @@ class EdgeMarks {
 
   int ncols_ = 0, nrows_ = 0;
   std::size_t size_ = 0;
-  std::unique_ptr<std::uint8_t[]> marks_;
+  Memory<std::uint8_t> marks_;
   MarkClearing clearing_ = MarkClearing::new_tag;
   // From 1 to 127; a zeroed byte belongs to no tag.
   unsigned tag_ = 1;
-  std::unique_ptr<std::uint32_t[]> pending_;
+  Memory<std::uint32_t> pending_;
   std::size_t pending_capacity_ = 0;
   std::size_t pending_count_ = 0;
   bool pending_overflow_ = false;

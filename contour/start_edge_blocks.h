@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "base/status.h"
 #include "contour/contour_grid.h"
 
 namespace vrk {
@@ -29,7 +30,7 @@ class StartEdgeBlocks {
  private:
   int rows_ = 64;
   std::size_t per_column_ = 0;
-  std::unique_ptr<float[]> low_, high_;
+  Memory<float> low_, high_;
 };
 
 }  // namespace vrk

@@ -12,9 +12,9 @@ Status trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMarks& ma
   if (out.threads > 1 && levels.count > 1 && out.lines == nullptr)
     return trace_levels_on_threads(out, grid, marks, levels);
   ContourPointFile points(out.files, out.point_file);
-  if (failed(points.open())) {
+  if (const Status opened = points.open(); failed(opened)) {
     out.point_file_refused = true;
-    return Status::failed;
+    return opened;
   }
   LabelPlacer labels;
   // Without memory for the block ranges every block is scanned.
@@ -23,9 +23,10 @@ Status trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMarks& ma
   for (int l = 0; l < levels.count; ++l) {
     if (out.progress != nullptr) out.progress->level_begun(l + 1);
     marks.clear();
-    if (failed(trace_level(out, points, labels, grid, marks, blocks, levels.levels[static_cast<std::size_t>(l)]))) {
+    if (const Status s = trace_level(out, points, labels, grid, marks, blocks, levels.levels[static_cast<std::size_t>(l)]);
+        failed(s)) {
       points.close_and_remove();
-      return Status::failed;
+      return s;
     }
   }
   // The last contour stays in the file, as after every contour before it.

@@ -66,8 +66,8 @@ FixedText<kModelLabelSize> printable_label(const FixedText<kModelLabelSize>& lab
   return out;
 }
 
-ModelFileDrawing draw_data_points(DxfWriter& w, FileSystem& files, Screen& screen, const DataPointPlacement& p) {
-  return draw_from_model_file(files, screen, p.model_file,
+ExportReport draw_data_points(DxfWriter& w, FileSystem& files, const DataPointPlacement& p) {
+  return draw_from_model_file(files, p.model_file,
                               [&](ByteReader& reader) { return draw_points(w, reader, p); });
 }
 

@@ -6,17 +6,18 @@
 // within data_band mm of the section line, placed by their distance along
 // it and their z.  Block maps and contour maps both end with it.
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
 #include "drawing/drawing_settings.h"
+#include "drawing/export.h"
 #include "drawing/map_grid.h"
 #include "dxf/group_writer.h"
 #include "modeldata/model_data.h"
 #include "base/byte_reader.h"
 #include "base/file_system.h"
 #include "base/fixed_text.h"
-#include "screen/screen.h"
 #include "results/result_header.h"
 
 namespace vrk {
@@ -44,18 +45,13 @@ DataPointPlacement data_point_placement(const ResultHeader& header, const Drawin
 // rectangle, or farther than data_band from the section line).
 bool place_data_point(const DataPointPlacement& p, float x, float y, float z, float& xd, float& yd);
 
-// What drawing from the model data file came to.  When the system reported
-// a read error in the file (unread) the drawing would lack data points
-// without a word, so it is not kept; the I/O error box has said so.
-enum class [[nodiscard]] ModelFileDrawing{drawn, write_failed, unread};
-
 // Draws the points; needs the output inside ENTITIES.  A model data file
-// that cannot be opened shows the warning "File not found :" with its name
-// and one that cannot be read (or holds fewer reals per point than the
-// drawing places by: x, y on maps, x, y, z on sections) is left out; both
-// answer drawn, the drawing goes on.  write_failed at the first failed
-// write; unread after a read error (see draw_from_model_file).
-ModelFileDrawing draw_data_points(DxfWriter& w, FileSystem& files, Screen& screen, const DataPointPlacement& p);
+// that cannot be found leaves the points out with the report's warning
+// (missing_model_file); one that cannot be opened or read is a failure
+// (read_failed, the name as detail), as a failed write is (write_failed);
+// one that holds fewer reals per point than the drawing places by (x, y on
+// maps, x, y, z on sections) is left out.  See draw_from_model_file.
+ExportReport draw_data_points(DxfWriter& w, FileSystem& files, const DataPointPlacement& p);
 
 // ---- What the data points of maps, cross-sections and profiles share ----
 
@@ -75,34 +71,38 @@ std::string model_file_on_disk(FileSystem& files, const FixedText<13>& name, std
 
 // Opens the model data file `name` for reading (found as model_file_on_disk
 // finds it), hands a reader over it to `draw` (Status draw(ByteReader&))
-// and closes the file again.  A file that cannot be found or opened (a FIFO
-// or a device is refused at once) shows the warning "File not found :" with
-// its name and draws nothing: drawn, the drawing goes on.  A failed write
-// of `draw` is write_failed.  A read error, unlike the end of the file,
-// shows the I/O error box: unread.
+// and closes the file again.  A file that cannot be found (a FIFO or a
+// device is no model data file: refused at once) draws nothing and names
+// itself in missing_model_file: the drawing goes on.  A file that is there
+// but cannot be opened (no permission, a failing disk), and a read error
+// unlike the end of the file, are read_failed: the drawing would lack its
+// data points without a word.  A failed write of `draw` is write_failed.
 template <class Draw>
-ModelFileDrawing draw_from_model_file(FileSystem& files, Screen& screen, const FixedText<13>& name, Draw&& draw) {
+ExportReport draw_from_model_file(FileSystem& files, const FixedText<13>& name, Draw&& draw) {
   FileHandle handle;
+  ExportReport report;
   const std::string on_disk = model_file_on_disk(files, name);
-  if (on_disk.empty() || failed(files.open(on_disk, OpenMode::read, handle))) {
-    warning_box(screen, "File not found :", name.trimmed());
-    return ModelFileDrawing::drawn;
+  const Status opened = on_disk.empty() ? Status::failed : files.open(on_disk, OpenMode::read, handle);
+  if (failed(opened)) {
+    const int error = error_number(opened);
+    if (on_disk.empty() || error == ENOENT || error == kNotRegularFile || error == EISDIR) {
+      report.missing_model_file = name;
+      return report;
+    }
+    return export_failure(ExportCause::read_failed, opened, std::string(name.trimmed()));
   }
   Status written = Status::ok;
-  bool unread = false;
+  Status read = Status::ok;
   {
     ByteReader reader(files, handle);
     written = draw(reader);
-    unread = reader.failed();
+    if (reader.failed()) read = failed(reader.error()) ? reader.error() : Status::failed;
   }
   // Only read from: a failed close loses nothing.
   (void)files.close(handle);
-  if (failed(written)) return ModelFileDrawing::write_failed;
-  if (unread) {
-    io_error_box(screen);
-    return ModelFileDrawing::unread;
-  }
-  return ModelFileDrawing::drawn;
+  if (failed(written)) return write_failure(written);
+  if (failed(read)) return export_failure(ExportCause::read_failed, read, std::string(name.trimmed()));
+  return report;
 }
 
 }  // namespace vrk

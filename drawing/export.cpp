@@ -1,20 +1,25 @@
 #include "drawing/export.h"
 
 #include "dxf/primitives.h"
-#include "screen/screen.h"
 
 namespace vrk {
 
-Status finish_drawing(ExportContext& c, std::int32_t help_topic) {
-  if (failed(write_drawing_end(c.dxf))) return after_write_error(c.screen);
-  set_help_topic(c.screen, help_topic);
-  sound_signal(c.screen, 1);
-  return Status::ok;
+ExportReport write_failure(Status status) {
+  if (error_number(status) == ENOMEM) return export_failure(ExportCause::no_memory, status);
+  return export_failure(ExportCause::write_failed, status);
 }
 
-Status after_write_error(Screen& screen) {
-  write_error_box(screen);
-  return Status::failed;
+ExportProgress& no_progress() {
+  class Nothing final : public ExportProgress {};
+  static Nothing nothing;
+  return nothing;
+}
+
+ExportReport finish_drawing(ExportContext& c, std::int32_t help_topic) {
+  if (const Status s = write_drawing_end(c.dxf); failed(s)) return write_failure(s);
+  ExportReport r;
+  r.help_topic = help_topic;
+  return r;
 }
 
 }  // namespace vrk

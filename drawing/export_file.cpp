@@ -7,14 +7,13 @@
 #include "drawing/data_points.h"
 #include "dxf/byte_sink.h"
 #include "dxf/file_sink.h"
-#include "screen/screen.h"
 
 namespace vrk {
 
-ExportFunction find_export(std::span<const ExportRow> table, ResultForm form, DrawingKind kind) {
+const ExportRow* find_export(std::span<const ExportRow> table, ResultForm form, DrawingKind kind) {
   if (!is_profile_kind(kind) && !is_map_kind(kind)) return nullptr;
   for (const ExportRow& row : table) {
-    if (row.form == form && row.profile == is_profile_kind(kind)) return row.run;
+    if (row.form == form && row.profile == is_profile_kind(kind)) return &row;
   }
   return nullptr;
 }
@@ -60,14 +59,6 @@ void discard(FileSystem& files, DrawingFile& d) {
   forget_unfinished_files();
 }
 
-// How far keeping the drawing came.
-enum class Kept {
-  no,         // the output's name holds what it held; the temporary is left
-  mode_lost,  // the same: the earlier file's permissions could not be had
-  unsynced,   // the name holds the drawing, its directory not synced
-  yes,
-};
-
 // The complete drawing on the disk under its name: flushed to the disk
 // before the rename, the rename itself after it, so that a power loss
 // leaves the earlier file or the new drawing, never an empty name.  An
@@ -76,19 +67,32 @@ enum class Kept {
 // take its place (it would open the file to whom the earlier one was
 // closed).  Its size is the file's own, before it takes the name.  Where no
 // earlier file was seen the rename may not replace one: a file that a
-// failing look missed is never written over unchecked.
-Kept keep(FileSystem& files, DrawingFile& d, std::uint64_t* size, DrawingFileWatcher* watcher) {
-  if (d.earlier && failed(files.copy_mode(d.target, d.handle))) return Kept::mode_lost;
+// failing look missed is never written over unchecked.  Status::ok, or the
+// failure with its cause: mode_not_kept or write_failed (the name holds
+// what it held), directory_unsynced (the name holds the drawing, its
+// directory is not synced).
+[[nodiscard]] Status keep(FileSystem& files, DrawingFile& d, std::uint64_t* size, DrawingFileWatcher* watcher,
+                          ExportCause& cause) {
+  cause = ExportCause::mode_not_kept;
+  if (d.earlier) {
+    if (const Status m = files.copy_mode(d.target, d.handle); failed(m)) return m;
+  }
+  cause = ExportCause::write_failed;
   Status s = size != nullptr ? files.length(d.handle, *size) : Status::ok;
   if (!failed(s)) s = files.sync(d.handle);
-  if (failed(files.close(d.handle))) s = Status::failed;
+  s = first_failure(s, files.close(d.handle));
   d.handle = FileHandle{};
-  if (failed(s)) return Kept::no;
-  if (failed(d.earlier ? files.replace(d.temporary, d.target) : files.rename(d.temporary, d.target)))
-    return Kept::no;
+  if (failed(s)) return s;
+  if (const Status named = d.earlier ? files.replace(d.temporary, d.target) : files.rename(d.temporary, d.target);
+      failed(named))
+    return named;
   forget_unfinished_files();
   if (watcher != nullptr) watcher->in_place();
-  return failed(files.sync_directory(d.directory)) ? Kept::unsynced : Kept::yes;
+  if (const Status synced = files.sync_directory(d.directory); failed(synced)) {
+    cause = ExportCause::directory_unsynced;
+    return synced;
+  }
+  return Status::ok;
 }
 
 // The file the call reads that the earlier file of the output's name is,
@@ -108,33 +112,21 @@ std::string_view shown_name(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// "OUTPUT = INPUT" in the 40 characters of a box line: a long output name
-// gives up its beginning, so that the input always shows whole.
-std::string both_names(std::string_view output, std::string_view input) {
-  constexpr std::size_t kBoxLine = 40;
-  const std::string tail = " = " + std::string(input);
-  if (output.size() + tail.size() > kBoxLine && tail.size() + 2 < kBoxLine)
-    return ".." + std::string(output.substr(output.size() - std::min(output.size(), kBoxLine - 2 - tail.size()))) + tail;
-  return std::string(output) + tail;
-}
-
 }  // namespace
 
-bool export_file(ExportPlace& place, const ExportRequest& request) {
-  Screen& s = place.screen;
+ExportReport export_file(ExportPlace& place, const std::string& result_path, const std::string& output_path,
+                         ResultForm form) {
   FileSystem& files = place.files;
 
   FileHandle result;
-  if (failed(files.open(request.result_path, OpenMode::read, result))) {
-    io_error_box(s);
-    return false;
-  }
+  if (const Status s = files.open(result_path, OpenMode::read, result); failed(s))
+    return export_failure(ExportCause::result_unopened, s);
   DrawingFile drawing;
-  if (failed(files.resolve(request.output_path, drawing.target))) {
-    // A link that leads nowhere: no file is made where it points.
+  if (const Status s = files.resolve(output_path, drawing.target); failed(s)) {
     (void)files.close(result);
-    error_box(s, "The output is a link", "to a file that does not exist");
-    return false;
+    // A link that leads nowhere: no file is made where it points.
+    if (error_number(s) == kDanglingLink) return export_failure(ExportCause::dangling_link, s);
+    return export_failure(ExportCause::output_refused, s, output_path);
   }
   // An earlier file of that name must be one a drawing can take the place
   // of: a directory, a FIFO or a device is refused before anything is
@@ -143,94 +135,92 @@ bool export_file(ExportPlace& place, const ExportRequest& request) {
   FileIdentity earlier_id;
   if (files.exists(drawing.target)) {
     FileHandle earlier;
-    if (failed(files.open(drawing.target, OpenMode::read, earlier))) {
-      (void)files.close(result);
-      io_error_box(s);
-      return false;
+    Status s = files.open(drawing.target, OpenMode::read, earlier);
+    if (!failed(s)) {
+      (void)files.close(earlier);
+      s = files.identity(drawing.target, earlier_id);
     }
-    (void)files.close(earlier);
-    if (failed(files.identity(drawing.target, earlier_id))) {
+    if (failed(s)) {
       (void)files.close(result);
-      io_error_box(s);
-      return false;
+      return export_failure(ExportCause::output_refused, s, drawing.target);
     }
     drawing.earlier = true;
   }
   drawing.directory = directory_of(drawing.target);
-  bool made = false;
+  Status made = Status::failed;
   {
     // The temporary's name comes with its making: no signal between that
     // and its note (the threads of a drawing start only later).
     HeldTerminationSignals held;
-    made = !failed(files.create_unique(drawing.directory, drawing.temporary, drawing.handle));
-    if (made) note_unfinished_file(0, drawing.temporary.c_str());
-    if (made && request.watcher != nullptr) request.watcher->temporary_made(drawing.temporary, drawing.target);
+    made = files.create_unique(drawing.directory, drawing.temporary, drawing.handle);
+    if (!failed(made)) note_unfinished_file(0, drawing.temporary.c_str());
+    if (!failed(made) && place.watcher != nullptr) place.watcher->temporary_made(drawing.temporary, drawing.target);
   }
-  if (!made) {
+  if (failed(made)) {
     (void)files.close(result);
-    io_error_box(s);
-    return false;
+    return export_failure(ExportCause::output_refused, made, drawing.target);
   }
 
   ResultHeader header;
-  if (failed(read_result_header(files, result, request.result_form, header))) {
+  const ExportRow* row = nullptr;
+  ExportReport report;
+  ExportAnswers answers;
+  // The files the export reads, for an earlier file of the output's name.
+  std::vector<ReadFile> inputs;
+  const ReadFile* input = nullptr;
+  const Status header_read = read_result_header(files, result, form, header);
+  if (!failed(header_read) && drawing.earlier) {
+    inputs = {{"result file", result_path}, {"model data file", model_file_on_disk(files, header.model_file)}};
+    inputs.insert(inputs.end(), place.also_read.begin(), place.also_read.end());
+    input = input_replaced(files, earlier_id, inputs);
+  }
+  if (failed(header_read)) {
+    report = export_failure(ExportCause::read_failed, header_read);
+  } else if (input != nullptr) {
+    report = export_failure(ExportCause::output_is_input, Status::failed, input->what);
+    report.output_name = std::string(shown_name(output_path));
+    report.input_name = std::string(shown_name(input->name));
+  } else if (row = find_export(place.exports, form, header.drawing_kind); row == nullptr) {
+    report = export_failure(ExportCause::kind_not_drawable, Status::failed, std::to_string(header.drawing_kind));
+  } else if (!header_is_sound(header)) {
+    report = export_failure(ExportCause::damaged_result);
+  } else if (failed(place.asker.ask(row->ask, header, place.settings, answers))) {
+    report = export_failure(ExportCause::cancelled);
+  }
+  if (failed(report.status)) {
     discard(files, drawing);
     (void)files.close(result);
-    io_error_box(s);
-    return false;
-  }
-  if (drawing.earlier) {
-    std::vector<ReadFile> inputs{{"result file", request.result_path},
-                                 {"model data file", model_file_on_disk(files, header.model_file)}};
-    inputs.insert(inputs.end(), request.also_read.begin(), request.also_read.end());
-    if (const ReadFile* input = input_replaced(files, earlier_id, inputs)) {
-      discard(files, drawing);
-      (void)files.close(result);
-      error_box(s, "The output is the " + input->what,
-                both_names(shown_name(request.output_path), shown_name(input->name)));
-      return false;
-    }
-  }
-  const ExportFunction run = find_export(place.exports, request.result_form, header.drawing_kind);
-  if (run == nullptr || !header_is_sound(header)) {
-    discard(files, drawing);
-    (void)files.close(result);
-    if (run == nullptr) {
-      error_box(s, "Drawing kind " + std::to_string(header.drawing_kind), "cannot be drawn");
-    } else {
-      damaged_result_box(s);
-    }
-    return false;
+    return report;
   }
 
-  Status outcome = Status::failed;
-  bool written = false;
   {
     FileSink sink(files, drawing.handle);
     DxfWriter writer{sink, place.target};
-    ExportContext context{s,       files,          writer, place.settings, header, result, request.answers,
-                          request.scratch_directory, request.progress};
-    outcome = run(context);
+    ExportContext context{files, writer, place.settings, header, result, place.scratch_directory, place.progress};
+    report = row->draw(context, answers);
     // What the sink still holds reaches the file only now; a refusal here
     // is a failed write of the drawing all the same.
-    written = !failed(outcome) && !failed(sink.finish());
+    if (!failed(report.status)) {
+      if (const Status s = sink.finish(); failed(s)) report = write_failure(s);
+    } else if (report.cause == ExportCause::write_failed && error_number(report.status) == 0) {
+      // The sink keeps the cause of the write it refused.
+      report = write_failure(sink.finish());
+      if (!failed(report.status)) report = export_failure(ExportCause::write_failed);
+    }
   }
   (void)files.close(result);
-  const Kept kept = written ? keep(files, drawing, request.drawing_size, request.watcher) : Kept::no;
-  if (kept == Kept::yes) return true;
-  if (kept == Kept::unsynced) {
-    error_box(s, "Directory sync failed !", "A power loss may lose the drawing");
-    return false;
+  if (!failed(report.status)) {
+    ExportCause cause = ExportCause::none;
+    const Status s = keep(files, drawing, place.drawing_size, place.watcher, cause);
+    if (!failed(s)) return report;
+    const FixedText<13> missing = report.missing_model_file;
+    report = cause == ExportCause::write_failed ? write_failure(s) : export_failure(cause, s);
+    report.missing_model_file = missing;
+    // The name holds the complete drawing: it stays.
+    if (cause == ExportCause::directory_unsynced) return report;
   }
-  // The system's cause, read before the temporary goes.
-  const std::string cause = kept == Kept::mode_lost ? files.error_text() : std::string();
   discard(files, drawing);
-  if (kept == Kept::mode_lost) {
-    error_box(s, "Cannot keep the permissions :", cause.empty() ? "Input/output error" : cause);
-  } else if (!failed(outcome)) {
-    write_error_box(s);
-  }
-  return false;
+  return report;
 }
 
 }  // namespace vrk

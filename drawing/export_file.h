@@ -2,8 +2,9 @@
 // One export from a result file to a drawing file, shared by both front
 // ends: opens the result (read-only), creates the drawing under a unique
 // name beside the output (a symbolic link as the output leads to its
-// target), reads the header, runs the export of its form and kind and
-// closes both; the complete drawing takes the output's name in one rename.
+// target), reads the header, asks the question of its form and kind, draws
+// and closes both; the complete drawing takes the output's name in one
+// rename.
 
 #include <cstdint>
 #include <span>
@@ -18,21 +19,33 @@
 
 namespace vrk {
 
-struct Screen;
-
-// One row of an export table: the export of one result form and one
-// group of drawing kinds.
+// One row of the export table: the export of one result form and one
+// group of drawing kinds, its question and its drawing.
 struct ExportRow {
   ResultForm form;
   bool profile;  // drawing kinds 0, 2, 5, 6; else 1, 3, 4
-  ExportFunction run;
+  ExportQuestion ask;
+  DrawFunction draw;
 };
 
 // The export of a drawing kind of a form; nullptr for a kind outside 0..6.
-ExportFunction find_export(std::span<const ExportRow> table, ResultForm form, DrawingKind kind);
+const ExportRow* find_export(std::span<const ExportRow> table, ResultForm form, DrawingKind kind);
 
 // A result whose geometry or class bounds are not numbers cannot be drawn.
 bool header_is_sound(const ResultHeader& h);
+
+// The front end's answer to the question of an export: vrkacad shows the
+// form, vrkexport gives its options.  Fills the answers (and the drawing
+// settings the map forms fill) for the result of `header`; Status::failed
+// when the question was left (the export is cancelled).
+class ExportAsker {
+ public:
+  [[nodiscard]] virtual Status ask(ExportQuestion question, const ResultHeader& header, DrawingSettings& settings,
+                                   ExportAnswers& answers) = 0;
+
+ protected:
+  ~ExportAsker() = default;
+};
 
 // A file the program reads beside the result and its model data file
 // (vrkacad's help file and configuration): no drawing takes its place.
@@ -58,46 +71,42 @@ class DrawingFileWatcher {
   ~DrawingFileWatcher() = default;
 };
 
-// What one export is handed: both names as the disk knows them, and what
-// reaches the export's context beside the files.
-struct ExportRequest {
-  std::string result_path;
-  std::string output_path;
-  ResultForm result_form = ResultForm::block_result;
-  const ExportAnswers* answers = nullptr;
-  std::string scratch_directory;
-  ExportProgress* progress = nullptr;
-  std::vector<ReadFile> also_read;
-  // Receives the size of the drawing kept, taken from the file itself before
-  // it takes its name (nullptr: not asked).
-  std::uint64_t* drawing_size = nullptr;
-  DrawingFileWatcher* watcher = nullptr;
-};
-
-// The run's records an export uses.
+// What one export from file to file is handed beside the two names.
 struct ExportPlace {
-  Screen& screen;
   FileSystem& files;
   const OutputTarget& target;
   DrawingSettings& settings;
   std::span<const ExportRow> exports;
+  ExportAsker& asker;
+  // Where the export keeps its scratch file; empty: the current directory.
+  std::string scratch_directory{};
+  ExportProgress* progress = nullptr;
+  DrawingFileWatcher* watcher = nullptr;
+  // The files the program reads beside the result and its model data file.
+  std::vector<ReadFile> also_read{};
+  // Receives the size of the drawing kept, taken from the file itself before
+  // it takes its name (nullptr: not asked).
+  std::uint64_t* drawing_size = nullptr;
 };
 
-// The export of one request.  Nothing is written under the output's name,
-// and an earlier file of that name stays as it was, when the earlier file is
-// one the export reads (the result, its model data file as the export finds
-// it, or one of also_read: the same file as the kernel resolves both names,
-// a box naming both), when the header cannot be read, the result's kind
-// cannot be drawn or its header holds a value that is not a number (each
-// with its message box), when the export fails, when the drawing's last
-// bytes cannot be written, the file cannot be closed or renamed ("Write
-// error !"), and when the earlier file's permissions cannot be given to the
-// drawing ("Cannot keep the permissions :" and the system's cause).  True
-// when the drawing was kept and its name is on the disk.  A directory that
-// cannot be synced after the rename is a failure too ("Directory sync
-// failed !"): the name then holds the complete drawing (the earlier file is
-// gone with the rename, so the drawing stays), but a power loss may still
-// take the name back.
-bool export_file(ExportPlace& place, const ExportRequest& request);
+// The export of `result_path` (of `form`) to `output_path`, both as the
+// disk knows them.  Nothing is written under the output's name, and an
+// earlier file of that name stays as it was, when the result cannot be
+// opened or its header read, the output is a link to nothing or a file a
+// drawing cannot replace, the earlier file is one the export reads (the
+// result, its model data file as the export finds it, or one of also_read:
+// the same file as the kernel resolves both names; output_is_input), the
+// result's kind cannot be drawn or its header holds a value that is not a
+// number, the question is left, the drawing fails, the drawing's last
+// bytes cannot be written, the file cannot be synced, closed or renamed,
+// or the earlier file's permissions cannot be given to the drawing
+// (mode_not_kept).  The report says which, with the system's cause;
+// Status::ok when the drawing was kept and its name is on the disk.  A
+// directory that cannot be synced after the rename is a failure too
+// (directory_unsynced): the name then holds the complete drawing (the
+// earlier file is gone with the rename, so the drawing stays), but a power
+// loss may still take the name back.
+ExportReport export_file(ExportPlace& place, const std::string& result_path, const std::string& output_path,
+                         ResultForm form);
 
 }  // namespace vrk

@@ -310,4 +310,13 @@ Status draw_map_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSh
       .result();
 }
 
+Status begin_map_with_sheet(DxfWriter& w, DrawingSettings& settings, std::int32_t hatch_flag, const MapGrid& g,
+                            MapSheetDrawing sheet, const MapSheetInputs& in) {
+  return DxfSequence(w)
+      .then(begin_map_drawing, settings, hatch_flag, g.cell_width, g.cell_height, g.grid_left, g.grid_bottom,
+            g.grid_right, g.grid_top)
+      .then(sheet, settings, in)
+      .result();
+}
+
 }  // namespace vrk

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "drawing/drawing_settings.h"
+#include "drawing/map_grid.h"
 #include "dxf/group_writer.h"
 #include "base/fixed_text.h"
 #include "results/result_header.h"
@@ -81,6 +82,14 @@ FixedText<kCaptionWidth> quantity_caption(const MapSheetInputs& in);
 // and arrows.  Status::failed at the first failed write; nothing more is
 // drawn.
 [[nodiscard]] Status draw_map_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);
+
+// The sheet of a map drawing: draw_map_sheet, or the contour map's own.
+using MapSheetDrawing = Status (*)(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);
+
+// The beginning of a map drawing (begin_map_drawing over the grid `g`,
+// with `hatch_flag`) and its sheet.
+[[nodiscard]] Status begin_map_with_sheet(DxfWriter& w, DrawingSettings& settings, std::int32_t hatch_flag,
+                                          const MapGrid& g, MapSheetDrawing sheet, const MapSheetInputs& in);
 
 // Grid lines with ticks and labels (vertical ones only when the grid is
 // more than 100 mm wide, horizontal ones when it is more than 25 mm high),

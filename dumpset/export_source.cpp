@@ -11,12 +11,12 @@ ExportSource::~ExportSource() {
 
 Status ExportSource::open(std::string_view name, int max_columns) {
   name_ = name;
-  if (failed(files_.open(name, OpenMode::read, handle_))) {
+  if (const Status s = files_.open(name, OpenMode::read, handle_); failed(s)) {
     handle_ = FileHandle{};
-    return cause_.fail(files_, "cannot open " + name_);
+    return cause_.fail(s, "cannot open " + name_);
   }
   std::uint64_t length = 0;
-  if (failed(files_.length(handle_, length))) return cause_.fail(files_, "reading " + name_);
+  if (const Status s = files_.length(handle_, length); failed(s)) return cause_.fail(s, "reading " + name_);
   reader_.emplace(files_, handle_);
   if (failed(read_model_description(*reader_, model))) return refuse_description(length);
   const int ncoord = model.header.ncoord;
@@ -31,7 +31,7 @@ Status ExportSource::open(std::string_view name, int max_columns) {
 }
 
 Status ExportSource::refuse_description(std::uint64_t length) {
-  if (reader_->failed()) return cause_.fail(files_, "reading " + name_);
+  if (reader_->failed()) return cause_.fail(reader_->error(), "reading " + name_);
   const std::string not_model = name_ + " is not a VRK 3.0 model data file";
   if (length == 0) return cause_.fail(not_model + " (it is empty)");
   if (!(model.header.magic == kModelMagic)) return cause_.fail(not_model + " (it does not begin with V3MD)");
@@ -43,8 +43,8 @@ Status ExportSource::refuse_description(std::uint64_t length) {
 
 Status ExportSource::rewind() {
   reader_.reset();
-  if (failed(files_.seek(handle_, model_data_offset(model.header.ncoord, model.header.nvar)))) {
-    return cause_.fail(files_, "reading " + name_);
+  if (const Status s = files_.seek(handle_, model_data_offset(model.header.ncoord, model.header.nvar)); failed(s)) {
+    return cause_.fail(s, "reading " + name_);
   }
   reader_.emplace(files_, handle_);
   return Status::ok;
@@ -52,7 +52,7 @@ Status ExportSource::rewind() {
 
 PointRead ExportSource::next(ModelPoint& point) {
   PointRead r = read_model_point(*reader_, model.header.ncoord, model.header.nvar, point);
-  if (r == PointRead::failed) (void)cause_.fail(files_, "reading " + name_);
+  if (r == PointRead::failed) (void)cause_.fail(reader_->error(), "reading " + name_);
   return r;
 }
 

@@ -43,7 +43,7 @@ class ReplacingOutput {
 
  private:
   [[nodiscard]] Status flush();
-  [[nodiscard]] Status fail_writing() { return cause_.fail(files_, "writing " + target_); }
+  [[nodiscard]] Status fail_writing(Status failure) { return cause_.fail(failure, "writing " + target_); }
 
   FileSystem& files_;
   std::string target_;     // as the user named it

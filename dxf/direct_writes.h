@@ -55,13 +55,15 @@ class DirectWrites final : public SinkThread<FilledBuffer> {
   Status wait_all() {
     idle();
     std::lock_guard<std::mutex> hold(lock_);
-    return failed_ ? Status::failed : Status::ok;
+    return failed_ ? (failed(written_) ? written_ : Status::failed) : Status::ok;
   }
 
  private:
   // (failed_ changes only on this thread.)
   void work(const FilledBuffer& f) override {
-    written_ = failed_ || f.n == 0 ? Status::ok : write_(context_, f.bytes, f.n);
+    // The failed write's status stays, with its cause.
+    if (failed_ || f.n == 0) return;
+    written_ = write_(context_, f.bytes, f.n);
   }
   void done(const FilledBuffer& f) override {
     if (failed(written_)) failed_ = true;
@@ -70,7 +72,7 @@ class DirectWrites final : public SinkThread<FilledBuffer> {
 
   Write write_;
   void* context_;
-  std::unique_ptr<std::uint8_t[]> memory_[kBuffers];
+  Memory<std::uint8_t> memory_[kBuffers];
   std::vector<std::uint8_t*> free_;
   Status written_ = Status::ok;
   bool failed_ = false;

@@ -31,8 +31,9 @@ void FileSink::hint_written_back(std::uint64_t offset, std::uint64_t length) {
   if (!hints_tried_) {
     hints_tried_ = true;
     if (files_.serves_threads()) {
-      auto hints = std::make_unique<WriteBackHints>(*large_, handle_);
-      if (hints->start()) hints_ = std::move(hints);
+      // Without the memory for a thread the hints are given from this one.
+      Owned<WriteBackHints> hints = try_make<WriteBackHints>(*large_, handle_);
+      if (hints != nullptr && hints->start()) hints_ = std::move(hints);
     }
   }
   if (hints_ != nullptr) {
@@ -42,11 +43,12 @@ void FileSink::hint_written_back(std::uint64_t offset, std::uint64_t length) {
   }
 }
 
-Status FileSink::failure() {
+Status FileSink::failure(Status cause) {
+  if (!failed_) error_ = vrk::failed(cause) ? cause : Status::failed;
   failed_ = true;
   if (base_ != nullptr) set_used(0);
   if (hints_ != nullptr) hints_->idle();
-  return Status::failed;
+  return error_;
 }
 
 void FileSink::reserve_ahead(std::size_t n) {
@@ -59,7 +61,7 @@ void FileSink::reserve_ahead(std::size_t n) {
 Status FileSink::write_buffered(const std::uint8_t* bytes, std::size_t n) {
   if (n == 0) return Status::ok;
   reserve_ahead(n);
-  if (vrk::failed(files_.write(handle_, bytes, n))) return failure();
+  if (const Status s = files_.write(handle_, bytes, n); vrk::failed(s)) return failure(s);
   // A drawing of gigabytes goes to the disk while it is made, not all at
   // the sync that ends it.
   handed_ += n;
@@ -72,8 +74,10 @@ Status FileSink::write_buffered(const std::uint8_t* bytes, std::size_t n) {
 
 bool FileSink::go_direct() {
   direct_tried_ = true;
-  auto writes = std::make_unique<DirectWrites>(write_direct, this);
-  if (large_ == nullptr || !writes->start(kDirectBuffer) || vrk::failed(large_->set_direct(handle_, true)))
+  // Without the memory for the buffers and their thread the drawing goes
+  // on through the cache.
+  Owned<DirectWrites> writes = try_make<DirectWrites>(write_direct, this);
+  if (large_ == nullptr || writes == nullptr || !writes->start(kDirectBuffer) || vrk::failed(large_->set_direct(handle_, true)))
     return false;
   direct_writes_ = std::move(writes);
   base_ = direct_writes_->take_free();
@@ -91,10 +95,10 @@ Status FileSink::write_direct(void* context, const std::uint8_t* bytes, std::siz
     // same bytes once more through the system's cache, from where they
     // begin, and the rest of the drawing that way too (any write may go
     // through the cache).
-    if (vrk::failed(sink.large_->set_direct(sink.handle_, false)) ||
-        vrk::failed(sink.files_.seek(sink.handle_, sink.handed_)) ||
-        vrk::failed(sink.files_.write(sink.handle_, bytes, n)))
-      return Status::failed;
+    Status s = sink.large_->set_direct(sink.handle_, false);
+    if (!vrk::failed(s)) s = sink.files_.seek(sink.handle_, sink.handed_);
+    if (!vrk::failed(s)) s = sink.files_.write(sink.handle_, bytes, n);
+    if (vrk::failed(s)) return s;
   }
   sink.handed_ += n;
   // Nothing waits in the cache to be written back.
@@ -112,7 +116,7 @@ Status FileSink::write_through(const void* bytes, std::size_t n) {
     // The writes past the cache begin at a block's start.
     const std::size_t to_block = static_cast<std::size_t>((kDirectBlock - handed_ % kDirectBlock) % kDirectBlock);
     if (to_block <= n) {
-      if (vrk::failed(write_buffered(p, to_block))) return Status::failed;
+      if (const Status s = write_buffered(p, to_block); vrk::failed(s)) return s;
       if (go_direct()) return put_direct(p + to_block, n - to_block);
       return write_buffered(p + to_block, n - to_block);
     }
@@ -132,7 +136,7 @@ Status FileSink::drain() {
   // The rest of a block begins the next buffer.
   const std::size_t whole = n - n % kDirectBlock;
   std::uint8_t* next = direct_writes_->take_free();
-  if (next == nullptr) return failure();
+  if (next == nullptr) return failure(direct_writes_->wait_all());
   std::memcpy(next, base_ + whole, n - whole);
   direct_writes_->queue(base_, whole);
   base_ = next;
@@ -141,7 +145,7 @@ Status FileSink::drain() {
 }
 
 Status FileSink::write(const void* bytes, std::size_t n) {
-  if (failed_) return Status::failed;
+  if (failed_) return error_;
   if (n == 0) return Status::ok;
   if (n <= room()) {
     std::memcpy(free_bytes(), bytes, n);
@@ -150,7 +154,7 @@ Status FileSink::write(const void* bytes, std::size_t n) {
   }
   if (direct_) return put_direct(static_cast<const std::uint8_t*>(bytes), n);
   // The buffered bytes go first so that the file keeps the order of groups.
-  if (vrk::failed(drain())) return Status::failed;
+  if (const Status s = drain(); vrk::failed(s)) return s;
   if (direct_) return put_direct(static_cast<const std::uint8_t*>(bytes), n);
   if (n < capacity_) {
     std::memcpy(base_, bytes, n);
@@ -168,7 +172,7 @@ Status FileSink::flush() {
 }
 
 Status FileSink::write_all() {
-  if (failed_) return Status::failed;
+  if (failed_) return error_;
   if (!direct_) return drain();
   // The whole blocks past the cache, the last part of one through it.
   const std::size_t n = used();
@@ -181,17 +185,21 @@ Status FileSink::write_all() {
   direct_ = false;
   base_ = buffer_.get();
   capacity_ = buffer_size_;
-  if (vrk::failed(written) || vrk::failed(large_->set_direct(handle_, false))) return failure();
+  if (vrk::failed(written)) return failure(written);
+  if (const Status s = large_->set_direct(handle_, false); vrk::failed(s)) return failure(s);
   if (base_ != nullptr) set_used(0);
   return write_buffered(tail, n - whole);
 }
 
 Status FileSink::finish() {
-  if (vrk::failed(flush())) return Status::failed;
+  if (const Status s = flush(); vrk::failed(s)) return s;
   // The file ends at its last byte, and so does its space on the disk.
-  if (reserved_ > handed_ && vrk::failed(files_.truncate(handle_))) {
-    failed_ = true;
-    return Status::failed;
+  if (reserved_ > handed_) {
+    if (const Status s = files_.truncate(handle_); vrk::failed(s)) {
+      error_ = s;
+      failed_ = true;
+      return s;
+    }
   }
   reserved_ = handed_;
   return Status::ok;

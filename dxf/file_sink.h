@@ -76,7 +76,8 @@ class FileSink final : public ByteSink {
   static Status write_direct(void* sink, const std::uint8_t* bytes, std::size_t n);
   void reserve_ahead(std::size_t n);
   void hint_written_back(std::uint64_t offset, std::uint64_t length);
-  Status failure();
+  // The first failure kept, with its cause (or Status::failed).
+  Status failure(Status cause = Status::failed);
   // The bytes in the buffer; the rest of it is the sink's room.
   std::size_t used() const { return pending(); }
   void set_used(std::size_t n) { set_free(base_ + n, failed_ ? 0 : capacity_ - n); }
@@ -97,21 +98,22 @@ class FileSink final : public ByteSink {
   // Where the writes past the cache may begin.
   std::uint64_t direct_from_;
   // Without memory for the buffer every piece goes straight to the file.
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  Memory<std::uint8_t> buffer_;
   std::size_t buffer_size_ = 0;
   // While the writes go past the cache: its buffers and its thread.  The
   // file's offsets above belong to that thread then.
-  std::unique_ptr<DirectWrites> direct_writes_;
+  Owned<DirectWrites> direct_writes_;
   // The thread of the hints, once the first is given (none where the file
   // system does not serve threads, or no thread can be had: the hints are
   // given on the caller's thread then).
-  std::unique_ptr<WriteBackHints> hints_;
+  Owned<WriteBackHints> hints_;
   bool hints_tried_ = false;
   // The buffer being filled (`buffer_` or one of whole blocks) and its size.
   std::uint8_t* base_ = nullptr;
   std::size_t capacity_ = 0;
   bool direct_ = false, direct_tried_ = false;
   bool failed_ = false;
+  Status error_ = Status::ok;
 };
 
 }  // namespace vrk

@@ -340,11 +340,11 @@ Status dxf_put_string(DxfWriter& w, int code, std::string_view text) {
     return Status::ok;
   }
   std::uint8_t small[kShortGroup];
-  std::unique_ptr<std::uint8_t[]> large;
+  Memory<std::uint8_t> large;
   std::uint8_t* buf = small;
   if (size > sizeof small) {
     large = try_allocate<std::uint8_t>(size);
-    if (!large) return Status::failed;
+    if (!large) return failure(ENOMEM);
     buf = large.get();
   }
   return put(w, buf, encode_string(w.target, code, text, buf));

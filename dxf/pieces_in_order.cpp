@@ -3,11 +3,14 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "base/file_system.h"
@@ -23,10 +26,69 @@ constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
 // worker waits beyond them, as the writer is the slower one.
 constexpr std::size_t kHeadHeld = 8 * kLargestBlock;
 
+// A block of a piece's bytes: its record and its bytes in one piece of
+// memory, linked into the lists below, so that no list ever asks for memory
+// (a refusal there would end the program).
 struct Block {
-  std::unique_ptr<std::uint8_t[]> bytes;
+  Block* next = nullptr;
   std::size_t size = 0;
   std::size_t capacity = 0;
+  std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(this + 1); }
+};
+
+// A block of `capacity` bytes, or null.
+Block* new_block(std::size_t capacity) {
+  void* room = std::malloc(sizeof(Block) + capacity);
+  return room == nullptr ? nullptr : new (room) Block{nullptr, 0, capacity};
+}
+
+// Blocks in the order given.
+class BlockList {
+ public:
+  BlockList() = default;
+  BlockList(const BlockList&) = delete;
+  BlockList& operator=(const BlockList&) = delete;
+  ~BlockList() {
+    while (Block* b = take_first()) std::free(b);
+  }
+  bool empty() const { return first_ == nullptr; }
+  std::size_t size() const { return count_; }
+  Block* first() const { return first_; }
+  void add(Block* b) {
+    b->next = nullptr;
+    (last_ != nullptr ? last_->next : first_) = b;
+    last_ = b;
+    ++count_;
+  }
+  Block* take_first() {
+    Block* b = first_;
+    if (b == nullptr) return nullptr;
+    first_ = b->next;
+    if (first_ == nullptr) last_ = nullptr;
+    --count_;
+    b->next = nullptr;
+    return b;
+  }
+  // The block after `before` (the first for null) out of the list.
+  Block* take_after(Block* before) {
+    if (before == nullptr) return take_first();
+    Block* b = before->next;
+    before->next = b->next;
+    if (last_ == b) last_ = before;
+    --count_;
+    b->next = nullptr;
+    return b;
+  }
+  void swap(BlockList& other) {
+    std::swap(first_, other.first_);
+    std::swap(last_, other.last_);
+    std::swap(count_, other.count_);
+  }
+
+ private:
+  Block* first_ = nullptr;
+  Block* last_ = nullptr;
+  std::size_t count_ = 0;
 };
 
 // What the threads share, under `lock`.
@@ -45,24 +107,24 @@ struct Pieces {
   std::size_t held = 0;
   std::size_t held_limit = 0;
   struct Piece {
-    // Made and not yet written.  (A vector, which holds no memory while
-    // empty: a drawing may have thousands of pieces not yet begun.)
-    std::vector<Block> full;
+    // Made and not yet written.
+    BlockList full;
     std::size_t full_bytes = 0;
     bool done = false;
     Status status = Status::ok;
   };
-  std::unique_ptr<Piece[]> piece;
+  OwnedArray<Piece> piece;
   // Blocks written and kept for the next pieces: memory taken afresh for
   // every block costs a page fault a page, and given back across threads it
   // is trimmed and taken again.  At most `spare_limit` are kept.
-  std::vector<Block> spare;
+  BlockList spare;
   std::size_t spare_limit = 0;
   int count = 0;
   int next = 0;     // the next piece a worker takes
   int written = 0;  // pieces wholly written
   int ahead = 1;
   bool stop = false;  // a failure: no more pieces, none further made
+  Status failure = Status::ok;  // the first failure of a piece with a cause
   const PieceMaker* make = nullptr;
   const OutputTarget* target = nullptr;
   ModelUnits units;  // the drawing's: every piece is drawn at its scale
@@ -73,6 +135,9 @@ struct Pieces {
 class PieceSink final : public ByteSink {
  public:
   PieceSink(Pieces& shared, int piece) : shared_(shared), piece_(piece) {}
+  PieceSink(const PieceSink&) = delete;
+  PieceSink& operator=(const PieceSink&) = delete;
+  ~PieceSink() { std::free(block_); }
 
   Status write(const void* bytes, std::size_t n) override {
     return fill_room(bytes, n, [this](std::size_t left) { return next_block(left); });
@@ -80,6 +145,9 @@ class PieceSink final : public ByteSink {
 
   // The last block, however full, to the writer.
   void finish() { hand_over(); }
+  // The memory for a block that could not be had, whatever the piece's
+  // maker made of the refused write.
+  Status refusal() const { return refused_; }
 
  private:
   Status next_block(std::size_t wanted) {
@@ -103,43 +171,47 @@ class PieceSink final : public ByteSink {
       if (shared_.stop) return Status::failed;
       // The smallest that is large enough, so that the large ones stay
       // for the pieces that need them.
-      std::vector<Block>& spare = shared_.spare;
-      std::size_t best = spare.size();
-      for (std::size_t k = 0; k < spare.size(); ++k)
-        if (spare[k].capacity >= size && (best == spare.size() || spare[k].capacity < spare[best].capacity)) best = k;
-      if (best < spare.size()) {
-        block_ = std::move(spare[best]);
-        spare.erase(spare.begin() + static_cast<std::ptrdiff_t>(best));
-      }
+      Block* best = nullptr;
+      Block* before_best = nullptr;
+      for (Block *b = shared_.spare.first(), *before = nullptr; b != nullptr; before = b, b = b->next)
+        if (b->capacity >= size && (best == nullptr || b->capacity < best->capacity)) {
+          best = b;
+          before_best = before;
+        }
+      if (best != nullptr) block_ = shared_.spare.take_after(before_best);
     }
-    if (block_.bytes == nullptr) {
-      block_.bytes = try_allocate<std::uint8_t>(size);
-      if (block_.bytes == nullptr) return Status::failed;
-      block_.capacity = size;
+    if (block_ == nullptr) {
+      block_ = new_block(size);
+      if (block_ == nullptr) return refused_ = failure(ENOMEM);
     }
-    set_free(block_.bytes.get(), block_.capacity);
+    set_free(block_->bytes(), block_->capacity);
     return Status::ok;
   }
 
   void hand_over() {
-    if (block_.bytes == nullptr) return;
-    block_.size = block_.capacity - room();
+    if (block_ == nullptr) return;
+    block_->size = block_->capacity - room();
     set_free(nullptr, 0);
     std::lock_guard<std::mutex> hold(shared_.lock);
-    if (block_.size > 0) {
-      shared_.held += block_.size;
+    if (block_->size > 0) {
+      shared_.held += block_->size;
       Pieces::Piece& piece = shared_.piece[static_cast<std::size_t>(piece_)];
-      piece.full_bytes += block_.size;
-      piece.full.push_back(std::move(block_));
+      piece.full_bytes += block_->size;
+      piece.full.add(block_);
+    } else if (shared_.spare.size() < shared_.spare_limit) {
+      shared_.spare.add(block_);
+    } else {
+      std::free(block_);
     }
-    block_ = Block{};
+    block_ = nullptr;
     if (shared_.writer_waiting && piece_ == shared_.written) shared_.writer_wakes.notify_one();
   }
 
   Pieces& shared_;
   int piece_;
-  Block block_;
+  Block* block_ = nullptr;  // being filled
   std::size_t next_size_ = kFirstBlock;
+  Status refused_ = Status::ok;
 };
 
 struct WorkerStart {
@@ -158,13 +230,17 @@ void make_pieces(Pieces& s, int worker) {
     }
     PieceSink sink(s, p);
     DxfWriter w{sink, *s.target, s.units};
-    const Status made = (*s.make)(w, p, worker);
+    const Status maker = (*s.make)(w, p, worker);
+    const Status made = first_failure(maker, sink.refusal());
     sink.finish();
     std::lock_guard<std::mutex> hold(s.lock);
     Pieces::Piece& piece = s.piece[static_cast<std::size_t>(p)];
     piece.done = true;
     piece.status = made;
     if (failed(made)) {
+      // A piece stopped by another's failure fails without a cause of its
+      // own: the one with the cause is kept, whichever ends first.
+      s.failure = first_failure(s.failure, made);
       s.stop = true;
       s.worker_wakes.notify_all();
       s.writer_wakes.notify_all();
@@ -187,7 +263,7 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
     if (begun) begun(p);
     Pieces::Piece& piece = s.piece[static_cast<std::size_t>(p)];
     for (;;) {
-      std::vector<Block> blocks;
+      BlockList blocks;
       bool done;
       Status made;
       {
@@ -199,24 +275,28 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
         piece.full_bytes = 0;
         if (s.room_waiting > 0 && !blocks.empty()) s.room_wakes.notify_all();
         done = piece.done;
-        made = piece.status;
-        if (s.stop && !done && blocks.empty()) return Status::failed;
+        made = failed(piece.status) ? first_failure(piece.status, s.failure) : piece.status;
+        if (s.stop && !done && blocks.empty()) return failed(s.failure) ? s.failure : Status::failed;
       }
-      for (const Block& b : blocks) {
-        if (failed(w.sink.write(b.bytes.get(), b.size))) return Status::failed;
+      for (Block* b = blocks.first(); b != nullptr; b = b->next) {
+        if (const Status put = w.sink.write(b->bytes(), b->size); failed(put)) return put;
       }
       {
         std::lock_guard<std::mutex> hold(s.lock);
-        for (Block& b : blocks) {
-          s.held -= b.size;
-          if (s.spare.size() < s.spare_limit) s.spare.push_back(std::move(b));
+        while (Block* b = blocks.take_first()) {
+          s.held -= b->size;
+          if (s.spare.size() < s.spare_limit) {
+            s.spare.add(b);
+          } else {
+            std::free(b);
+          }
         }
         if (s.room_waiting > 0 && s.held < s.held_limit) s.room_wakes.notify_all();
       }
       if (done) {
         // The piece's last blocks were handed over before it was marked
         // done, so the swap above took them all.
-        if (failed(made)) return Status::failed;
+        if (failed(made)) return made;
         break;
       }
     }
@@ -232,7 +312,7 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
 Status one_by_one(DxfWriter& w, const PieceWork& work, const PieceMaker& make, const PieceBegun& begun) {
   for (int p = 0; p < work.pieces; ++p) {
     if (begun) begun(p);
-    if (failed(make(w, p, 0))) return Status::failed;
+    if (const Status made = make(w, p, 0); failed(made)) return made;
   }
   return Status::ok;
 }
@@ -245,7 +325,8 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
   if (workers <= 1) return one_by_one(w, work, make, begun);
 
   Pieces s;
-  s.piece = std::make_unique<Pieces::Piece[]>(static_cast<std::size_t>(work.pieces));
+  s.piece = try_make_array<Pieces::Piece>(static_cast<std::size_t>(work.pieces));
+  if (s.piece == nullptr) return failure(ENOMEM);
   s.count = work.pieces;
   s.ahead = work.ahead > 0 ? work.ahead : workers;
   s.held_limit = work.held_limit > 0 ? work.held_limit : static_cast<std::size_t>(workers) * (std::size_t{64} << 20);
@@ -274,7 +355,8 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
     s.room_wakes.notify_all();
   }
   for (pthread_t t : threads) pthread_join(t, nullptr);
-  return written;
+  // Every piece has ended: the failure with a cause, if one had one.
+  return failed(written) ? first_failure(written, s.failure) : written;
 }
 
 }  // namespace vrk

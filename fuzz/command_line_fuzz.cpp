@@ -9,7 +9,8 @@
 // - dumpset changes at most one file (the output), only when it succeeds,
 //   and never the file its third argument names;
 // - upconv keeps the original 2.0 model under its name or its backup name;
-// - no unique work file ("vrkNNNNNN") is left behind.
+// - no unique work file ("vrkNNNNNN") is left behind (the output a
+//   successful dumpset was asked for may bear such a name).
 
 #include <cstddef>
 #include <cstdint>
@@ -103,9 +104,14 @@ void check_dumpset(const std::vector<std::string>& args) {
                                      " USAGE : dumpset operation(1-4) option(1-4)\r\n"
                                      "         source-file  output-file  blanks\r\n"));
   const Contents after = contents_of(files);
+  // The output a successful run was asked for may bear a work file's name
+  // ("dumpset 1 1 in.mdl vrk999999"): that one is no leftover.
+  auto asked_output = [&](const std::string& name) {
+    return code == 0 && args.size() >= 4 && own_name(name) == own_name(args[3]);
+  };
   int changed = 0;
   for (const auto& [name, bytes] : after) {
-    VRK_FUZZ_CHECK(!is_work_file(name) || before.count(name) > 0);
+    VRK_FUZZ_CHECK(!is_work_file(name) || before.count(name) > 0 || asked_output(name));
     auto was = before.find(name);
     if (was == before.end() || was->second != bytes) ++changed;
   }

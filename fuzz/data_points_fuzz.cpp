@@ -12,25 +12,22 @@
 #include "fuzz/fuzz_support.h"
 #include "modeldata/model_data.h"
 #include "profile/profile_data_points.h"
-#include "screen/scripted_console.h"
 #include "tests/support/memory_file_system.h"
 
 namespace {
 
 using vrk::Status;
 
-// One overlay drawn on its own screen into memory: well-formed, and every
-// file closed again.
+// One overlay drawn into memory: complete, well-formed, and every file
+// closed again.
 template <typename Draw>
 void overlay(vrk::test::MemoryFileSystem& files, bool binary, Draw&& draw) {
-  vrk::ScriptedConsole console;
-  vrk::Screen screen(console);
   vrk::MemorySink sink;
   vrk::OutputTarget target{binary, false};
   vrk::DxfWriter w{sink, target};
   // A binary drawing begins with the sentinel, which the decoder needs.
   if (binary) VRK_FUZZ_CHECK(!vrk::failed(vrk::dxf_begin_file(w)));
-  VRK_FUZZ_CHECK(draw(w, screen) == vrk::ModelFileDrawing::drawn);
+  VRK_FUZZ_CHECK(!vrk::failed(draw(w).status));
   VRK_FUZZ_CHECK(files.open_handles() == 0);
   VRK_FUZZ_CHECK(vrk::fuzz::well_formed_drawing(sink.bytes()));
 }
@@ -50,7 +47,7 @@ void map_overlay(vrk::test::MemoryFileSystem& files, vrk::DrawingKind kind, bool
   p.origin_y = -10;
   p.model_file.assign("TEST.MDL");
   overlay(files, binary,
-          [&](vrk::DxfWriter& w, vrk::Screen& screen) { return vrk::draw_data_points(w, files, screen, p); });
+          [&](vrk::DxfWriter& w) { return vrk::draw_data_points(w, files, p); });
 }
 
 void profile_overlay(vrk::test::MemoryFileSystem& files, vrk::DrawingKind kind, int variable_choice) {
@@ -72,9 +69,7 @@ void profile_overlay(vrk::test::MemoryFileSystem& files, vrk::DrawingKind kind, 
   p.vert_units_per_mm = 0.25f;
   vrk::ProfileDataPointArrays points;
   VRK_FUZZ_CHECK(!failed(points.allocate()));
-  overlay(files, false, [&](vrk::DxfWriter& w, vrk::Screen& screen) {
-    return vrk::draw_profile_data_points(w, files, screen, p, points);
-  });
+  overlay(files, false, [&](vrk::DxfWriter& w) { return vrk::draw_profile_data_points(w, files, p, points); });
 }
 
 }  // namespace

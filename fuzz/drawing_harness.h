@@ -17,8 +17,6 @@
 #include "drawing/drawing_settings.h"
 #include "dxf/memory_sink.h"
 #include "fuzz/fuzz_support.h"
-#include "screen/screen.h"
-#include "screen/scripted_console.h"
 #include "drawing/export.h"
 #include "results/result_header.h"
 #include "tests/support/memory_file_system.h"
@@ -73,8 +71,6 @@ void run_drawing(const std::uint8_t* data, std::size_t size, ResultForm form, Dr
   static const std::vector<unsigned char> model = test::model_file_bytes(test::simple_model(3, 1, 4));
   if (!header.model_file.is_blank()) files.put(header.model_file.trimmed(), Bytes(model.begin(), model.end()));
 
-  ScriptedConsole console;
-  Screen screen(console);
   MemorySink sink;
   sink.fail_after(kSinkBudget);
   OutputTarget target{size % 2 == 1, size % 3 == 1};
@@ -84,9 +80,11 @@ void run_drawing(const std::uint8_t* data, std::size_t size, ResultForm form, Dr
   settings.vert_units_per_mm = 1;
   settings.scale_text.assign("  Scale 1 : 1000");
   settings.arrow_text_1.assign("North");
-  ExportContext context{screen, files, w, settings, header, h};
-  const Status outcome = draw(context, static_cast<std::int32_t>(1 + size % 5));
-  VRK_FUZZ_CHECK(outcome == Status::ok || outcome == Status::failed);
+  ExportContext context{files, w, settings, header, h};
+  const ExportReport report = draw(context, static_cast<std::int32_t>(1 + size % 5));
+  const Status outcome = report.status;
+  // A drawing is complete or says why not.
+  VRK_FUZZ_CHECK(failed(outcome) == (report.cause != ExportCause::none));
   VRK_FUZZ_CHECK(sink.writes_after_refusal() == 0);
   if (!failed(outcome)) VRK_FUZZ_CHECK(well_formed_drawing(sink.bytes()));
   VRK_FUZZ_CHECK(!failed(files.close(h)));

@@ -26,8 +26,8 @@ int variance_of(int quantity) { return quantity <= 2 ? 2 : quantity <= 4 ? 4 : 0
 // What the records give each cell, column by column.
 struct BlockCells {
   int ncols = 0, nrows = 0;
-  std::unique_ptr<float[]> value, variance;
-  std::unique_ptr<std::int8_t[]> flag;  // -2: no record
+  Memory<float> value, variance;
+  Memory<std::int8_t> flag;  // -2: no record
   std::size_t at(int col, int row) const {
     return static_cast<std::size_t>(col - 1) * static_cast<std::size_t>(nrows) + static_cast<std::size_t>(row - 1);
   }
@@ -57,7 +57,7 @@ Status write_classes(LayerJob& job, const BlockCells& cells, const ClassBreaks& 
   GDALDriverH mem = GDALGetDriverByName("MEM");
   GDALDatasetH ds = mem == nullptr ? nullptr : GDALCreate(mem, "", cells.ncols, cells.nrows, 1, GDT_Int32, nullptr);
   if (ds == nullptr) return job.out.fail("GDAL cannot hold the classes in memory");
-  std::unique_ptr<std::int32_t[]> row = try_allocate<std::int32_t>(static_cast<std::size_t>(cells.ncols));
+  Memory<std::int32_t> row = try_allocate<std::int32_t>(static_cast<std::size_t>(cells.ncols));
   GDALRasterBandH band = GDALGetRasterBand(ds, 1);
   CPLErr e = row == nullptr ? CE_Failure : CE_None;
   for (int y = 0; y < cells.nrows && e == CE_None; ++y) {

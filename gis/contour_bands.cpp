@@ -20,7 +20,7 @@ class Growing {
     return true;
   }
   [[nodiscard]] bool grow(std::size_t room) {
-    std::unique_ptr<T[]> more = try_allocate<T>(room);
+    Memory<T> more = try_allocate<T>(room);
     if (more == nullptr) return false;
     std::copy(data_.get(), data_.get() + used_, more.get());
     data_ = std::move(more);
@@ -35,7 +35,7 @@ class Growing {
   T* data() { return data_.get(); }
 
  private:
-  std::unique_ptr<T[]> data_;
+  Memory<T> data_;
   std::size_t used_ = 0, room_ = 0;
 };
 
@@ -58,7 +58,7 @@ struct Mesh {
   static constexpr std::uint64_t kCentre = std::uint64_t{1} << 40;
   static constexpr int kShift = 16;  // rows, from 0, below 32768
   const ContourGrid& g;
-  std::unique_ptr<float[]> centre;  // (i - 1) * (nrows - 1) + (j - 1)
+  Memory<float> centre;  // (i - 1) * (nrows - 1) + (j - 1)
 
   static std::uint64_t node(int i, int j) {
     return (static_cast<std::uint64_t>(i - 1) << kShift) | static_cast<std::uint64_t>(j - 1);
@@ -216,8 +216,8 @@ bool collect_cell(BandWork& w, int i, int j) {
 // area whose values reach the band.  A cell inside the data area whose
 // values all lie in one band holds none.
 struct BandCells {
-  std::unique_ptr<std::size_t[]> first;    // band b: [first[b], first[b + 1])
-  std::unique_ptr<std::uint32_t[]> cells;  // (i - 1) and (j - 1), 16 bits each
+  Memory<std::size_t> first;    // band b: [first[b], first[b + 1])
+  Memory<std::uint32_t> cells;  // (i - 1) and (j - 1), 16 bits each
 
   bool build(const Mesh& m, const float* levels, int n) {
     const ContourGrid& g = m.g;
@@ -286,8 +286,8 @@ bool collect(BandWork& w, const BandCells& cells) {
 // Open addressing from a segment's start to the segment; starts met twice
 // (a vertex on a level) chain through `next_same`.
 struct StartIndex {
-  std::unique_ptr<std::int64_t[]> slots;
-  std::unique_ptr<std::int64_t[]> next_same;
+  Memory<std::int64_t> slots;
+  Memory<std::int64_t> next_same;
   std::size_t mask = 0;
 
   static std::size_t hash(const PointKey& k) {
@@ -505,7 +505,7 @@ Status join_and_hand(BandWork& w, BandOutput& o, BandPolygons& out) {
   const Growing<Segment>& s = w.segments;
   if (s.size() == 0) return Status::ok;
   StartIndex index;
-  std::unique_ptr<bool[]> used = try_allocate<bool>(s.size());
+  Memory<bool> used = try_allocate<bool>(s.size());
   if (!index.build(s) || used == nullptr) return Status::failed;
   o.xy.clear();
   o.rings.clear();
@@ -596,14 +596,14 @@ Status join_and_hand(BandWork& w, BandOutput& o, BandPolygons& out) {
   }
   // The holes of each outer ring together: counted, then placed.
   const std::size_t count = o.rings.size();
-  std::unique_ptr<std::size_t[]> first = try_allocate<std::size_t>(count + 1);
-  std::unique_ptr<std::size_t[]> holes = try_allocate<std::size_t>(count + 1);
+  Memory<std::size_t> first = try_allocate<std::size_t>(count + 1);
+  Memory<std::size_t> holes = try_allocate<std::size_t>(count + 1);
   if (first == nullptr || holes == nullptr) return Status::failed;
   for (std::size_t k = 0; k < count; ++k)
     if (o.rings[k].owner >= 0) ++first[static_cast<std::size_t>(o.rings[k].owner) + 1];
   for (std::size_t k = 0; k < count; ++k) first[k + 1] += first[k];
   {
-    std::unique_ptr<std::size_t[]> placed = try_allocate<std::size_t>(count + 1);
+    Memory<std::size_t> placed = try_allocate<std::size_t>(count + 1);
     if (placed == nullptr) return Status::failed;
     for (std::size_t k = 0; k < count; ++k) {
       if (o.rings[k].owner < 0) continue;

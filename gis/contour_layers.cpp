@@ -120,7 +120,7 @@ class BandFeatures final : public BandPolygons {
  private:
   // Room for the rings of a band, had through try_allocate.
   struct Rings {
-    std::unique_ptr<GisRing[]> data_;
+    Memory<GisRing> data_;
     std::size_t room_ = 0;
     bool grow(std::size_t n) {
       if (n <= room_) return true;
@@ -203,8 +203,8 @@ class BandsOnThread final : public BandPolygons, public TracingProgress {
   static constexpr std::size_t kQueued = 4;
   struct Entry {
     float lower = 0, upper = 0;
-    std::unique_ptr<double[]> xy;
-    std::unique_ptr<BandRing[]> rings;
+    Memory<double> xy;
+    Memory<BandRing> rings;
     std::size_t ring_count = 0;
   };
 
@@ -286,8 +286,9 @@ Status write_point_layers(LayerJob& job) {
     EdgeMarks marks;
     if (failed(grid.allocate(n.ncols, n.nrows)) || failed(marks.allocate(n.ncols, n.nrows)))
       return job.out.fail("not enough memory for the contour grid");
+    Status read_status = Status::ok;
     const ContourGridRead read =
-        read_contour_grid(job.files, job.result, header, answer.variable_choice, g, levels, grid);
+        read_contour_grid(job.files, job.result, header, answer.variable_choice, g, levels, grid, read_status);
     if (read == ContourGridRead::read_failed) return job.out.fail("a read error in the records");
     if (read == ContourGridRead::damaged) return job.out.fail("damaged result file (a value is not a number)");
     place_from_corner(grid, header, settings);

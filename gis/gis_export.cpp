@@ -17,7 +17,7 @@ namespace vrk {
 Status PointBuffer::add(double x, double y) {
   if (used_ + 2 > room_) {
     const std::size_t room = room_ == 0 ? 1024 : room_ * 2;
-    std::unique_ptr<double[]> more = try_allocate<double>(room);
+    Memory<double> more = try_allocate<double>(room);
     if (more == nullptr) return Status::failed;
     for (std::size_t k = 0; k < used_; ++k) more[k] = xy_[k];
     xy_ = std::move(more);
@@ -131,8 +131,8 @@ GisReport export_gis(FileSystem& files, const GisRequest& request) {
     return report;
   };
   FileHandle h;
-  if (failed(files.open(request.result_path, OpenMode::read, h)))
-    return fail("cannot be opened: " + files.error_text());
+  if (const Status s = files.open(request.result_path, OpenMode::read, h); failed(s))
+    return fail("cannot be opened: " + cause_text(s));
   std::optional<ResultForm> form;
   ResultHeader header;
   const bool read = !failed(read_result_form(files, h, form)) && form && !failed(files.seek(h, 0)) &&

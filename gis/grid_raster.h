@@ -33,7 +33,7 @@ struct GridRaster {
   // The quantities of the bands, as variable_choice numbers them (1..5).
   std::vector<int> quantities;
   // Band b, pixel (x, y) from the top left: values[(b * nrows + y) * ncols + x].
-  std::unique_ptr<float[]> values;
+  Memory<float> values;
   float at(std::size_t band, int col, int row) const {
     return values[(band * static_cast<std::size_t>(nrows) + static_cast<std::size_t>(nrows - row)) *
                       static_cast<std::size_t>(ncols) +

@@ -25,7 +25,7 @@ class PointBuffer {
   std::size_t points() const { return used_ / 2; }
 
  private:
-  std::unique_ptr<double[]> xy_;
+  Memory<double> xy_;
   std::size_t used_ = 0, room_ = 0;
 };
 

@@ -16,8 +16,8 @@ Status write_profile_layers(LayerJob& job) {
   const int quantity = job.request.profile.variable_choice;
   // The records as they are: the drawing's values are cut to its axis.
   const int count = header.ncols > 0 ? header.ncols : 0;
-  std::unique_ptr<float[]> value = try_allocate<float>(static_cast<std::size_t>(count) + 1);
-  std::unique_ptr<std::int8_t[]> flag = try_allocate<std::int8_t>(static_cast<std::size_t>(count) + 1);
+  Memory<float> value = try_allocate<float>(static_cast<std::size_t>(count) + 1);
+  Memory<std::int8_t> flag = try_allocate<std::int8_t>(static_cast<std::size_t>(count) + 1);
   if (value == nullptr || flag == nullptr) return job.out.fail("not enough memory for the profile");
   for (int k = 0; k < count; ++k) flag[k] = -2;
   bool damaged = false;

@@ -141,15 +141,16 @@ std::size_t read_profile_data_points(ByteReader& reader, int ncoord, int nvar, i
   return n;
 }
 
-ModelFileDrawing draw_profile_data_points(DxfWriter& w, FileSystem& files, Screen& screen,
-                                          const ProfilePointPlacement& p, ProfileDataPointArrays& a) {
+ExportReport draw_profile_data_points(DxfWriter& w, FileSystem& files, const ProfilePointPlacement& p,
+                                      ProfileDataPointArrays& a) {
   struct Release {
     ProfileDataPointArrays& a;
     ~Release() { a.release(); }
   } release{a};
-  if (!a.usable() && failed(a.allocate())) return ModelFileDrawing::drawn;
+  if (!a.usable() && failed(a.allocate()))
+    return export_failure(ExportCause::no_memory, failure(ENOMEM), "for the profile");
 
-  return draw_from_model_file(files, screen, p.model_file, [&](ByteReader& reader) -> Status {
+  return draw_from_model_file(files, p.model_file, [&](ByteReader& reader) -> Status {
     ModelHeaderInfo info;
     if (failed(read_model_header(reader, p.variable_choice, p.quantity_name.view(), info))) return Status::ok;
     const std::size_t n = read_profile_data_points(reader, info.ncoord, info.nvar, info.variable_index, p, a);

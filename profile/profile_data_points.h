@@ -28,7 +28,6 @@
 #include "drawing/data_points.h"
 #include "dxf/group_writer.h"
 #include "results/result_header.h"
-#include "screen/screen.h"
 
 namespace vrk {
 
@@ -37,9 +36,9 @@ inline constexpr std::size_t kMaxProfileDataPoints = 10000;
 // The three arrays of the overlay.  The export has them before it writes
 // anything, so that a lack of memory leaves no drawing behind.
 struct ProfileDataPointArrays {
-  std::unique_ptr<float[]> position;  // mm along the profile
-  std::unique_ptr<float[]> value;     // variable / vert_units_per_mm; 1.0E-30: none
-  std::unique_ptr<FixedText<8>[]> label;
+  Memory<float> position;  // mm along the profile
+  Memory<float> value;     // variable / vert_units_per_mm; 1.0E-30: none
+  Memory<FixedText<8>> label;
 
   // Status::failed when the memory cannot be had (nothing is kept then).
   [[nodiscard]] Status allocate();
@@ -70,13 +69,13 @@ std::size_t read_profile_data_points(ByteReader& reader, int ncoord, int nvar, i
                                      const ProfilePointPlacement& p, ProfileDataPointArrays& points);
 
 // Opens the model data file, reads and draws its points and closes it; the
-// arrays are released on every path.  A file that cannot be opened shows
-// the warning "File not found :" with its name; one that is not a
-// readable model data file draws nothing.  Both answer drawn.
-// write_failed at the first failed write (the file closed, the arrays
-// released); unread after a read error (see draw_from_model_file).
-ModelFileDrawing draw_profile_data_points(DxfWriter& w, FileSystem& files, Screen& screen,
-                                          const ProfilePointPlacement& p, ProfileDataPointArrays& points);
+// arrays are released on every path.  A file that cannot be found is the
+// report's warning (missing_model_file); one that is not a model data file
+// draws nothing.  A file that cannot be opened or read is read_failed, a
+// failed write write_failed, arrays that cannot be had no_memory (see
+// draw_from_model_file).
+ExportReport draw_profile_data_points(DxfWriter& w, FileSystem& files, const ProfilePointPlacement& p,
+                                      ProfileDataPointArrays& points);
 
 // A segment of a line through values from (xp, vp) to (xc, vc), one end
 // inside the band MB < y < MT: the end (x, v) (one of the two) where it

@@ -1,5 +1,6 @@
 #include "profile/profile_export.h"
 
+#include <cerrno>
 #include <optional>
 #include <string_view>
 
@@ -11,7 +12,6 @@
 #include "profile/profile_data_points.h"
 #include "results/profile_result.h"
 #include "profile/profile_sheet.h"
-#include "screen/screen.h"
 
 namespace vrk {
 namespace {
@@ -112,15 +112,15 @@ Status draw_kriged_line(DxfWriter& w, const ProfileResult& r, const DrawingSetti
 
 // The steps both profiles share, in `s` (the program's settings for block
 // profiles, a copy for point profiles).
-Status draw_profile(ExportContext& c, const ProfileParameters& p, DrawingSettings& s, DrawValues draw_values,
-                    int help_topic) {
+ExportReport draw_profile(ExportContext& c, const ProfileParameters& p, DrawingSettings& s, DrawValues draw_values,
+                          int help_topic) {
   const ResultHeader& h = c.header;
   s.units_per_mm = p.units_per_mm;
   s.vert_units_per_mm = p.vert_units_per_mm;
   s.scale_text = p.scale_text;
   s.arrow_text_1 = p.arrow_text_1;
   s.arrow_text_2 = p.arrow_text_2;
-  show_writing_file(c.screen);
+  c.view().writing();
 
   // Everything the drawing needs in memory is had before anything is
   // written, so that a lack of it leaves no partial drawing behind.  Only
@@ -132,33 +132,25 @@ Status draw_profile(ExportContext& c, const ProfileParameters& p, DrawingSetting
       read_profile_result(c.files, c.result, h, p.variable_choice, p.units_per_mm, p.vert_units_per_mm, r);
   const bool point = h.form == ResultForm::point_result;
   ProfileDataPointArrays points;
-  if (!r.station_value || !r.station_flag || (point && !r.station_x) || failed(points.allocate())) {
-    error_box(c.screen, "Not enough memory", "for the profile");
-    return Status::failed;
-  }
-  if (failed(read)) {
-    io_error_box(c.screen);
-    return Status::failed;
-  }
-  if (r.non_finite_values > 0) {
-    damaged_result_box(c.screen);
-    return Status::failed;
-  }
+  if (!r.station_value || !r.station_flag || (point && !r.station_x) || failed(points.allocate()))
+    return export_failure(ExportCause::no_memory, failure(ENOMEM), "for the profile");
+  if (failed(read)) return export_failure(ExportCause::read_failed, read);
+  if (r.non_finite_values > 0) return export_failure(ExportCause::damaged_result);
   // The profile sheet: a line every 50 mm along it, every 25 mm up.
   if (const SheetBounds bounds = sheet_bounds(r.profile_start, r.profile_end, r.axis_bottom, r.axis_top, 50, 25);
-      bounds != SheetBounds::within) {
-    too_large_box(c.screen, sheet_bounds_cause(bounds));
-    return Status::failed;
-  }
+      bounds != SheetBounds::within)
+    return export_failure(ExportCause::too_large, Status::failed, std::string(sheet_bounds_cause(bounds)));
   s.grid_left = r.profile_start;
   s.grid_right = r.profile_end;
 
-  if (failed(DxfSequence(c.dxf)
-                 .then(begin_profile_drawing, s, r.profile_start, r.profile_end, r.axis_bottom, r.axis_top)
-                 .then(draw_profile_sheet, s, profile_sheet_inputs(h, p.variable_choice, p.title, p.subtitle))
-                 .then(draw_values, r, s)
-                 .result()))
-    return after_write_error(c.screen);
+  if (const Status written =
+          DxfSequence(c.dxf)
+              .then(begin_profile_drawing, s, r.profile_start, r.profile_end, r.axis_bottom, r.axis_top)
+              .then(draw_profile_sheet, s, profile_sheet_inputs(h, p.variable_choice, p.title, p.subtitle))
+              .then(draw_values, r, s)
+              .result();
+      failed(written))
+    return write_failure(written);
   r = ProfileResult();
 
   ProfilePointPlacement place;
@@ -177,34 +169,23 @@ Status draw_profile(ExportContext& c, const ProfileParameters& p, DrawingSetting
   place.map_top = s.map_top;
   place.units_per_mm = s.units_per_mm;
   place.vert_units_per_mm = s.vert_units_per_mm;
-  const ModelFileDrawing drawn = draw_profile_data_points(c.dxf, c.files, c.screen, place, points);
-  if (drawn == ModelFileDrawing::unread) return Status::failed;
-  if (drawn == ModelFileDrawing::write_failed) return after_write_error(c.screen);
+  const ExportReport drawn = draw_profile_data_points(c.dxf, c.files, place, points);
+  if (failed(drawn.status)) return drawn;
 
-  return finish_drawing(c, help_topic);
+  ExportReport finished = finish_drawing(c, help_topic);
+  finished.missing_model_file = drawn.missing_model_file;
+  return finished;
 }
 
 }  // namespace
 
-Status draw_block_profile(ExportContext& c, const ProfileParameters& p) {
+ExportReport draw_block_profile(ExportContext& c, const ProfileParameters& p) {
   return draw_profile(c, p, c.settings, draw_bars, kBlockProfileHelpTopic);
 }
 
-Status draw_point_profile(ExportContext& c, const ProfileParameters& p) {
+ExportReport draw_point_profile(ExportContext& c, const ProfileParameters& p) {
   DrawingSettings own = c.settings;
   return draw_profile(c, p, own, draw_kriged_line, kPointProfileHelpTopic);
-}
-
-Status export_block_profile(ExportContext& c) {
-  const ProfileParameters p = ask_profile_parameters(c.screen, c.header);
-  if (p.variable_choice == 0) return Status::failed;
-  return draw_block_profile(c, p);
-}
-
-Status export_point_profile(ExportContext& c) {
-  const ProfileParameters p = ask_profile_parameters(c.screen, c.header);
-  if (p.variable_choice == 0) return Status::failed;
-  return draw_point_profile(c, p);
 }
 
 }  // namespace vrk

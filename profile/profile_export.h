@@ -7,8 +7,7 @@
 // and cut at the limits of the vertical axis.  Around the profile: the
 // profile sheet and the model's data points.
 //
-// Each export asks the profile parameters and hands the answer to its
-// drawing part, which tests call directly.
+// The question of both is the profile form; these are the drawings.
 
 #include "profile/profile_parameters.h"
 #include "drawing/export.h"
@@ -18,18 +17,13 @@ namespace vrk {
 // The drawing of a block result whose records follow at the result's
 // current position, with the form's answer (variable_choice 1..5).  The
 // scales, the scale text and the arrow texts are kept in context.settings
-// with the sheet and plot rectangles and grid_left, grid_right.  Shows the
-// progress window and at the end help topic 7 with the completion signal.
-// Status::failed after a failed write ("Write error !" shown) or when the
-// memory for the profile cannot be had (shown too; nothing is written).
-[[nodiscard]] Status draw_block_profile(ExportContext& context, const ProfileParameters& parameters);
+// with the sheet and plot rectangles and grid_left, grid_right.  The report
+// names help topic 7 for the finished drawing; a failed one (a write or
+// read failed, the memory for the profile could not be had, ...) leaves an
+// output to be deleted.
+[[nodiscard]] ExportReport draw_block_profile(ExportContext& context, const ProfileParameters& parameters);
 // The same for a point result, with help topic 8.  The drawing settings of
 // the program are left as they were: the export keeps its own.
-[[nodiscard]] Status draw_point_profile(ExportContext& context, const ProfileParameters& parameters);
-
-// The form, then the drawing; Status::failed when the form was left with
-// Esc (nothing written).
-[[nodiscard]] Status export_block_profile(ExportContext& context);
-[[nodiscard]] Status export_point_profile(ExportContext& context);
+[[nodiscard]] ExportReport draw_point_profile(ExportContext& context, const ProfileParameters& parameters);
 
 }  // namespace vrk

@@ -10,25 +10,12 @@
 #include <string_view>
 
 #include "base/fixed_text.h"
+#include "drawing/export.h"
 #include "drawing/map_parameters.h"
 #include "screen/screen.h"
 #include "results/result_header.h"
 
 namespace vrk {
-
-struct ProfileParameters {
-  // 1 first variable, 2 its kriging variance, 3 second variable, 4 its
-  // variance, 5 third variable; 0 the form was left with Esc (the other
-  // fields are then not to be used).
-  std::int32_t variable_choice = 0;
-  FixedText<60> title;
-  FixedText<60> subtitle;
-  float units_per_mm = 1;       // model units per mm along the profile
-  float vert_units_per_mm = 1;  // units of the quantity per mm up the axis
-  FixedText<30> scale_text;
-  FixedText<10> arrow_text_1;  // at the tail of the directing arrow
-  FixedText<10> arrow_text_2;  // at its head
-};
 
 // The sub-title the form offers: blank for a profile along x, else
 // " Starting point : " and the coordinates of the start (x and y; z too for

@@ -26,8 +26,8 @@ Status read_cell_records(FileSystem& files, FileHandle handle, const ResultHeade
   for (;;) {
     const std::uint8_t* p = nullptr;
     std::size_t got = 0;
-    if (failed(in.fetch(layout.size, p, got))) {
-      status = Status::failed;
+    if (const Status fetched = in.fetch(layout.size, p, got); failed(fetched)) {
+      status = fetched;
       break;
     }
     if (got < layout.size) {

@@ -27,9 +27,9 @@ struct ProfileResult {
   // came.  station_flag: -1 where no record came; otherwise the effective
   // condition flag (block results) or 1 (point results).  station_x: point
   // results only, x of each node on the drawing (1.0E-30 where no record).
-  std::unique_ptr<float[]> station_value;
-  std::unique_ptr<std::int8_t[]> station_flag;
-  std::unique_ptr<float[]> station_x;
+  Memory<float> station_value;
+  Memory<std::int8_t> station_flag;
+  Memory<float> station_x;
   // Records whose value is not a number or infinite: a damaged file.
   std::uint64_t non_finite_values = 0;
 };

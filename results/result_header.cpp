@@ -28,7 +28,7 @@ std::optional<ResultForm> result_form_from_magic(const std::uint8_t* first_four)
 Status read_result_form(FileSystem& files, FileHandle handle, std::optional<ResultForm>& form) {
   form.reset();
   std::uint8_t magic[4];
-  if (failed(read_exact(files, handle, magic, sizeof magic))) return Status::failed;
+  if (const Status s = read_exact(files, handle, magic, sizeof magic); failed(s)) return s;
   form = result_form_from_magic(magic);
   return Status::ok;
 }
@@ -83,6 +83,8 @@ Status read_result_header(FileSystem& files, FileHandle handle, ResultForm form,
   for (float& r : h.reserved) r = in.f32();
   in.skip(form == ResultForm::block_result ? 44 : 60);
 
+  // A read error with its cause; a file that ends early has none.
+  if (in.failed()) return failed(in.error()) ? in.error() : Status::failed;
   if (!in.ok() || in.consumed() != kResultHeaderSize) return Status::failed;
   header = h;
   return Status::ok;

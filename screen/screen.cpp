@@ -65,7 +65,6 @@ void message_box(Screen& s, std::string_view line1, std::string_view line2, bool
   if (warning) put_text(s, 7, 33, "    WARNING :");
   put_box_line(s, 9, line1);
   put_box_line(s, 10, line2);
-  if (s.on_message != nullptr) s.on_message(s.message_context, line1, line2, warning);
   sound_signal(s, signal);
   flush_keyboard(s);
   (void)get_key(s);
@@ -175,10 +174,12 @@ void error_box(Screen& s, std::string_view line1, std::string_view line2) { mess
 
 void warning_box(Screen& s, std::string_view line1, std::string_view line2) { message_box(s, line1, line2, true, 2); }
 
-void io_error_box(Screen& s) {
+void io_error_box(Screen& s) { io_error_box(s, "data is lost !"); }
+
+void io_error_box(Screen& s, std::string_view cause) {
   std::int32_t topic = get_help_topic(s);
   set_help_topic(s, 51);
-  message_box(s, "SORRY,  I/O ERROR", "data is lost !", false, 4);
+  message_box(s, "SORRY,  I/O ERROR", cause, false, 4);
   set_help_topic(s, topic);
 }
 

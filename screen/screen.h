@@ -19,9 +19,6 @@ struct Screen;
 
 // Shows the help window on the current topic (the help viewer installs it).
 using HelpHook = void (*)(Screen& screen, void* context);
-// Told the two lines of every message box as it is shown (a front end
-// without a screen reports them); `warning` for a warning box.
-using MessageHook = void (*)(void* context, std::string_view line1, std::string_view line2, bool warning);
 
 struct Screen {
   explicit Screen(Console& c) : console(c) {}
@@ -45,8 +42,6 @@ struct Screen {
   // Called by get_key on F1; nothing happens while it is empty.
   HelpHook on_help = nullptr;
   void* help_context = nullptr;
-  MessageHook on_message = nullptr;
-  void* message_context = nullptr;
 
   Cell& at(int r, int c) { return cells[static_cast<std::size_t>((r - 1) * kScreenColumns + (c - 1))]; }
   const Cell& at(int r, int c) const { return cells[static_cast<std::size_t>((r - 1) * kScreenColumns + (c - 1))]; }
@@ -122,7 +117,10 @@ void draw_window(Screen& s, int top, int left, int bottom, int right, std::strin
 // position and shape as it found them.
 void error_box(Screen& s, std::string_view line1, std::string_view line2);
 void warning_box(Screen& s, std::string_view line1, std::string_view line2);
+// "SORRY,  I/O ERROR" over "data is lost !", or over the cause the system
+// gave.
 void io_error_box(Screen& s);
+void io_error_box(Screen& s, std::string_view cause);
 // "Write error !" / "Maybe, disk full": a drawing could not be written
 // whole, and is not kept.
 void write_error_box(Screen& s);

@@ -56,8 +56,8 @@ CommandLineOutcome read_vrkacad_command_line(std::span<const char* const> args, 
     directory = arg;
     have_directory = true;
   }
-  if (have_directory && failed(files.change_directory(directory))) {
-    std::string cause = files.error_text();
+  if (const Status entered = have_directory ? files.change_directory(directory) : Status::ok; failed(entered)) {
+    const std::string cause = cause_text(entered);
     return refused(1, "cannot enter the directory \"" + directory + "\"" + (cause.empty() ? "" : ": " + cause));
   }
   o.start = true;

@@ -5,21 +5,25 @@
 #include "base/critical_error.h"
 #include "screen/help_viewer.h"
 #include "shell/configuration.h"
+#include "shell/export_screens.h"
 
 namespace vrk {
 
 void dispatch_export(ExportShell& shell, const ExportChoice& choice) {
   Screen& s = shell.screen;
-  ExportPlace place{s, shell.files, shell.target, shell.settings, shell.exports};
-  ExportRequest request;
-  request.result_path =
+  FormQuestions forms(s);
+  ProgressWindows windows(s);
+  ExportPlace place{shell.files,   shell.target, shell.settings, shell.exports,
+                    shell.asker != nullptr ? *shell.asker : forms, {}, &windows};
+  place.also_read = shell.program_files;
+  const std::string result =
       choice.result_disk_name.empty() ? file_name_on_disk(choice.result_name.trimmed()) : choice.result_disk_name;
-  request.output_path = file_name_on_disk(choice.output_path.trimmed());
-  request.result_form = choice.result_form;
-  request.also_read = shell.program_files;
+  const ExportReport report =
+      export_file(place, result, file_name_on_disk(choice.output_path.trimmed()), choice.result_form);
+  tell_export_end(s, report);
   // The help page of the finished drawing comes only now, when the file is
   // complete under its name.
-  if (export_file(place, request) && s.on_help != nullptr) s.on_help(s, s.help_context);
+  if (!failed(report.status) && s.on_help != nullptr) s.on_help(s, s.help_context);
 }
 
 void run_export_loop(Screen& s, FileSystem& files, std::string_view program_directory,

@@ -14,12 +14,10 @@
 #include "screen/screen.h"
 #include "drawing/export.h"
 #include "drawing/export_file.h"
+#include "exports/export_table.h"
 #include "shell/result_selection.h"
 
 namespace vrk {
-
-// The four exports of vrkacad.
-std::span<const ExportRow> export_table();
 
 // The records shared for the whole run.
 struct ExportShell {
@@ -28,14 +26,17 @@ struct ExportShell {
   OutputTarget target;
   DrawingSettings settings;
   std::span<const ExportRow> exports = export_table();
+  // The answers to the exports' questions; null: the forms ask them.
+  ExportAsker* asker = nullptr;
   // The program's own files (help, configuration): no drawing takes the
   // place of one of them.
   std::vector<ReadFile> program_files = {};
 };
 
-// One export of the chosen files (export_file): the complete drawing takes
-// the output's name in one rename, and only then is the export's help page
-// shown.
+// One export of the chosen files (export_file) with the forms and the
+// progress windows; its report told in message boxes.  The complete
+// drawing takes the output's name in one rename, and only then are the
+// completion signal given and the export's help page shown.
 void dispatch_export(ExportShell& shell, const ExportChoice& choice);
 
 // The main program on a console: critical-error handler, configuration

@@ -15,7 +15,7 @@ layer() {
     screen | dxf | modeldata | results) echo 1 ;;
     drawing) echo 2 ;;
     blockmap | contour | profile) echo 3 ;;
-    gis) echo 4 ;;
+    exports | gis) echo 4 ;;
     shell | batch) echo 5 ;;
     *) echo "" ;;
   esac
@@ -24,7 +24,7 @@ layer() {
 status=0
 list=$(mktemp) || exit 1
 trap 'rm -f "$list"' EXIT
-for folder in base screen dxf modeldata results drawing blockmap contour profile gis shell batch dumpset upconv; do
+for folder in base screen dxf modeldata results drawing blockmap contour profile exports gis shell batch dumpset upconv; do
   [ -d "$folder" ] || { echo "layering: folder $folder is missing"; status=1; continue; }
   own=$(layer "$folder")
   # Every project include of the folder's sources and headers, as

@@ -10,14 +10,15 @@ trap 'rm -rf "$work"' EXIT
 # A tree of the real folders, each with one file that uses the layer below.
 make_tree() {
   rm -rf "$work/tree"
-  for f in base screen dxf modeldata results drawing blockmap contour profile gis shell batch dumpset upconv; do
+  for f in base screen dxf modeldata results drawing blockmap contour profile exports gis shell batch dumpset upconv; do
     mkdir -p "$work/tree/$f"
     : > "$work/tree/$f/CMakeLists.txt"
   done
   echo '#include "base/status.h"' > "$work/tree/screen/screen.h"
   echo '#include "results/result_header.h"' > "$work/tree/drawing/map_sheet.h"
   echo '#include "drawing/map_sheet.h"' > "$work/tree/contour/contour_map.cpp"
-  echo '#include "contour/contour_map.h"' > "$work/tree/shell/export_table.cpp"
+  echo '#include "contour/contour_map.h"' > "$work/tree/exports/export_table.cpp"
+  echo '#include "exports/export_table.h"' > "$work/tree/shell/export_loop.cpp"
   echo '#include "contour/contour_tracing.h"' > "$work/tree/gis/contour_layers.cpp"
   echo '#include "gis/gis_export.h"' > "$work/tree/batch/batch_run.cpp"
   echo '#include "modeldata/model_data.h"' > "$work/tree/dumpset/dumpset.cpp"
@@ -50,12 +51,20 @@ echo '#include "shell/export_loop.h"' > "$work/tree/batch/batch_run.cpp"
 expect fail "batch/batch_run.cpp includes shell/" "the two front ends beside each other"
 
 make_tree
+echo '#include "batch/answers.h"' > "$work/tree/exports/export_table.cpp"
+expect fail "exports/export_table.cpp includes batch/" "the shared table reaching a front end"
+
+make_tree
 echo '#include "gis/gis_output.h"' > "$work/tree/contour/contour_tracing.cpp"
 expect fail "contour/contour_tracing.cpp includes gis/" "a drawing reaching the GIS writer"
 
 make_tree
-echo '#include "gis/gis_export.h"' > "$work/tree/shell/export_table.cpp"
-expect fail "shell/export_table.cpp includes gis/" "vrkacad reaching GDAL"
+echo '#include "gis/gis_export.h"' > "$work/tree/exports/export_table.cpp"
+expect fail "exports/export_table.cpp includes gis/" "the shared table beside the GIS writer"
+
+make_tree
+echo '#include "gis/gis_export.h"' > "$work/tree/shell/export_loop.cpp"
+expect fail "shell/export_loop.cpp includes gis/" "vrkacad reaching GDAL"
 
 make_tree
 echo '  #  include "shell/export_loop.h"' > "$work/tree/drawing/export.h"

@@ -55,8 +55,8 @@ struct Conversion {
   FileHandle fresh;
   std::string fresh_name;
 
-  Status fail_reading() { return cause.fail(files, "reading " + model_name); }
-  Status fail_writing() { return cause.fail(files, "writing the converted " + model_name); }
+  Status fail_reading(Status failure) { return cause.fail(failure, "reading " + model_name); }
+  Status fail_writing(Status failure) { return cause.fail(failure, "writing the converted " + model_name); }
 
   // The cleanup of every failure before the files change their names: the
   // new file goes, the model file is left as it was.
@@ -83,8 +83,8 @@ Status convert_points(Conversion& run, const OldModelHeader& h, float minima[3],
     const int first = kChunkPoints * (c - 1);
     const int expected = std::min(kChunkPoints, h.npoints - first);
     std::size_t count = 0;
-    if (failed(run.files.read(run.model, old_chunk.get(), kChunkPoints * old_record, count))) {
-      return run.fail_reading();
+    if (const Status s = run.files.read(run.model, old_chunk.get(), kChunkPoints * old_record, count); failed(s)) {
+      return run.fail_reading(s);
     }
     // The length was checked against the header; a file that changed since
     // would give a 3.0 file that disagrees with its own header.
@@ -103,9 +103,10 @@ Status convert_points(Conversion& run, const OldModelHeader& h, float minima[3],
         if (x > maxima[k]) maxima[k] = x;
       }
     }
-    if (expected > 0 &&
-        failed(run.files.write(run.fresh, new_chunk.get(), static_cast<std::size_t>(expected) * new_record))) {
-      return run.fail_writing();
+    if (expected > 0) {
+      if (const Status s = run.files.write(run.fresh, new_chunk.get(), static_cast<std::size_t>(expected) * new_record);
+          failed(s))
+        return run.fail_writing(s);
     }
   }
   return Status::ok;
@@ -122,37 +123,37 @@ Status convert_points(Conversion& run, const OldModelHeader& h, float minima[3],
 Status put_in_place(Conversion& run, const std::string& backup) {
   FileSystem& files = run.files;
   const std::string& model_name = run.model_name;
-  if (failed(files.sync(run.fresh))) {
-    (void)run.fail_writing();
+  if (const Status s = files.sync(run.fresh); failed(s)) {
+    (void)run.fail_writing(s);
     return run.abandon();
   }
   FileHandle fresh = run.fresh;
   run.fresh = FileHandle{};
-  if (failed(files.close(fresh))) {
-    (void)run.fail_writing();
+  if (const Status s = files.close(fresh); failed(s)) {
+    (void)run.fail_writing(s);
     return run.abandon();
   }
   FileHandle model = run.model;
   run.model = FileHandle{};
-  if (failed(files.close(model))) {
-    (void)run.fail_reading();
+  if (const Status s = files.close(model); failed(s)) {
+    (void)run.fail_reading(s);
     return run.abandon();
   }
   if (files.exists(backup)) (void)files.remove(backup);
   const std::string taking = "cannot give the converted file the name " + model_name;
   if (!failed(files.link(model_name, backup))) {
-    if (failed(files.replace(run.fresh_name, model_name))) {
-      (void)run.cause.fail(files, taking);
+    if (const Status s = files.replace(run.fresh_name, model_name); failed(s)) {
+      (void)run.cause.fail(s, taking);
       (void)files.remove(backup);
       return run.abandon();
     }
   } else {
-    if (failed(files.rename(model_name, backup))) {
-      (void)run.cause.fail(files, "cannot rename " + model_name + " to " + backup);
+    if (const Status s = files.rename(model_name, backup); failed(s)) {
+      (void)run.cause.fail(s, "cannot rename " + model_name + " to " + backup);
       return run.abandon();
     }
-    if (failed(files.rename(run.fresh_name, model_name))) {
-      std::string words = files.error_text();
+    if (const Status s = files.rename(run.fresh_name, model_name); failed(s)) {
+      std::string words = cause_text(s);
       if (!words.empty()) words = ": " + words;
       if (!failed(files.rename(backup, model_name))) {
         (void)run.cause.fail(taking + words);
@@ -164,8 +165,8 @@ Status put_in_place(Conversion& run, const std::string& backup) {
     }
   }
   forget_unfinished_files();
-  if (failed(files.sync_directory(directory_part(model_name)))) {
-    return run.cause.fail(files, model_name + " is converted, but its directory could not be synced");
+  if (const Status s = files.sync_directory(directory_part(model_name)); failed(s)) {
+    return run.cause.fail(s, model_name + " is converted, but its directory could not be synced");
   }
   return Status::ok;
 }
@@ -249,15 +250,18 @@ Status convert_model_file(FileSystem& files, std::string_view model_name, ModelS
     return cause.fail("cannot convert " + name + ": it bears the name of one of its own side files");
   }
   Conversion run{files, cause, name, {}, {}, {}};
-  if (failed(files.open(model_name, OpenMode::read_write, run.model))) return cause.fail(files, "cannot open " + name);
+  if (const Status s = files.open(model_name, OpenMode::read_write, run.model); failed(s))
+    return cause.fail(s, "cannot open " + name);
 
   std::uint8_t old_head[kOldHeadBytes] = {};
   std::uint64_t length = 0;
   std::size_t count = 0;
   OldModelHeader h;
-  if (failed(files.length(run.model, length)) || failed(files.seek(run.model, 0)) ||
-      failed(files.read(run.model, old_head, kOldHeadBytes, count))) {
-    (void)run.fail_reading();
+  Status head_read = files.length(run.model, length);
+  if (!failed(head_read)) head_read = files.seek(run.model, 0);
+  if (!failed(head_read)) head_read = files.read(run.model, old_head, kOldHeadBytes, count);
+  if (failed(head_read)) {
+    (void)run.fail_reading(head_read);
     (void)files.close(run.model);
     return Status::failed;
   }
@@ -271,24 +275,24 @@ Status convert_model_file(FileSystem& files, std::string_view model_name, ModelS
   std::vector<std::uint8_t> header;
   encode_model_description(description, header);
 
-  if (failed(files.seek(run.model, old_data_start(h)))) {
-    (void)run.fail_reading();
+  if (const Status s = files.seek(run.model, old_data_start(h)); failed(s)) {
+    (void)run.fail_reading(s);
     (void)files.close(run.model);
     return Status::failed;
   }
   // Made beside the model file, so that taking the model's name is a rename
   // within one directory.
   const std::string directory = directory_part(model_name);
-  if (failed(files.create_unique(directory, run.fresh_name, run.fresh))) {
-    (void)cause.fail(files, "cannot create a new file in " +
+  if (const Status s = files.create_unique(directory, run.fresh_name, run.fresh); failed(s)) {
+    (void)cause.fail(s, "cannot create a new file in " +
                                 (directory.empty() ? std::string("the current directory") : directory));
     (void)files.close(run.model);
     return Status::failed;
   }
   // A program ended by a signal takes its unfinished file away.
   note_unfinished_file(0, run.fresh_name.c_str());
-  if (failed(files.write(run.fresh, header.data(), header.size()))) {
-    (void)run.fail_writing();
+  if (const Status s = files.write(run.fresh, header.data(), header.size()); failed(s)) {
+    (void)run.fail_writing(s);
     return run.abandon();
   }
 
@@ -304,8 +308,10 @@ Status convert_model_file(FileSystem& files, std::string_view model_name, ModelS
   header.clear();
   encode_model_description(description, header);
   const std::size_t head_bytes = kModelHeaderSize + kCoordinateDescriptorSize * static_cast<std::size_t>(h.ncoord);
-  if (failed(files.seek(run.fresh, 0)) || failed(files.write(run.fresh, header.data(), head_bytes))) {
-    (void)run.fail_writing();
+  Status head_written = files.seek(run.fresh, 0);
+  if (!failed(head_written)) head_written = files.write(run.fresh, header.data(), head_bytes);
+  if (failed(head_written)) {
+    (void)run.fail_writing(head_written);
     return run.abandon();
   }
   if (failed(put_in_place(run, backup))) return Status::failed;

@@ -18,7 +18,8 @@ Status check_side_files(FileSystem& files, std::string_view model_name, FailureC
     const std::string name = side_file_name(model_name, extension);
     if (!files.exists(name)) continue;
     FileHandle probe;
-    if (failed(files.open(name, OpenMode::read, probe))) return cause.fail(files, "cannot read the side file " + name);
+    if (const Status s = files.open(name, OpenMode::read, probe); failed(s))
+      return cause.fail(s, "cannot read the side file " + name);
     (void)files.close(probe);
   }
   return Status::ok;

@@ -37,36 +37,37 @@ struct TvaStep {
   std::string name;
   FileHandle handle;
 
-  Status fail_writing() { return cause.fail(files, "writing " + name); }
+  Status fail_writing(Status failure) { return cause.fail(failure, "writing " + name); }
   // A failure noted by the caller: the file is closed.
   Status fail_closing() {
     (void)files.close(handle);
     return Status::failed;
   }
   Status write_at(std::uint64_t offset, const std::uint8_t* bytes, std::size_t n) {
-    if (failed(files.seek(handle, offset)) || failed(files.write(handle, bytes, n))) return fail_writing();
-    return Status::ok;
+    Status s = files.seek(handle, offset);
+    if (!failed(s)) s = files.write(handle, bytes, n);
+    return failed(s) ? fail_writing(s) : Status::ok;
   }
   // Sets one of the four header bytes of a block to 1, keeping the others.
   Status mark_block(std::uint64_t block, std::size_t which) {
     std::uint8_t head[4];
-    if (failed(files.seek(handle, block)) || failed(read_exact(files, handle, head, 4))) {
-      return cause.fail(files, "reading " + name);
-    }
+    Status s = files.seek(handle, block);
+    if (!failed(s)) s = read_exact(files, handle, head, 4);
+    if (failed(s)) return cause.fail(s, "reading " + name);
     head[which] = 1;
     return write_at(block, head, 4);
   }
   // The side file goes only once the TVA file holding its content is on the
   // disk and closed without an error, and its name is on the disk too.
   Status finish(const std::string* side) {
-    if (failed(files.sync(handle))) {
-      (void)fail_writing();
+    if (const Status s = files.sync(handle); failed(s)) {
+      (void)fail_writing(s);
       return fail_closing();
     }
-    if (failed(files.close(handle))) return fail_writing();
+    if (const Status s = files.close(handle); failed(s)) return fail_writing(s);
     if (!side) return Status::ok;
-    if (failed(files.sync_directory(directory_part(name)))) {
-      return cause.fail(files, name + " is written, but its directory could not be synced; " + *side + " stays");
+    if (const Status s = files.sync_directory(directory_part(name)); failed(s)) {
+      return cause.fail(s, name + " is written, but its directory could not be synced; " + *side + " stays");
     }
     (void)files.remove(*side);
     return Status::ok;
@@ -78,9 +79,9 @@ struct TvaStep {
 Status find_side_file(FileSystem& files, std::string_view model_name, std::string_view extension,
                       std::string& found, FailureCause& cause) {
   const std::string wanted = side_file_name(model_name, extension);
-  if (failed(find_file_any_case(files, wanted, found))) {
+  if (const Status s = find_file_any_case(files, wanted, found); failed(s)) {
     const std::string directory = directory_part(wanted);
-    return cause.fail(files, "cannot read the directory " + (directory.empty() ? std::string(".") : directory));
+    return cause.fail(s, "cannot read the directory " + (directory.empty() ? std::string(".") : directory));
   }
   return Status::ok;
 }
@@ -91,10 +92,10 @@ Status read_side_record(FileSystem& files, const std::string& name, std::uint8_t
                         FailureCause& cause) {
   std::fill(buffer, buffer + n, std::uint8_t{0});
   FileHandle h;
-  if (failed(files.open(name, OpenMode::read, h))) return cause.fail(files, "cannot open " + name);
+  if (const Status s = files.open(name, OpenMode::read, h); failed(s)) return cause.fail(s, "cannot open " + name);
   std::size_t count = 0;
   Status s = files.read(h, buffer, n, count);
-  if (failed(s)) (void)cause.fail(files, "reading " + name);
+  if (failed(s)) (void)cause.fail(s, "reading " + name);
   (void)files.close(h);
   return s;
 }
@@ -291,17 +292,18 @@ Status convert_trend_file(FileSystem& files, std::string_view model_name, int nc
   std::string existing;
   if (failed(find_side_file(files, model_name, "TVA", existing, cause))) return Status::failed;
   if (!existing.empty()) return cause.fail(existing + " exists already");
-  if (failed(files.open(tva.name, OpenMode::create_new, tva.handle))) {
-    return cause.fail(files, "cannot create " + tva.name);
+  if (const Status s = files.open(tva.name, OpenMode::create_new, tva.handle); failed(s)) {
+    return cause.fail(s, "cannot create " + tva.name);
   }
 
   const std::size_t block_bytes = variable_block_bytes(ncoord);
   auto zeros = try_allocate<std::uint8_t>(block_bytes);
   if (!zeros) (void)cause.fail("not enough memory to fill " + tva.name);
-  bool filled = zeros && !failed(files.write(tva.handle, "V3TV", 4));
-  for (int v = 1; filled && v <= nvar; ++v) filled = !failed(files.write(tva.handle, zeros.get(), block_bytes));
-  if (!filled || failed(files.truncate(tva.handle))) {
-    (void)tva.fail_writing();
+  Status filled = zeros ? files.write(tva.handle, "V3TV", 4) : failure(ENOMEM);
+  for (int v = 1; !failed(filled) && v <= nvar; ++v) filled = files.write(tva.handle, zeros.get(), block_bytes);
+  if (!failed(filled)) filled = files.truncate(tva.handle);
+  if (failed(filled)) {
+    (void)tva.fail_writing(filled);
     // Only a TVA file made here is taken away again.
     (void)files.close(tva.handle);
     (void)files.remove(tva.name);
@@ -330,16 +332,16 @@ Status convert_variogram_file(FileSystem& files, std::string_view model_name, in
                               FailureCause& cause) {
   sills.fill(0.0f);
   TvaStep tva{files, cause, side_file_name(model_name, "TVA"), {}};
-  if (failed(files.open(tva.name, OpenMode::read_write, tva.handle))) {
-    return cause.fail(files, "cannot open " + tva.name);
+  if (const Status s = files.open(tva.name, OpenMode::read_write, tva.handle); failed(s)) {
+    return cause.fail(s, "cannot open " + tva.name);
   }
   std::string vrg;
   if (failed(find_side_file(files, model_name, "VRG", vrg, cause))) return tva.fail_closing();
   const bool found = !vrg.empty();
   if (found && ncoord <= 2) {
     FileHandle in;
-    if (failed(files.open(vrg, OpenMode::read, in))) {
-      (void)cause.fail(files, "cannot open " + vrg);
+    if (const Status s = files.open(vrg, OpenMode::read, in); failed(s)) {
+      (void)cause.fail(s, "cannot open " + vrg);
       return tva.fail_closing();
     }
     auto record = try_allocate<std::uint8_t>(kVariogramRecordBytes);
@@ -351,8 +353,8 @@ Status convert_variogram_file(FileSystem& files, std::string_view model_name, in
     Status status = Status::ok;
     for (int r = 1; r <= slots(nvar) && !failed(status); ++r) {
       std::size_t count = 0;
-      if (failed(files.read(in, record.get(), kVariogramRecordBytes, count))) {
-        status = cause.fail(files, "reading " + vrg);  // what is left unread must not be deleted
+      if (const Status s = files.read(in, record.get(), kVariogramRecordBytes, count); failed(s)) {
+        status = cause.fail(s, "reading " + vrg);  // what is left unread must not be deleted
         break;
       }
       if (count < kVariogramRecordBytes) break;  // a truncated record ends the file
@@ -388,8 +390,8 @@ Status convert_variogram_file(FileSystem& files, std::string_view model_name, in
 Status convert_prior_model_file(FileSystem& files, std::string_view model_name, int ncoord, int nvar,
                                 const Sills& sills, FailureCause& cause) {
   TvaStep tva{files, cause, side_file_name(model_name, "TVA"), {}};
-  if (failed(files.open(tva.name, OpenMode::read_write, tva.handle))) {
-    return cause.fail(files, "cannot open " + tva.name);
+  if (const Status s = files.open(tva.name, OpenMode::read_write, tva.handle); failed(s)) {
+    return cause.fail(s, "cannot open " + tva.name);
   }
   std::string apr;
   if (failed(find_side_file(files, model_name, "APR", apr, cause))) return tva.fail_closing();

@@ -37,7 +37,7 @@ TEST(PosixFileSystem, RenameNeverReplacesAnExistingFile) {
   dir.write("a", {1});
   dir.write("b", {2});
   PosixFileSystem fs;
-  EXPECT_EQ(fs.rename(dir.file("a"), dir.file("b")), Status::failed);
+  EXPECT_TRUE(failed(fs.rename(dir.file("a"), dir.file("b"))));
   EXPECT_EQ(dir.read("b"), std::vector<unsigned char>{2});
   EXPECT_EQ(fs.rename(dir.file("a"), dir.file("c")), Status::ok);
   EXPECT_FALSE(dir.exists("a"));
@@ -49,8 +49,8 @@ TEST(PosixFileSystem, LinkAddsANameAndReplaceTakesAnExistingOne) {
   dir.write("a", {1});
   dir.write("b", {2});
   PosixFileSystem fs;
-  EXPECT_EQ(fs.link(dir.file("a"), dir.file("b")), Status::failed);
-  EXPECT_EQ(fs.link(dir.file("missing"), dir.file("c")), Status::failed);
+  EXPECT_TRUE(failed(fs.link(dir.file("a"), dir.file("b"))));
+  EXPECT_TRUE(failed(fs.link(dir.file("missing"), dir.file("c"))));
   ASSERT_EQ(fs.link(dir.file("a"), dir.file("c")), Status::ok);
   EXPECT_EQ(dir.read("a"), std::vector<unsigned char>{1});
   EXPECT_EQ(dir.read("c"), std::vector<unsigned char>{1});
@@ -60,7 +60,7 @@ TEST(PosixFileSystem, LinkAddsANameAndReplaceTakesAnExistingOne) {
   EXPECT_EQ(dir.read("c"), std::vector<unsigned char>{1});  // the other name keeps the replaced file
   ASSERT_EQ(fs.replace(dir.file("c"), dir.file("d")), Status::ok);  // a new name
   EXPECT_EQ(dir.read("d"), std::vector<unsigned char>{1});
-  EXPECT_EQ(fs.replace(dir.file("c"), dir.file("e")), Status::failed);
+  EXPECT_TRUE(failed(fs.replace(dir.file("c"), dir.file("e"))));
 }
 
 TEST(PosixFileSystem, CreateNewRefusesExistingAndScratchNeverWritesIntoAnotherFile) {
@@ -69,7 +69,7 @@ TEST(PosixFileSystem, CreateNewRefusesExistingAndScratchNeverWritesIntoAnotherFi
   dir.write("y", {2});
   PosixFileSystem fs;
   FileHandle h;
-  EXPECT_EQ(fs.open(dir.file("x"), OpenMode::create_new, h), Status::failed);
+  EXPECT_TRUE(failed(fs.open(dir.file("x"), OpenMode::create_new, h)));
   // "isol.tmp" as a symbolic link to x, then as a second name of y: each
   // time a new file takes the name, and x and y keep their bytes.
   ASSERT_EQ(symlink(dir.file("x").c_str(), dir.file("isol.tmp").c_str()), 0);
@@ -94,16 +94,19 @@ TEST(PosixFileSystem, EveryModeRefusesAFifoAtOnceAndSaysWhy) {
   // (scratch replaces whatever has its name)
   for (OpenMode mode : {OpenMode::read, OpenMode::read_write, OpenMode::create, OpenMode::create_new}) {
     FileHandle h;
-    EXPECT_EQ(fs.open(dir.file("pipe"), mode, h), Status::failed) << static_cast<int>(mode);
+    EXPECT_TRUE(failed(fs.open(dir.file("pipe"), mode, h))) << static_cast<int>(mode);
     EXPECT_FALSE(h.is_open());
   }
+  // Each failure carries its own cause.
   FileHandle h;
-  EXPECT_EQ(fs.open(dir.file("pipe"), OpenMode::read, h), Status::failed);
-  EXPECT_EQ(fs.error_text(), "Not a regular file");
-  EXPECT_EQ(fs.open(dir.file("none"), OpenMode::read, h), Status::failed);
-  EXPECT_EQ(fs.error_text(), "No such file or directory");
-  EXPECT_EQ(fs.open(dir.path().string(), OpenMode::read, h), Status::failed);
-  EXPECT_EQ(fs.error_text(), "Is a directory");
+  const Status fifo = fs.open(dir.file("pipe"), OpenMode::read, h);
+  const Status none = fs.open(dir.file("none"), OpenMode::read, h);
+  const Status directory = fs.open(dir.path().string(), OpenMode::read, h);
+  EXPECT_EQ(cause_text(fifo), "Not a regular file");
+  EXPECT_EQ(cause_text(none), "No such file or directory");
+  EXPECT_EQ(error_number(none), ENOENT);
+  EXPECT_EQ(cause_text(directory), "Is a directory");
+  EXPECT_EQ(status_code(directory), 1);
 }
 
 TEST(PosixFileSystem, ResolveFollowsLinksAndRefusesDanglingOnes) {
@@ -124,8 +127,8 @@ TEST(PosixFileSystem, ResolveFollowsLinksAndRefusesDanglingOnes) {
   EXPECT_EQ(other, target);
   ASSERT_EQ(fs.resolve(dir.file("new"), path), Status::ok);  // a new file goes under its own name
   EXPECT_EQ(path, dir.file("new"));
-  EXPECT_EQ(fs.resolve(dir.file("dangling"), path), Status::failed);
-  EXPECT_EQ(fs.resolve(dir.file("loop"), path), Status::failed);
+  EXPECT_TRUE(failed(fs.resolve(dir.file("dangling"), path)));
+  EXPECT_TRUE(failed(fs.resolve(dir.file("loop"), path)));
   ASSERT_EQ(fs.identity(dir.file("sub/chain"), other), Status::ok);
   EXPECT_EQ(other, target);
   ASSERT_EQ(fs.identity(dir.file("sub/../sub/rel"), other), Status::ok);
@@ -133,7 +136,7 @@ TEST(PosixFileSystem, ResolveFollowsLinksAndRefusesDanglingOnes) {
   ASSERT_EQ(fs.identity(dir.file("sub"), other), Status::ok);
   EXPECT_NE(other, target);
   // Nothing to look at: a failure, never a file.
-  for (const char* missing : {"new", "dangling"}) EXPECT_EQ(fs.identity(dir.file(missing), other), Status::failed) << missing;
+  for (const char* missing : {"new", "dangling"}) EXPECT_TRUE(failed(fs.identity(dir.file(missing), other))) << missing;
 }
 
 TEST(PosixFileSystem, CopyModeAndSync) {
@@ -148,11 +151,11 @@ TEST(PosixFileSystem, CopyModeAndSync) {
   EXPECT_EQ(std::filesystem::status(dir.file("b")).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                 std::filesystem::perms::group_read);
-  EXPECT_EQ(fs.copy_mode(dir.file("none"), h), Status::failed);
+  EXPECT_TRUE(failed(fs.copy_mode(dir.file("none"), h)));
   EXPECT_EQ(fs.sync(h), Status::ok);
   EXPECT_EQ(fs.close(h), Status::ok);
   EXPECT_EQ(fs.sync_directory(dir.path().string()), Status::ok);
-  EXPECT_EQ(fs.sync_directory(dir.file("none")), Status::failed);
+  EXPECT_TRUE(failed(fs.sync_directory(dir.file("none"))));
 }
 
 TEST(PosixFileSystem, ListsRegularVisibleFilesSorted) {
@@ -188,19 +191,19 @@ TEST(FaultyFileSystem, FailsTheKthCallAndWritesPastABudget) {
   FileHandle h;
   ASSERT_EQ(fs.open(dir.file("f"), OpenMode::create, h), Status::ok);
   EXPECT_EQ(fs.write(h, "a", 1), Status::ok);
-  EXPECT_EQ(fs.write(h, "b", 1), Status::failed);
+  EXPECT_TRUE(failed(fs.write(h, "b", 1)));
   EXPECT_EQ(fs.write(h, "c", 1), Status::ok);
   fs.clear_faults();
   fs.fail_writes_after(4);
   EXPECT_EQ(fs.write(h, "dd", 2), Status::ok);
-  EXPECT_EQ(fs.write(h, "e", 1), Status::failed);
+  EXPECT_TRUE(failed(fs.write(h, "e", 1)));
   EXPECT_EQ(fs.open_handles(), 1u);
   EXPECT_EQ(fs.close(h), Status::ok);
   EXPECT_EQ(fs.open_handles(), 0u);
   EXPECT_EQ(dir.read("f"), (std::vector<unsigned char>{'a', 'c', 'd', 'd'}));
   // The last operations have counts of their own.
   fs.fail_call(FileOp::replace, 1);
-  EXPECT_EQ(fs.replace(dir.file("f"), dir.file("g")), Status::failed);
+  EXPECT_TRUE(failed(fs.replace(dir.file("f"), dir.file("g"))));
   EXPECT_EQ(fs.link(dir.file("f"), dir.file("g")), Status::ok);
   EXPECT_EQ(fs.calls(FileOp::replace), 1);
   EXPECT_EQ(fs.calls(FileOp::link), 1);
@@ -226,10 +229,10 @@ TEST(PosixFileSystem, NamesOfAnyLengthTheKernelCanWalk) {
 
   std::string temporary;
   FileHandle h;
-  ASSERT_EQ(fs.create_unique(far, temporary, h), Status::ok) << fs.error_text();
+  ASSERT_EQ(fs.create_unique(far, temporary, h), Status::ok);
   ASSERT_EQ(fs.write(h, "abc", 3), Status::ok);
   ASSERT_EQ(fs.close(h), Status::ok);
-  ASSERT_EQ(fs.rename(temporary, far + "F"), Status::ok) << fs.error_text();
+  ASSERT_EQ(fs.rename(temporary, far + "F"), Status::ok);
   EXPECT_TRUE(std::filesystem::exists(deep + "/F"));
   std::vector<std::string> names;
   ASSERT_EQ(fs.list_files(far, names), Status::ok);
@@ -238,7 +241,7 @@ TEST(PosixFileSystem, NamesOfAnyLengthTheKernelCanWalk) {
   ASSERT_EQ(fs.identity(far + "F", a), Status::ok);
   ASSERT_EQ(fs.identity(deep + "/F", b), Status::ok);
   EXPECT_EQ(a, b);
-  ASSERT_EQ(fs.link(far + "F", beside + "G"), Status::ok) << fs.error_text();
+  ASSERT_EQ(fs.link(far + "F", beside + "G"), Status::ok);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "d2" / "G"));
   ASSERT_EQ(fs.replace(beside + "G", far + "H"), Status::ok);
   ASSERT_EQ(symlink((deep + "/H").c_str(), dir.file("d2/L").c_str()), 0);
@@ -259,10 +262,8 @@ TEST(PosixFileSystem, NamesOfAnyLengthTheKernelCanWalk) {
   EXPECT_EQ(there, deep);
   ASSERT_EQ(fs.change_directory(home), Status::ok);
 
-  EXPECT_EQ(fs.open(far + std::string(300, 'x'), OpenMode::create, h), Status::failed);
-  EXPECT_EQ(fs.error_text(), "File name too long");
-  EXPECT_EQ(fs.open(dir.file(pad + std::string(5000, 'y') + "/F"), OpenMode::read, h), Status::failed);
-  EXPECT_EQ(fs.error_text(), "File name too long");
+  EXPECT_EQ(cause_text(fs.open(far + std::string(300, 'x'), OpenMode::create, h)), "File name too long");
+  EXPECT_EQ(cause_text(fs.open(dir.file(pad + std::string(5000, 'y') + "/F"), OpenMode::read, h)), "File name too long");
 }
 
 // Only the real file system has a cache to steer: it is its own large-file

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -149,7 +150,7 @@ TEST(Vrkexport, AMissingModelDataFileIsAWarning) {
   fs::remove(dir.path() / "in" / "TEST.MDL");
   const ProgramRun r = vrkexport(dir.path(), {"--units-per-mm", "0.5", "in/MAP.KRG"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(has_line(r.err, "in/MAP.KRG: warning: File not found : TEST.MDL")) << r.err;
+  EXPECT_TRUE(has_line(r.err, "in/MAP.KRG: warning: File not found : TEST.MDL (the drawing has no data points)")) << r.err;
   expect_written(dir, r.err, "in/MAP.KRG", "block map of a variable", "MAP.DXF");
   EXPECT_EQ(lines_of(r.err).size(), 2u) << r.err;
 }
@@ -200,6 +201,44 @@ TEST(Vrkexport, AModernDrawingOfTheCommandLineReadsInEzdxfAndOgr) {
   EXPECT_TRUE(o.has_text("BOR", "Карта")) << o.output;
 }
 
+// Every line of a drawing that was not written names the cause the system
+// gave, and what to do: a failed sync or rename of the drawing, a file
+// size limit, a model data file that is there but cannot be opened or
+// read (no data points drawn without a word: no drawing at all).
+TEST(Vrkexport, EveryFailureLineNamesTheCauseTheSystemGave) {
+  const struct Case {
+    std::vector<std::string> strace;
+    std::optional<rlim_t> file_size_limit;
+    const char* line;
+  } cases[] = {
+      {{"-e", "inject=fsync:error=EIO:when=1"}, {}, "Write error: Input/output error (maybe, the disk is failing)"},
+      {{"-e", "inject=fsync:error=ENOSPC:when=1"}, {}, "Write error: No space left on device (maybe, disk full)"},
+      {{"-e", "inject=renameat:error=EPERM"}, {}, "Write error: Operation not permitted (no permission to write there)"},
+      {{"-e", "inject=renameat:error=EACCES"}, {}, "Write error: Permission denied (no permission to write there)"},
+      {{}, 4000, "Write error: File too large (maybe, a file size limit: see ulimit -f)"},
+      {{"-P", "TEST.MDL", "-e", "inject=openat:error=EACCES"}, {},
+       "the model data file TEST.MDL cannot be read: Permission denied"},
+      {{"-P", "TEST.MDL", "-e", "inject=read:error=EIO"}, {},
+       "the model data file TEST.MDL cannot be read: Input/output error"},
+      {{"-P", "MAP.KRG", "-e", "inject=read:error=EIO"}, {}, "cannot be read: Input/output error"},
+      {{"-P", "MAP.KRG", "-e", "inject=openat:error=EACCES:when=2"}, {}, "cannot be opened: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ScratchDir dir;
+    write_result(dir, "MAP.KRG", ResultForm::block_result, kMapOfVariable);
+    dir.write("OUT.DXF", std::vector<unsigned char>{'o', 'l', 'd'});
+    ProgramOptions options;
+    options.strace = c.strace;
+    options.file_size_limit = c.file_size_limit;
+    const ProgramRun r = run_program(dir.path(), program_path("vrkexport"), {"-o", "OUT.DXF", "MAP.KRG"}, options);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(has_line(r.err, std::string("MAP.KRG: not written: ") + c.line)) << r.err;
+    EXPECT_EQ(dir.read("OUT.DXF"), (std::vector<unsigned char>{'o', 'l', 'd'}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"MAP.KRG", "OUT.DXF", "TEST.MDL"}));
+  }
+}
+
 TEST(Vrkexport, InfoTellsWhatTheHeaderHolds) {
   ScratchDir dir;
   write_result(dir, "S.KRP", ResultForm::point_result, kCrossSection);
@@ -215,10 +254,45 @@ TEST(Vrkexport, InfoTellsWhatTheHeaderHolds) {
             "cell: 10 x 10 m.\n"
             "origin: 0 0 0\n"
             "azimuth: 0\n"
+            "data band: 0\n"
+            "extent: 80 x 60\n"
+            "axes: East, North\n"
             "variables: V (ppm), U (ppm)\n"
             "quantities: --variable 2, --variable 2 --variance, --variable 1, --variable 1 --variance\n"
             "classes: 10 10 10 10 0\n"
-            "model data file: TEST.MDL\n");
+            "bounds 1: 100 200 300 400 500 600 700 800 900 1000\n"
+            "bounds 2: 1000 2000 3000 4000 5000 6000 7000 8000 9000 10000\n"
+            "bounds 3: 100 200 300 400 500 600 700 800 900 1000\n"
+            "bounds 4: 1000 2000 3000 4000 5000 6000 7000 8000 9000 10000\n"
+            "bounds 5: 0 0 0 0 0 0 0 0 0 0\n"
+            "model data file: TEST.MDL\n"
+            "auxiliary file: \n"
+            "auxiliary name: \n"
+            "auxiliary text: \n"
+            "auxiliary numbers: 0 0 0\n"
+            "reserved: 0 0 0\n");
+}
+
+// Every byte of a text field, a zero byte among them, and the fields of a
+// block result; an output that cannot be written fails the call.
+TEST(Vrkexport, InfoShowsEveryByteAndFailsWhenItCannotWrite) {
+  ScratchDir dir;
+  ResultHeader h = sample_result_header(ResultForm::block_result);
+  h.area_name.assign(std::string("Ab\0cd", 5));
+  h.aux_real = 2.5f;
+  write_result_file(dir.file("B.KRG"), h, {record_at(1, 1, 150)});
+  const ProgramRun r = vrkexport(dir.path(), {"--info", "B.KRG"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\narea: Ab\\x00cd\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nthresholds: 500 0 300 0 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nauxiliary numbers: 0 0 0 2.5\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("extent"), std::string::npos) << r.out;
+
+  ProgramOptions full;
+  full.standard_output = "/dev/full";
+  const ProgramRun refused = run_program(dir.path(), program_path("vrkexport"), {"--info", "B.KRG"}, full);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "vrkexport: cannot write the headers to standard output: No space left on device\n");
 }
 
 // Types a form's fields in their order (the cursor starts in the first;

@@ -141,5 +141,78 @@ TEST(VrkexportThreads, ALargeDrawingIsWholeOrNotWritten) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerReservesMemory = true;
+#else
+constexpr bool kSanitizerReservesMemory = false;
+#endif
+
+// A point result of n x n nodes, a hill of values, with its model data file.
+void write_point_result(ScratchDir& dir, const std::string& name, int n) {
+  ResultHeader h = sample_result_header(ResultForm::point_result);
+  h.ncols = n;
+  h.nrows = n;
+  std::vector<ResultRecord> records;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      const float x = static_cast<float>(i - n / 2), y = static_cast<float>(j - n / 2);
+      records.push_back(record_at(i, j, 2000.0f - 3000.0f * (x * x + y * y) / static_cast<float>(n * n)));
+    }
+  write_result_file(dir.file(name), h, records);
+  dir.write("TEST.MDL", model_file_bytes(simple_model(2, 2, 5)));
+}
+
+// Under a memory limit (as `ulimit -v`) a drawing is whole or "Not enough
+// memory": never an end by a signal, never a write error, no file left.
+// The limits rise from the least under which the program runs at all past
+// the one the drawing needs, so that the allocations of the export (the
+// grids, the point files' buffers, the tracing threads, the pieces in
+// order, the sink's buffers and threads) meet their refusals at some step.
+TEST(VrkexportThreads, UnderAMemoryLimitADrawingIsWholeOrNotEnoughMemory) {
+  if (kSanitizerReservesMemory) GTEST_SKIP() << "a sanitizer reserves more address space than any limit leaves";
+  ScratchDir dir;
+  write_point_result(dir, "C.KRP", 400);
+  // A block map whose class grid takes some megabytes, its cells mostly
+  // empty so that the drawing stays small.
+  write_block_result(dir, "B.KRG", 2000, 2000, [](int i, int j) -> std::optional<ResultRecord> {
+    if ((i + j) % 97 != 0) return std::nullopt;
+    return record_at(i, j, static_cast<float>((i / 7 + j / 5) % 11) * 100 + 50, 1);
+  });
+  ProgramOptions limited;
+  auto under = [&](rlim_t megabytes, const std::vector<std::string>& args) {
+    limited.address_space_limit = megabytes << 20;
+    return run_program(dir.path(), program_path("vrkexport"), args, limited);
+  };
+  rlim_t least = 1;
+  while (least < 512 && under(least, {"--info", "C.KRP"}).status != 0) ++least;
+  ASSERT_LT(least, 512u);
+  for (const char* result : {"C.KRP", "B.KRG"}) {
+    for (const char* threads : {"1", "4"}) {
+      SCOPED_TRACE(std::string(result) + " --threads " + threads);
+      int refused = 0, written = 0;
+      for (rlim_t mb = least; mb < least + 48; ++mb) {
+        SCOPED_TRACE(testing::Message() << mb << " MB");
+        const ProgramRun r = under(mb, {"--ascii", "--density", "7", "--threads", threads, "-o", "OUT.DXF", result});
+        ASSERT_EQ(r.signal, 0) << r.err;
+        if (r.status == 0) {
+          ++written;
+          EXPECT_EQ(r.err.find("not written"), std::string::npos) << r.err;
+          fs::remove(dir.path() / "OUT.DXF");
+          continue;
+        }
+        ++refused;
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(std::string(result) + ": not written: Not enough memory"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Write error"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir.path() / "OUT.DXF"));
+        for (const auto& e : fs::directory_iterator(dir.path()))
+          EXPECT_NE(e.path().filename().string().rfind("vrk", 0), 0u) << e.path();
+      }
+      EXPECT_GT(refused, 0);
+      EXPECT_GT(written, 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vrk::test

@@ -27,6 +27,7 @@
 #include "tests/support/status_printer.h"
 #include "tests/support/write_failure_sweep.h"
 #include "tests/support/work_directory.h"
+#include "tests/support/screen_export.h"
 
 namespace vrk::test {
 namespace {
@@ -63,6 +64,7 @@ TEST(ClassifyValue, TakesTheSmallestClassWhoseBoundIsAboveTheValue) {
 // One drawing of a block result from files in a scratch directory.
 struct Drawing {
   Status outcome = Status::failed;
+  ExportCause cause = ExportCause::none;
   std::vector<std::uint8_t> bytes;
   std::vector<DxfGroup> groups;
   std::vector<DxfEntity> entities;
@@ -121,8 +123,10 @@ Drawing draw(const Job& job) {
   settings.vert_units_per_mm = job.vert_units_per_mm;
   settings.scale_text.assign("  Scale 1 : 1000");
   settings.arrow_text_1.assign("North");
-  ExportContext c{screen, files, w, settings, job.header, result};
-  d.outcome = draw_block_map(c, job.choice);
+  const ExportReport report =
+      draw_on_screen(screen, draw_block_map, ExportContext{files, w, settings, job.header, result}, job.choice);
+  d.outcome = report.status;
+  d.cause = report.cause;
   EXPECT_EQ(files.close(result), Status::ok);
   EXPECT_EQ(files.change_directory(home), Status::ok);
 
@@ -549,8 +553,8 @@ TEST(BlockMap, DrawsTheWalkerLakeBlockSample) {
   settings.units_per_mm = 1;
   settings.scale_text.assign("  Scale 1 : 1000");
   MapFormAnswer choice{1, FixedText<60>("Walker Lake sample. Map of V."), FixedText<60>()};
-  ExportContext c{screen, files, w, settings, header, result};
-  const Status outcome = draw_block_map(c, choice);
+  ExportContext c{files, w, settings, header, result};
+  const Status outcome = draw_block_map(c, choice).status;
   EXPECT_EQ(files.close(result), Status::ok);
   ASSERT_EQ(files.change_directory(home), Status::ok);
   ASSERT_EQ(outcome, Status::ok);

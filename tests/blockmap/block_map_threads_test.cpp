@@ -16,6 +16,7 @@
 #include "tests/support/status_printer.h"
 #include "tests/support/work_directory.h"
 #include "tests/support/write_failure_sweep.h"
+#include "tests/support/screen_export.h"
 
 namespace vrk::test {
 namespace {
@@ -49,8 +50,7 @@ Drawn draw_result(const std::filesystem::path& dir, const std::string& name, int
   settings.scale_text.assign("  Scale 1 : 1000");
   settings.threads = threads;
   const MapFormAnswer choice{1, FixedText<60>("Map of V."), FixedText<60>()};
-  ExportContext c{screen, files, w, settings, header, result};
-  d.outcome = draw_block_map(c, choice);
+  d.outcome = draw_on_screen(screen, draw_block_map, ExportContext{files, w, settings, header, result}, choice).status;
   EXPECT_EQ(files.close(result), Status::ok);
   EXPECT_EQ(files.change_directory(home), Status::ok);
   d.bytes = sink.bytes();

@@ -22,6 +22,7 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/status_printer.h"
 #include "tests/support/work_directory.h"
+#include "tests/support/screen_export.h"
 
 namespace vrk::test {
 
@@ -34,6 +35,7 @@ inline ResultHeader point_header(int ncols, int nrows) {
 
 struct Drawing {
   Status outcome = Status::failed;
+  ExportCause cause = ExportCause::none;
   std::vector<std::uint8_t> bytes;
   std::vector<DxfEntity> entities;
   std::vector<Polyline> lines;
@@ -90,8 +92,10 @@ inline Drawing draw(Job job) {
   settings.label_gaps = job.label_gaps;
   settings.level_elevation = job.level_elevation;
   settings.threads = job.threads;
-  ExportContext c{screen, files, w, settings, job.header, result};
-  d.outcome = draw_contour_map(c, job.answer);
+  const ExportReport report =
+      draw_on_screen(screen, draw_contour_map, ExportContext{files, w, settings, job.header, result}, job.answer);
+  d.outcome = report.status;
+  d.cause = report.cause;
   EXPECT_EQ(files.close(result), Status::ok);
   EXPECT_EQ(files.change_directory(home), Status::ok);
   d.bytes = sink.bytes();

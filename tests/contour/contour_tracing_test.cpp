@@ -19,9 +19,21 @@
 #include "tests/support/open_mode_recorder.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/status_printer.h"
+#include "shell/export_screens.h"
 
 namespace vrk::test {
 namespace {
+
+// The tracing as vrkacad's progress window shows it.
+class WindowTracing final : public TracingProgress {
+ public:
+  explicit WindowTracing(ProgressWindows& windows) : windows_(windows) {}
+  void level_begun(int number) override { windows_.level_begun(number, 0); }
+  void contour_found(int count) override { windows_.contour_found(count); }
+
+ private:
+  ProgressWindows& windows_;
+};
 
 // ---- Levels ------------------------------------------------------------------
 
@@ -178,7 +190,8 @@ Traced trace(TestGrid& g, const TraceJob& job) {
   sink.fail_after(job.dxf_fail_after);
   OutputTarget target{job.binary, false};
   DxfWriter w{sink, target};
-  ContourProgressWindow progress(screen);
+  ProgressWindows windows(screen);
+  WindowTracing progress(windows);
   ContourOutput out{w, files, job.progress != nullptr ? job.progress : &progress};
   out.choices = job.choices;
   EdgeMarks marks;
@@ -804,31 +817,6 @@ TEST(TraceContours, ProgressTellsEachLevelInOrderAndCountsItsContoursFromOne) {
                                                      "contour 1", "contour 2"}));
   // The progress window was not drawn on.
   EXPECT_EQ(t.counted, "      ");
-}
-
-TEST(ContourProgressWindow, ShowsLevelAndCountAndPresentsAtEachLevelAndEvery256Contours) {
-  ScriptedConsole console;
-  Screen screen(console);
-  ContourProgressWindow window(screen);
-  window.contour_found(7);
-  window.level_begun(12);
-  // The level in row 11 from column 37, the count of the level before cleared.
-  EXPECT_EQ(console.presents, 1);
-  EXPECT_EQ(console.text_at(11, 37, 6), "12    ");
-  EXPECT_EQ(console.text_at(12, 37, 6), "      ");
-  window.contour_found(1);
-  window.contour_found(255);
-  EXPECT_EQ(console.presents, 1);
-  EXPECT_EQ(std::string(read_screen_field<6>(screen, 12, 37).view()), "255   ");
-  window.contour_found(256);
-  EXPECT_EQ(console.presents, 2);
-  EXPECT_EQ(console.text_at(12, 37, 6), "256   ");
-  window.contour_found(512);
-  EXPECT_EQ(console.presents, 3);
-  // Beyond six digits the count is stars.
-  window.contour_found(1000192);  // 3907 x 256
-  EXPECT_EQ(console.presents, 4);
-  EXPECT_EQ(console.text_at(12, 37, 6), "******");
 }
 
 TEST(TraceContours, PointFileIsOpenedAsScratch) {

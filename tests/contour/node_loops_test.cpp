@@ -354,12 +354,12 @@ std::vector<std::uint8_t> drawing(const PointResult& r, int choice, bool binary,
   OutputTarget target{binary, false};
   DxfWriter w{sink, target};
   DrawingSettings settings = settings_of_the_tests();
-  ExportContext c{screen, f.mem, w, settings, f.header, f.result};
+  ExportContext c{f.mem, w, settings, f.header, f.result};
   MapFormAnswer answer;
   answer.variable_choice = choice;
   answer.title.assign("Both builds");
   answer.contour_density = 3;
-  outcome = draw_contour_map(c, answer);
+  outcome = draw_contour_map(c, answer).status;
   return sink.bytes();
 }
 

@@ -24,6 +24,7 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/status_printer.h"
 #include "tests/support/work_directory.h"
+#include "shell/export_screens.h"
 
 namespace vrk::test {
 namespace {
@@ -199,7 +200,9 @@ Overlay overlay(const std::vector<unsigned char>* model, const ProfilePointPlace
                  .text(0, "SECTION")
                  .text(2, "ENTITIES")
                  .then([&](DxfWriter&) {
-                   return failed_if(draw_profile_data_points(w, files, screen, p, a) != ModelFileDrawing::drawn);
+                   const ExportReport r = draw_profile_data_points(w, files, p, a);
+                   show_export_report(screen, r);
+                   return r.status;
                  })
                  .result();
   o.arrays_kept = a.usable();

@@ -20,6 +20,7 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/status_printer.h"
 #include "tests/support/work_directory.h"
+#include "shell/export_screens.h"
 
 namespace vrk::test {
 namespace {
@@ -36,6 +37,7 @@ struct ExportSetup {
 
 struct ExportRun {
   Status outcome = Status::failed;
+  ExportCause cause = ExportCause::none;
   std::vector<std::uint8_t> bytes;
   std::vector<DxfEntity> entities;
   std::string screen;
@@ -77,13 +79,21 @@ ExportRun run(const ExportSetup& s) {
   DxfWriter w{sink, target};
   ExportRun r;
   r.settings.units_per_mm = 77;  // a point profile must leave it so
-  ExportContext context{screen, files, w, r.settings, s.header, result};
+  ProgressWindows windows(screen);
+  ExportContext context{files, w, r.settings, s.header, result, {}, &windows};
   const bool block = s.header.form == ResultForm::block_result;
+  ExportAnswers answers;
+  ExportReport report = export_failure(ExportCause::cancelled);
   if (s.parameters) {
-    r.outcome = block ? draw_block_profile(context, *s.parameters) : draw_point_profile(context, *s.parameters);
-  } else {
-    r.outcome = block ? export_block_profile(context) : export_point_profile(context);
+    answers.profile = *s.parameters;
+  } else if (failed(FormQuestions(screen).ask(ExportQuestion::profile_form, s.header, r.settings, answers))) {
+    answers.profile.variable_choice = 0;
   }
+  if (answers.profile.variable_choice != 0)
+    report = block ? draw_block_profile(context, answers.profile) : draw_point_profile(context, answers.profile);
+  tell_export_end(screen, report);
+  r.outcome = report.status;
+  r.cause = report.cause;
   r.handles_left = files.open_handles() - 1;
   EXPECT_EQ(files.close(result), Status::ok);
   EXPECT_EQ(files.change_directory(home), Status::ok);
@@ -290,7 +300,7 @@ TEST(ProfileExport, EscInTheFormWritesNothing) {
     s.header = profile_header(form);
     s.keys = {kKeyEsc};
     const ExportRun r = run(s);
-    EXPECT_EQ(r.outcome, Status::failed);
+    EXPECT_TRUE(failed(r.outcome));
     EXPECT_TRUE(r.bytes.empty());
   }
 }
@@ -319,7 +329,7 @@ TEST(ProfileExport, FailedWriteAnywhereShowsTheErrorAndClosesTheModelFile) {
     for (std::size_t k = 0; k < full; k += full / 23 + 1) {
       s.write_budget = k;
       const ExportRun r = run(s);
-      ASSERT_EQ(r.outcome, Status::failed) << k;
+      ASSERT_TRUE(failed(r.outcome)) << k;
       EXPECT_NE(r.screen.find("Write error !"), std::string::npos) << k;
       EXPECT_EQ(r.writes_after_refusal, 0u) << k;
       EXPECT_EQ(r.handles_left, 0u) << k;

@@ -22,6 +22,7 @@
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/screen_cells.h"
+#include "tests/support/screen_export.h"
 
 namespace vrk::test {
 namespace {
@@ -41,9 +42,11 @@ bool shown(const std::vector<CellArray>& frames, int row, int col, const std::st
   return false;
 }
 // The message boxes of the toolkit write their first line centred on row 9.
+// Either line of a message box.
 bool box_shown(const std::vector<CellArray>& frames, const std::string& line) {
   for (const CellArray& f : frames)
-    if (cell_text(f, 9, 21, 44).find(line) != std::string::npos) return true;
+    for (int row : {9, 10})
+      if (cell_text(f, row, 21, 44).find(line) != std::string::npos) return true;
   return false;
 }
 
@@ -536,7 +539,7 @@ struct Handed {
   DrawingKind kind = -1;
 };
 Handed handed;
-Status writing_export(ExportContext& c, Status outcome) {
+ExportReport writing_export(ExportContext& c, ExportReport outcome) {
   ++handed.calls;
   handed.kind = c.header.drawing_kind;
   // Where the input stands: its length less what is left to read.
@@ -547,11 +550,15 @@ Status writing_export(ExportContext& c, Status outcome) {
   (void)dxf_put_string(c.dxf, 0, "EOF");
   return outcome;
 }
-Status keeping_export(ExportContext& c) { return writing_export(c, Status::ok); }
-Status deleting_export(ExportContext& c) { return writing_export(c, Status::failed); }
-constexpr ExportRow kKeeping[] = {{ResultForm::block_result, true, keeping_export},
-                                  {ResultForm::block_result, false, keeping_export}};
-constexpr ExportRow kDeleting[] = {{ResultForm::block_result, false, deleting_export}};
+ExportReport keeping_export(ExportContext& c, const ExportAnswers&) { return writing_export(c, ExportReport{}); }
+ExportReport deleting_export(ExportContext& c, const ExportAnswers&) {
+  return writing_export(c, export_failure(ExportCause::cancelled));
+}
+constexpr ExportRow kKeeping[] = {{ResultForm::block_result, true, ExportQuestion::profile_form, keeping_export},
+                                  {ResultForm::block_result, false, ExportQuestion::map_form, keeping_export}};
+constexpr ExportRow kDeleting[] = {{ResultForm::block_result, false, ExportQuestion::map_form, deleting_export}};
+
+NoQuestions no_questions;
 
 struct DispatchTest : ShellTest {
   ExportChoice choice;
@@ -562,7 +569,7 @@ struct DispatchTest : ShellTest {
     choice.result_form = ResultForm::block_result;
   }
   void dispatch(FileSystem& files, std::span<const ExportRow> table) {
-    ExportShell shell{screen, files, OutputTarget{}, DrawingSettings{}, table};
+    ExportShell shell{screen, files, OutputTarget{}, DrawingSettings{}, table, &no_questions};
     dispatch_export(shell, choice);
   }
 };
@@ -616,21 +623,28 @@ TEST_F(DispatchTest, FailureRows) {
   }
 }
 
-TEST_F(DispatchTest, AnOutputNameHeldByADirectoryOrAFifoIsRefusedBeforeTheExport) {
+TEST_F(DispatchTest, AnOutputNameHeldByADirectoryOrAFifoIsRefusedBeforeTheExportNamingWhy) {
   write_block_map("A.KRG");
   fs::create_directory(dir.path() / "OUT.DXF");
   ASSERT_EQ(mkfifo(dir.file("PIPE.DXF").c_str(), 0600), 0);
-  for (const char* name : {"OUT.DXF", "PIPE.DXF"}) {
+  fs::create_symlink("/dev/null", dir.path() / "NULL.DXF");
+  const struct {
+    const char* name;
+    const char* cause;
+  } cases[] = {{"OUT.DXF", "Is a directory"}, {"PIPE.DXF", "Not a regular file"}, {"NULL.DXF", "Not a regular file"}};
+  for (const auto& c : cases) {
     handed = Handed{};
     console.frames.clear();
-    choice.output_path.assign(name);
+    choice.output_path.assign(c.name);
     dispatch(posix, kKeeping);
-    EXPECT_TRUE(box_shown(console.frames, "SORRY,  I/O ERROR")) << name;
-    EXPECT_EQ(handed.calls, 0) << name;
+    EXPECT_TRUE(box_shown(console.frames, "Cannot write the drawing :")) << c.name;
+    EXPECT_TRUE(box_shown(console.frames, c.cause)) << c.name;
+    EXPECT_FALSE(box_shown(console.frames, "SORRY,  I/O ERROR")) << c.name;
+    EXPECT_EQ(handed.calls, 0) << c.name;
   }
   EXPECT_TRUE(fs::is_directory(dir.path() / "OUT.DXF"));
   EXPECT_TRUE(fs::is_fifo(dir.path() / "PIPE.DXF"));
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"A.KRG", "OUT.DXF", "PIPE.DXF", "TEST.MDL"}));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"A.KRG", "NULL.DXF", "OUT.DXF", "PIPE.DXF", "TEST.MDL"}));
 }
 
 TEST_F(DispatchTest, TheDrawingReachesTheDiskBeforeItTakesItsNameAndTheNameAfter) {

@@ -15,6 +15,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "blockmap/block_map.h"
@@ -39,16 +40,17 @@
 #include "tests/support/screen_cells.h"
 #include "tests/support/status_printer.h"
 #include "tests/support/write_failure_sweep.h"
+#include "tests/support/screen_export.h"
 
 namespace vrk::test {
 namespace {
 
 // The drawings with the answers their forms would give.
-Status block_map(ExportContext& c) {
+ExportReport block_map(ExportContext& c, const ExportAnswers&) {
   MapFormAnswer choice{1, FixedText<60>("Sweep"), FixedText<60>()};
   return draw_block_map(c, choice);
 }
-Status contour_map(ExportContext& c) {
+ExportReport contour_map(ExportContext& c, const ExportAnswers&) {
   MapFormAnswer answer;
   answer.variable_choice = 1;
   answer.title.assign("Sweep");
@@ -64,15 +66,17 @@ ProfileParameters profile_parameters() {
   p.scale_text.assign("  Scale 1 : 1000");
   return p;
 }
-Status block_profile(ExportContext& c) { return draw_block_profile(c, profile_parameters()); }
-Status point_profile(ExportContext& c) { return draw_point_profile(c, profile_parameters()); }
+ExportReport block_profile(ExportContext& c, const ExportAnswers&) { return draw_block_profile(c, profile_parameters()); }
+ExportReport point_profile(ExportContext& c, const ExportAnswers&) { return draw_point_profile(c, profile_parameters()); }
 
 const ExportRow kTable[] = {
-    {ResultForm::block_result, true, block_profile},
-    {ResultForm::point_result, true, point_profile},
-    {ResultForm::block_result, false, block_map},
-    {ResultForm::point_result, false, contour_map},
+    {ResultForm::block_result, true, ExportQuestion::profile_form, block_profile},
+    {ResultForm::point_result, true, ExportQuestion::profile_form, point_profile},
+    {ResultForm::block_result, false, ExportQuestion::map_form, block_map},
+    {ResultForm::point_result, false, ExportQuestion::contour_map_form, contour_map},
 };
+
+NoQuestions no_questions;
 
 struct Kind {
   const char* name;
@@ -138,11 +142,13 @@ Status draw_into(const Kind& k, ByteSink& sink, bool binary, ScriptedConsole& co
   DrawingSettings settings;
   settings.units_per_mm = 1;
   settings.vert_units_per_mm = 1;
-  ExportContext context{screen, files, w, settings, header, h};
-  const Status outcome = find_export(kTable, k.form, k.drawing)(context);
+  ProgressWindows windows(screen);
+  ExportContext context{files, w, settings, header, h, {}, &windows};
+  const ExportReport report = find_export(kTable, k.form, k.drawing)->draw(context, ExportAnswers{});
+  tell_export_end(screen, report);
   open_after = files.open_handles() - 1;
   EXPECT_EQ(files.close(h), Status::ok);
-  return outcome;
+  return failed(report.status) ? Status::failed : Status::ok;
 }
 
 TEST(ExportSweep, AGridWithoutRowsOrColumnsDrawsTheSheetAlone) {
@@ -206,7 +212,7 @@ TEST(ExportSweep, EveryRefusedGroupStopsTheDrawingWithTheWriteError) {
 void dispatch(const Kind& k, FileSystem& files, ScriptedConsole& console, bool binary) {
   console.record_frames = true;
   Screen screen(console);
-  ExportShell shell{screen, files, OutputTarget{binary, false}, DrawingSettings{}, kTable};
+  ExportShell shell{screen, files, OutputTarget{binary, false}, DrawingSettings{}, kTable, &no_questions};
   shell.settings.units_per_mm = 1;
   shell.settings.vert_units_per_mm = 1;
   ExportChoice choice;
@@ -214,6 +220,52 @@ void dispatch(const Kind& k, FileSystem& files, ScriptedConsole& console, bool b
   choice.output_path.assign("OUT.DXF");
   choice.result_form = k.form;
   dispatch_export(shell, choice);
+}
+
+// A file system on which the model data file is there but cannot be opened
+// (`error`), or cannot be read.
+class UnreadableModelFile final : public ForwardingFileSystem {
+ public:
+  UnreadableModelFile(FileSystem& inner, int error, bool at_read)
+      : ForwardingFileSystem(inner), error_(error), at_read_(at_read) {}
+  Status open(std::string_view name, OpenMode mode, FileHandle& h) override {
+    if (name == "TEST.MDL" && !at_read_) return failure(error_);
+    const Status s = inner_.open(name, mode, h);
+    if (!failed(s) && name == "TEST.MDL") model_ = h.id;
+    return s;
+  }
+  Status read(FileHandle h, void* buffer, std::size_t n, std::size_t& count) override {
+    count = 0;
+    if (h.id == model_) return failure(error_);
+    return inner_.read(h, buffer, n, count);
+  }
+
+ private:
+  int error_;
+  bool at_read_;
+  int model_ = -1;
+};
+
+// A model data file that cannot be opened or read is an I/O error naming
+// it and the cause, and no drawing: not a drawing without its data points.
+TEST(ExportSweep, AModelDataFileThatCannotBeOpenedOrReadIsAnIoErrorAndNoDrawing) {
+  for (const Kind& k : kKinds) {
+    for (auto [error, at_read, words] : {std::tuple{EACCES, false, "TEST.MDL : Permission denied"},
+                                         std::tuple{EIO, false, "TEST.MDL : Input/output error"},
+                                         std::tuple{EIO, true, "TEST.MDL : Input/output error"}}) {
+      SCOPED_TRACE(testing::Message() << k.name << ", " << words << (at_read ? " reading" : " opening"));
+      MemoryFileSystem inner;
+      put_inputs(inner, k);
+      UnreadableModelFile files(inner, error, at_read);
+      ScriptedConsole console;
+      dispatch(k, files, console, false);
+      EXPECT_TRUE(shows(console, "SORRY,  I/O ERROR"));
+      EXPECT_TRUE(shows(console, words));
+      EXPECT_FALSE(shows(console, "File not found"));
+      EXPECT_FALSE(inner.contents("OUT.DXF").has_value());
+      EXPECT_EQ(inner.open_handles(), 0u);
+    }
+  }
 }
 
 TEST(ExportSweep, EveryRefusedFileWriteOrCloseLeavesNoOutputAndNoOpenFile) {

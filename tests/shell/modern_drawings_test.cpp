@@ -33,7 +33,7 @@ const std::string kTitleUtf8 = "\xd0\x9a\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0";
 
 // The drawing of the header's form and kind with the answers of its form:
 // the Cyrillic title, 1 unit a millimetre along a profile, 10 up its axis.
-Status answered_drawing(ExportContext& c) {
+ExportReport answered_drawing(ExportContext& c) {
   const bool point = c.header.form == ResultForm::point_result;
   if (c.header.drawing_kind == kProfileAlongX) {
     ProfileParameters p;
@@ -108,8 +108,8 @@ std::vector<std::uint8_t> draw(const Kind& k, const Choices& c) {
   settings.units_per_mm = 1;
   settings.vert_units_per_mm = 1;
   settings.full_coordinates = c.full_coordinates;
-  ExportContext context{screen, files, w, settings, header, in};
-  EXPECT_EQ(answered_drawing(context), Status::ok) << k.name;
+  ExportContext context{files, w, settings, header, in};
+  EXPECT_EQ(answered_drawing(context).status, Status::ok) << k.name;
   EXPECT_EQ(files.close(in), Status::ok);
   return sink.bytes();
 }

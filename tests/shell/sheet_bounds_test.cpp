@@ -26,13 +26,15 @@
 #include "tests/support/memory_file_system.h"
 #include "tests/support/model_file_writer.h"
 #include "tests/support/result_file_writer.h"
+#include "tests/support/screen_cells.h"
+#include "tests/support/screen_export.h"
 
 namespace vrk::test {
 namespace {
 
 // Every drawing of the result's kind with the answers of its form at one
 // unit per mm along and up: the first variable, the main contours alone.
-Status answered_export(ExportContext& c) {
+ExportReport answered_export(ExportContext& c, const ExportAnswers&) {
   const bool block = c.header.form == ResultForm::block_result;
   if (!is_profile_kind(c.header.drawing_kind)) {
     const MapFormAnswer answer{1, FixedText<60>("Far"), {}, 1};
@@ -49,15 +51,30 @@ const std::array<ExportRow, 4> kTable = [] {
   std::array<ExportRow, 4> rows{};
   std::size_t k = 0;
   for (const ResultForm form : {ResultForm::block_result, ResultForm::point_result})
-    for (const bool profile : {true, false}) rows[k++] = {form, profile, answered_export};
+    for (const bool profile : {true, false}) rows[k++] = {form, profile, ExportQuestion::map_form, answered_export};
   return rows;
 }();
+
 
 struct Message {
   std::string line1, line2;
 };
-void keep_message(void* context, std::string_view line1, std::string_view line2, bool) {
-  static_cast<std::vector<Message>*>(context)->push_back({std::string(line1), std::string(line2)});
+
+std::string trimmed(std::string s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// The two lines of every message box the frames show.
+std::vector<Message> messages_of(const ScriptedConsole& console) {
+  std::vector<Message> out;
+  for (const CellArray& f : console.frames) {
+    const std::string title = cell_text(f, 7, 21, 44);
+    if (title.find("ERROR  :") == std::string::npos && title.find("WARNING :") == std::string::npos) continue;
+    out.push_back({trimmed(cell_text(f, 9, 23, 40)), trimmed(cell_text(f, 10, 23, 40))});
+  }
+  return out;
 }
 
 // What one export of `result` left: the messages it showed and the
@@ -81,14 +98,15 @@ Outcome export_of(const std::vector<std::uint8_t>& result, ResultForm form, std:
   files.fail_writes_after(budget);
   Outcome o;
   ScriptedConsole console;
+  console.record_frames = true;
   Screen screen(console);
-  screen.on_message = keep_message;
-  screen.message_context = &o.messages;
   DrawingSettings settings;
   settings.units_per_mm = settings.vert_units_per_mm = 1;
-  ExportShell shell{screen, files, OutputTarget{binary, false}, settings, kTable};
+  NoQuestions answered;
+  ExportShell shell{screen, files, OutputTarget{binary, false}, settings, kTable, &answered};
   ExportChoice choice{FileName("R.KRG"), {}, FixedText<30>("OUT.DXF"), form};
   dispatch_export(shell, choice);
+  o.messages = messages_of(console);
   o.drawing = inner.contents("OUT.DXF");
   o.names = inner.names();
   o.open_handles = inner.open_handles();

@@ -1,8 +1,8 @@
 #pragma once
 // Runs a built program as a process, as a user runs it: in a directory of
 // its own, standard input empty, standard output and error caught apart.
-// Optionally under a file size limit (as `ulimit -f`) or under strace with a
-// fault injected into its system calls.
+// Optionally under a file size limit (as `ulimit -f`), a memory limit (as
+// `ulimit -v`) or under strace with a fault injected into its system calls.
 
 #include <gtest/gtest.h>
 
@@ -44,6 +44,9 @@ struct ProgramOptions {
   std::string strace_log = "/dev/null";  // where strace writes the calls it traces
   // Variables set for the program (TMPDIR), name and value.
   std::vector<std::pair<std::string, std::string>> environment = {};
+  std::optional<rlim_t> address_space_limit{};  // bytes, as `ulimit -v`
+  // Where standard output goes instead of being caught ("/dev/full").
+  std::string standard_output{};
 };
 
 // The directory of the built programs: VRK_BIN_DIR, which ctest sets.
@@ -85,6 +88,10 @@ inline ProgramRun run_program(const std::filesystem::path& dir, const std::strin
     int null_fd = open("/dev/null", O_RDONLY);
     dup2(null_fd, 0);
     dup2(out_fd, 1);
+    if (!options.standard_output.empty()) {
+      const int to = open(options.standard_output.c_str(), O_WRONLY);
+      if (to >= 0) dup2(to, 1);
+    }
     dup2(err_fd, 2);
     if (chdir(dir.c_str()) != 0) _exit(126);
     if (!options.strace.empty()) {
@@ -98,6 +105,10 @@ inline ProgramRun run_program(const std::filesystem::path& dir, const std::strin
     if (options.file_size_limit) {
       rlimit limit{*options.file_size_limit, *options.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.address_space_limit) {
+      rlimit limit{*options.address_space_limit, *options.address_space_limit};
+      setrlimit(RLIMIT_AS, &limit);
     }
     execvp(argv[0], argv.data());
     _exit(127);

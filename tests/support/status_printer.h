@@ -1,6 +1,7 @@
 #pragma once
 // GoogleTest prints a Status by its name, so that a failed expectation
-// reads "Status::failed" instead of the bytes of the value.
+// reads "Status::failed" (with the cause it carries) instead of the bytes
+// of the value.
 
 #include <ostream>
 
@@ -10,6 +11,7 @@ namespace vrk {
 
 inline void PrintTo(Status status, std::ostream* os) {
   *os << (status == Status::ok ? "Status::ok" : "Status::failed");
+  if (error_number(status) != 0) *os << " (" << cause_text(status) << ")";
 }
 
 }  // namespace vrk

@@ -1,0 +1,18 @@
+#pragma once
+// The words of vrkexport for how an export ended: the cause of a drawing
+// that was not written, as the line on standard error gives it after
+// "not written: ", naming what the system said and what to do.
+
+#include <string>
+
+#include "drawing/export.h"
+
+namespace vrk {
+
+// The cause of a failed report (`drawing` is the drawing's path).
+std::string failure_text(const ExportReport& report, const std::string& drawing);
+
+// The warning of a report that was written all the same, or "".
+std::string warning_text(const ExportReport& report);
+
+}  // namespace vrk
