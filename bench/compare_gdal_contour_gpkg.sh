@@ -23,7 +23,8 @@ bin=$(cd "${1:?usage: compare_gdal_contour_gpkg.sh BIN_DIR [N ...]}" && pwd)
 shift
 [ $# -gt 0 ] || set -- 1000
 reps=${REPS:-7}
-cores=${CORES:-2,3}
+# timed (compare_rounds.sh) pins every run to CORES.
+CORES=${CORES:-2,3}
 threads=${THREADS:-1 2}
 DISK_PROBE=${DISK_PROBE:-0}
 work=${WORK:-$(mktemp -d /tmp/gpkg_compare.XXXXXX)}
@@ -33,9 +34,9 @@ cd "$work"
 # shellcheck source=bench/compare_rounds.sh
 . "$here/compare_rounds.sh"
 # shellcheck disable=SC2086 # the levels are one argument each
-run_peer() { timed taskset -c "$cores" gdal_contour -q -f GPKG -fl $levels "c$n.tif" "g$n.gpkg"; }
+run_peer() { timed gdal_contour -q -f GPKG -fl $levels "c$n.tif" "g$n.gpkg"; }
 run_ours() {
-  timed taskset -c "$cores" "$bin/vrkexport" --threads "$1" --format gpkg --units-per-mm 10 --density 7 \
+  timed "$bin/vrkexport" --threads "$1" --format gpkg --units-per-mm 10 --density 7 \
     -o "O$n.gpkg" "C$n.KRP"
 }
 # The program with GDAL loaded (36 MB resident for a small map), the value

@@ -10,6 +10,7 @@
 #include "drawing/map_prologue.h"
 #include "drawing/map_grid.h"
 #include "drawing/map_sheet.h"
+#include "contour/column_ranges.h"
 #include "contour/contour_tracing.h"
 #include "dxf/primitives.h"
 #include "base/number_text.h"
@@ -110,10 +111,12 @@ void place_nodes_on_frame(ValueGrid& grid, const ContourSheetGeometry& g) {
   }
 }
 
-void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels) {
+void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels, int threads) {
   const std::size_t nodes = static_cast<std::size_t>(grid.ncols()) * static_cast<std::size_t>(grid.nrows());
   if (nodes == 0) return;
-  nudge_values_off_levels(&grid.z(1, 1), nodes, LevelValueSet(levels));
+  float* z = &grid.z(1, 1);
+  const LevelValueSet set(levels);
+  for_ranges(threads, nodes, kNodesForAThread, [&](std::size_t begin, std::size_t end) { nudge_values_off_levels(z + begin, end - begin, set); });
 }
 
 namespace {
@@ -179,7 +182,7 @@ class TracingView final : public TracingProgress {
 
 ContourGridRead read_contour_grid(FileSystem& files, FileHandle result, const ResultHeader& header,
                                   int variable_choice, const ContourSheetGeometry& g, const ContourLevelList& levels,
-                                  ValueGrid& grid, Status& read_status) {
+                                  ValueGrid& grid, Status& read_status, int threads) {
   auto keep = [&](const GridCell& cell) {
     if (cell.col >= 1 && cell.col <= grid.ncols() && cell.row >= 1 && cell.row <= grid.nrows())
       grid.z(cell.col, cell.row) = cell.value;
@@ -192,7 +195,7 @@ ContourGridRead read_contour_grid(FileSystem& files, FileHandle result, const Re
   if (failed(read_status)) return ContourGridRead::read_failed;
   if (read.non_finite > 0) return ContourGridRead::damaged;
   place_nodes_on_frame(grid, g);
-  nudge_nodes_off_levels(grid, levels);
+  nudge_nodes_off_levels(grid, levels, threads);
   return ContourGridRead::ok;
 }
 
@@ -229,8 +232,8 @@ ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   if (contoured) {
     const ContourLevelList levels = build_contour_levels(breaks, answer.contour_density);
     Status read_status = Status::ok;
-    const ContourGridRead read =
-        read_contour_grid(c.files, c.result, header, answer.variable_choice, g, levels, grid, read_status);
+    const ContourGridRead read = read_contour_grid(c.files, c.result, header, answer.variable_choice, g, levels,
+                                                   grid, read_status, settings.threads);
     if (read == ContourGridRead::read_failed) return export_failure(ExportCause::read_failed, read_status);
     if (read == ContourGridRead::damaged) return export_failure(ExportCause::damaged_result);
 
