@@ -180,6 +180,22 @@ class TracingView final : public TracingProgress {
 
 }  // namespace
 
+ContourGridRead read_contour_grid(FileSystem& files, FileHandle result, const ResultHeader& header,
+                                  int variable_choice, const ContourSheetGeometry& g, const ContourLevelList& levels,
+                                  ValueGrid& grid, Status& read_status, int threads) {
+  // Only the end of the file ends the records: a read error in the middle
+  // would give contours of part of the data, and a value that is not a
+  // number one of a damaged file.
+  CellReadSummary read;
+  read_status = read_point_values(files, result, header, variable_choice,
+                                  NodeValues{&grid.z(1, 1), grid.ncols(), grid.nrows()}, &read);
+  if (failed(read_status)) return ContourGridRead::read_failed;
+  if (read.non_finite > 0) return ContourGridRead::damaged;
+  place_nodes_on_frame(grid, g);
+  nudge_nodes_off_levels(grid, levels, threads);
+  return ContourGridRead::ok;
+}
+
 ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   const ResultHeader& header = c.header;
   DrawingSettings& settings = c.settings;
@@ -211,18 +227,12 @@ ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
     return write_failure(s);
 
   if (contoured) {
-    // Only the end of the file ends the records: a read error in the
-    // middle would give contours of part of the data, and a value that is
-    // not a number one of a damaged file.
-    CellReadSummary read;
-    if (const Status s = read_point_values(c.files, c.result, header, answer.variable_choice,
-                                           NodeValues{&grid.z(1, 1), grid.ncols(), grid.nrows()}, &read);
-        failed(s))
-      return export_failure(ExportCause::read_failed, s);
-    if (read.non_finite > 0) return export_failure(ExportCause::damaged_result);
-    place_nodes_on_frame(grid, g);
     const ContourLevelList levels = build_contour_levels(breaks, answer.contour_density);
-    nudge_nodes_off_levels(grid, levels, settings.threads);
+    Status read_status = Status::ok;
+    const ContourGridRead read = read_contour_grid(c.files, c.result, header, answer.variable_choice, g, levels,
+                                                   grid, read_status, settings.threads);
+    if (read == ContourGridRead::read_failed) return export_failure(ExportCause::read_failed, read_status);
+    if (read == ContourGridRead::damaged) return export_failure(ExportCause::damaged_result);
 
     c.view().tracing(levels.count);
     TracingView progress(c.view(), levels.count);
