@@ -329,8 +329,9 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
   const std::size_t rows = static_cast<std::size_t>(blocks.rows());
   Memory<std::uint8_t> flags = try_allocate<std::uint8_t>(rows);
   if (flags == nullptr) return failure(ENOMEM);
-  // The start edges of block b of column i, in the order of the nodes.
-  auto scan_block = [&](int i, std::size_t b) -> Status {
+  // The start edges of block b of column i, in the order of the nodes;
+  // inlined at both its calls, as the loop of a fixed scan would be.
+  auto scan_block = [&](int i, std::size_t b) __attribute__((always_inline)) -> Status {
     const float* col = grid.z + static_cast<std::size_t>(i - 1) * n;
     const float* next = col + n;
     const std::size_t j0 = b * rows;
