@@ -10,8 +10,9 @@ namespace vrk {
 
 // The drawing of a result without -o: its name with the extension (from
 // the last "." of the name, if any) replaced by ".DXF", in `outdir` or the
-// current directory.
-std::string default_drawing_path(const std::string& result, const std::string& outdir);
+// current directory.  With `keep_extension` the extension stays in the
+// name after a "_" (NAME.KRG: NAME_KRG.DXF).
+std::string default_drawing_path(const std::string& result, const std::string& outdir, bool keep_extension);
 
 // A path from the root that leads where `path` leads from the current
 // directory: the current directory as the kernel names it, then the path as

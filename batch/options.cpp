@@ -141,10 +141,12 @@ struct Parser {
       if (o.outdir.empty()) return fail("--outdir: an empty name");
       return true;
     }
+    if (a == "--keep-extension") return set(o.keep_extension, true);
     if (a == "-j") return whole(a, 1, 1024, o.jobs);
     if (a == "--threads") return whole(a, 1, 256, o.threads);
     if (a == "--info") return set(o.info, true);
     if (a == "-h" || a == "--help") return set(o.help, true);
+    if (a == "--version") return set(o.version, true);
     return fail("unknown option " + std::string(a));
   }
 
@@ -162,13 +164,15 @@ struct Parser {
       }
     }
     const BatchOptions& o = out.options;
-    if (o.help) return;
+    if (o.help || o.version) return;
     if (o.results.empty()) {
       fail("no result file named");
     } else if (!o.output.empty() && o.results.size() > 1) {
       fail("-o names the drawing of one result, not of " + std::to_string(o.results.size()));
     } else if (!o.output.empty() && !o.outdir.empty()) {
       fail("-o and --outdir together: -o names the whole path");
+    } else if (!o.output.empty() && o.keep_extension) {
+      fail("-o and --keep-extension together: -o names the whole path");
     }
     // What --modern asks of the file unless the file's own options say
     // otherwise, before or after it.
@@ -216,7 +220,10 @@ std::string_view batch_usage() {
          "The drawing of each result takes its name with the extension replaced by\n"
          "\".DXF\", in the current directory.\n"
          "  -o FILE               the drawing of the one result, exactly this path\n"
-         "  --outdir DIR          the drawings in DIR\n"
+         "  --outdir DIR          the drawings in DIR (made, with its parents, when\n"
+         "                        missing)\n"
+         "  --keep-extension      NAME.KRG draws NAME_KRG.DXF and NAME.KRP draws\n"
+         "                        NAME_KRP.DXF, so that both are written\n"
          "  -j N                  N exports at once (default: the number of processors)\n"
          "  --threads N           N threads make each drawing (default 1)\n"
          "  --binary | --ascii    binary DXF (default) or ASCII DXF\n"
@@ -245,7 +252,9 @@ std::string_view batch_usage() {
          "  --model-coordinates   every coordinate and size in model units (the\n"
          "                        sheet times the units per mm), reals at full\n"
          "                        precision\n"
-         "  --info                what each result's header holds, no drawing\n";
+         "  --info                what each result's header holds, no drawing\n"
+         "  -h, --help            this text\n"
+         "  --version             the version\n";
 }
 
 }  // namespace vrk

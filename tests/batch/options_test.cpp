@@ -232,15 +232,25 @@ TEST(BatchAnswers, OutputChoicesReachTheTargetAndTheSettings) {
 
 TEST(BatchNames, DrawingNamesAndTheSameDrawingTwice) {
   const struct Case {
-    const char *result, *outdir, *drawing;
+    const char *result, *outdir;
+    bool keep_extension;
+    const char* drawing;
   } cases[] = {
-      {"MAP.KRG", "", "MAP.DXF"},
-      {"in/deep/map.krp", "", "map.DXF"},
-      {"a.b.KRG", "out", "out/a.b.DXF"},
-      {"NOEXT", "", "NOEXT.DXF"},
-      {".hidden", "", ".hidden.DXF"},
+      {"MAP.KRG", "", false, "MAP.DXF"},
+      {"in/deep/map.krp", "", false, "map.DXF"},
+      {"a.b.KRG", "out", false, "out/a.b.DXF"},
+      {"NOEXT", "", false, "NOEXT.DXF"},
+      {".hidden", "", false, ".hidden.DXF"},
+      // --keep-extension: the block and the point result of one name apart.
+      {"MAP.KRG", "", true, "MAP_KRG.DXF"},
+      {"in/map.krp", "out", true, "out/map_krp.DXF"},
+      {"a.b.KRG", "", true, "a.b_KRG.DXF"},
+      {"NOEXT", "", true, "NOEXT.DXF"},
+      {".hidden", "", true, ".hidden.DXF"},
+      {"TRAIL.", "", true, "TRAIL.DXF"},
   };
-  for (const Case& c : cases) EXPECT_EQ(default_drawing_path(c.result, c.outdir), c.drawing) << c.result;
+  for (const Case& c : cases)
+    EXPECT_EQ(default_drawing_path(c.result, c.outdir, c.keep_extension), c.drawing) << c.result;
 }
 
 // One drawing, however its name leads there: the kernel resolves the links
