@@ -10,6 +10,7 @@
 #include "batch/answers.h"
 #include "batch/batch_run.h"
 #include "batch/options.h"
+#include "batch/progress_line.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
 
@@ -251,6 +252,26 @@ TEST(BatchNames, DrawingNamesAndTheSameDrawingTwice) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(default_drawing_path(c.result, c.outdir, c.keep_extension), c.drawing) << c.result;
+}
+
+// The progress line in a terminal of `columns` columns: never in its last
+// column, a cut marked, a Cyrillic name counted by its characters.
+TEST(BatchProgress, TheLineFitsTheTerminal) {
+  const struct Case {
+    const char* line;
+    int columns;
+    const char* shown;
+  } cases[] = {
+      {"A.KRP: 3 of 63 levels", 80, "A.KRP: 3 of 63 levels"},
+      {"abcdefg", 8, "abcdefg"},
+      {"abcdefgh", 8, "abcd..."},
+      {"\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96", 8,
+       "\xD0\x96\xD0\x96\xD0\x96\xD0\x96..."},
+      {"a\tb\nc", 80, "a?b?c"},
+      {"abcdef", 3, "ab"},
+      {"abcdef", 0, "a"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fitted_line(c.line, c.columns), c.shown) << c.line << " in " << c.columns;
 }
 
 // One drawing, however its name leads there: the kernel resolves the links
