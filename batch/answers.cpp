@@ -81,8 +81,14 @@ void take(const std::optional<std::string>& option, FixedText<N>& field) {
   if (option) field.assign(*option);
 }
 
+// Each size warning with the option that changes it.
 void add_warnings(const SizeWarnings& w, std::vector<std::string>& out) {
-  for (int i = 0; i < w.count; ++i) out.emplace_back(w.texts[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < w.count; ++i) {
+    const SizeWarning& one = w.warnings[static_cast<std::size_t>(i)];
+    out.push_back(size_warning_text(one) + " (a " + (one.over ? "larger " : "smaller ") +
+                  (one.vertical ? "--vert-units-per-mm" : "--units-per-mm") + " makes it " +
+                  (one.over ? "smaller" : "larger") + ")");
+  }
 }
 
 bool prepare_map(const BatchOptions& o, const ResultHeader& h, std::int32_t choice, PreparedExport& out,

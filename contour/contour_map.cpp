@@ -207,6 +207,7 @@ ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   if (const Status s = begin_map_with_sheet(w, settings, 0, g, draw_contour_sheet, sheet); failed(s))
     return write_failure(s);
 
+  CellReadSummary read;
   if (contoured) {
     auto keep = [&](const GridCell& cell) {
       if (cell.col >= 1 && cell.col <= grid.ncols() && cell.row >= 1 && cell.row <= grid.nrows())
@@ -215,7 +216,6 @@ ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
     // Only the end of the file ends the records: a read error in the
     // middle would give contours of part of the data, and a value that is
     // not a number one of a damaged file.
-    CellReadSummary read;
     if (const Status s = read_point_cells(c.files, c.result, header, answer.variable_choice, keep, &read);
         failed(s))
       return export_failure(ExportCause::read_failed, s);
@@ -251,6 +251,8 @@ ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   ExportReport finished =
       finish_drawing(c, header.drawing_kind == kCrossSection ? kContourSectionHelpTopic : kContourMapHelpTopic);
   finished.missing_model_file = drawn.missing_model_file;
+  finished.cut_record = read.cut_record;
+  finished.records_read = read.handed + read.rejected;
   return finished;
 }
 

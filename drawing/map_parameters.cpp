@@ -1,6 +1,7 @@
 #include "drawing/map_parameters.h"
 
 #include <array>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -94,11 +95,21 @@ SizeWarnings map_size_warnings(const ResultHeader& h, const DrawingSettings& d) 
   const float width = static_cast<float>(h.ncols) * h.col_step / d.units_per_mm;
   const float height = static_cast<float>(h.nrows) * h.row_step / (section ? d.vert_units_per_mm : d.units_per_mm);
   SizeWarnings w;
-  if (width > 1000) w.add("Drawing more than 100 cm. wide !");
-  if (width < 100) w.add("Drawing less than 10 cm. wide !");
-  if (height > 1000) w.add("Drawing more than 100 cm. high !");
-  if (height < 100) w.add("Drawing less than 10 cm. high !");
+  w.check(width, false, false, 10, 100);
+  w.check(height, true, section, 10, 100);
   return w;
+}
+
+std::string size_warning_text(const SizeWarning& w) {
+  char size[32];
+  std::snprintf(size, sizeof size, "%.5g", static_cast<double>(w.size_cm));
+  return std::string("Drawing ") + size + " cm. " + (w.high ? "high" : "wide") + " : " +
+         (w.over ? "more" : "less") + " than " + std::to_string(w.limit_cm) + " cm. !";
+}
+
+std::string size_warning_remedy(const SizeWarning& w) {
+  return std::string(w.over ? "Raise" : "Lower") + " the units 1 mm of " + (w.vertical ? "vertical axis" : "drawing") +
+         " represents";
 }
 
 void map_form_defaults(const ResultHeader& h, std::int32_t choice, DrawingSettings& d, MapFormAnswer& answer) {
@@ -199,7 +210,9 @@ CheckResult read_density(Screen& s, const FormPlace& place, MapFormAnswer& answe
 CheckResult check_size(Screen& s, const ResultHeader& h, const DrawingSettings& d) {
   const SizeWarnings warnings = map_size_warnings(h, d);
   for (int i = 0; i < warnings.count; ++i)
-    if (confirm_box(s, warnings.texts[static_cast<std::size_t>(i)]) != 0) return {Step::back};
+    if (const SizeWarning& w = warnings.warnings[static_cast<std::size_t>(i)];
+        confirm_box(s, size_warning_text(w), size_warning_remedy(w)) != 0)
+      return {Step::back};
   return {};
 }
 

@@ -134,7 +134,9 @@ CheckResult run_checks(Screen& s, const ResultHeader& h, ProfileParameters& p) {
 
   const SizeWarnings warnings = profile_size_warnings(h, p);
   for (int i = 0; i < warnings.count; ++i)
-    if (confirm_box(s, warnings.texts[static_cast<std::size_t>(i)]) != 0) return {CheckResult::back_to_form};
+    if (const SizeWarning& w = warnings.warnings[static_cast<std::size_t>(i)];
+        confirm_box(s, size_warning_text(w), size_warning_remedy(w)) != 0)
+      return {CheckResult::back_to_form};
   return {CheckResult::accepted};
 }
 
@@ -181,11 +183,9 @@ SizeWarnings profile_size_warnings(const ResultHeader& h, const ProfileParameter
   SizeWarnings w;
   const ClassBreaks& set = h.class_sets[static_cast<std::size_t>(p.variable_choice - 1)];
   const float height = std::fabs(set.bounds[1] - set.bounds[0]) / p.vert_units_per_mm;
-  if (height > 500) w.add("Drawing more than 50 cm. high !");
-  if (height < 50) w.add("Drawing less than 5 cm. high !");
+  w.check(height, true, true, 5, 50);
   const float width = static_cast<float>(h.ncols) * h.col_step / p.units_per_mm;
-  if (width > 1000) w.add("Drawing more than 100 cm. wide !");
-  if (width < 100) w.add("Drawing less than 10 cm. wide !");
+  w.check(width, false, false, 10, 100);
   return w;
 }
 

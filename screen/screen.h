@@ -137,6 +137,8 @@ void too_large_box(Screen& s, std::string_view cause);
 void show_writing_file(Screen& s);
 // 0 when the user pressed Enter, 1 when Esc.
 int confirm_box(Screen& s, std::string_view question);
+// The same with a second line under the question: what to change.
+int confirm_box(Screen& s, std::string_view question, std::string_view remedy);
 // The blinking pop-up under the field above (row - 1, col); returns the key
 // that closed it, which the caller treats as the next key of its form.
 Key error_popup(Screen& s, int row, int col, std::string_view message);

@@ -168,7 +168,8 @@ TEST(BatchAnswers, MapAnswersAndSizeWarnings) {
   std::string error;
   // 10 x 8 cells of 10 units at 1 unit per mm: 100 mm wide, 80 mm high.
   ASSERT_TRUE(prepare_export(parse({"A"}).options, h, out, error)) << error;
-  EXPECT_EQ(out.warnings, (std::vector<std::string>{"Drawing less than 10 cm. high !"}));
+  EXPECT_EQ(out.warnings, (std::vector<std::string>{
+                              "Drawing 8 cm. high : less than 10 cm. ! (a smaller --units-per-mm makes it larger)"}));
   EXPECT_EQ(out.answers.map.title.trimmed(), "Test area. Map of U.");
   EXPECT_EQ(out.answers.map.contour_density, 3);
   EXPECT_EQ(out.settings.scale_text.trimmed(), "  Scale 1 : 1000");

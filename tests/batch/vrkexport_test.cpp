@@ -55,8 +55,11 @@ TEST(Vrkexport, BatchWithAMissingAndADamagedResultWritesTheOthers) {
   EXPECT_TRUE(has_line(r.err, "D.KRG: not written: cannot be opened: No such file or directory")) << r.err;
   // 80 mm high at the default scale: the form's warning, the drawing
   // written all the same.
-  EXPECT_TRUE(has_line(r.err, "A.KRG: warning: Drawing less than 10 cm. high !")) << r.err;
-  EXPECT_TRUE(has_line(r.err, "B.KRP: warning: Drawing less than 10 cm. high !")) << r.err;
+  for (const char* result : {"A.KRG", "B.KRP"})
+    EXPECT_TRUE(has_line(r.err, std::string(result) +
+                                    ": warning: Drawing 8 cm. high : less than 10 cm. ! (a smaller --units-per-mm "
+                                    "makes it larger)"))
+        << r.err;
   EXPECT_EQ(lines_of(r.err).size(), 6u) << r.err;
   // Nothing else: no drawing of the failed ones, no temporary file, no
   // contour point file.
@@ -293,6 +296,38 @@ TEST(Vrkexport, InfoShowsEveryByteAndFailsWhenItCannotWrite) {
   const ProgramRun refused = run_program(dir.path(), program_path("vrkexport"), {"--info", "B.KRG"}, full);
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, "vrkexport: cannot write the headers to standard output: No space left on device\n");
+}
+
+// A result cut inside its last record: a warning naming the records read,
+// and the drawing made of them, for each reading of the records.
+TEST(Vrkexport, AResultCutInsideARecordIsAWarningAndStillDrawn) {
+  const struct Case {
+    ResultForm form;
+    DrawingKind kind;
+    const char *name, *what;
+    int records_read;  // all but the cut last one
+  } cases[] = {
+      {ResultForm::block_result, kMapOfVariable, "MAP.KRG", "block map of a variable", 10 * 8 - 1},
+      {ResultForm::point_result, kMapOfVariable, "MAP.KRP", "point map of a variable", 10 * 8 - 1},
+      {ResultForm::block_result, kProfileAlongX, "PRO.KRG", "block profile along the x axis", 10 - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    write_result(dir, c.name, c.form, c.kind);
+    fs::resize_file(dir.path() / c.name, fs::file_size(dir.path() / c.name) - 2);
+    const ProgramRun r = vrkexport(dir.path(), {"--units-per-mm", "0.5", "-o", "OUT.DXF", c.name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has_line(r.err, std::string(c.name) + ": warning: ends inside a record: " +
+                                    std::to_string(c.records_read) +
+                                    " records read (the drawing is made of them; the rest of the file is lost)"))
+        << r.err;
+    expect_written(dir, r.err, c.name, c.what, "OUT.DXF");
+  }
+  // A whole file has no such warning.
+  ScratchDir dir;
+  write_result(dir, "MAP.KRG", ResultForm::block_result, kMapOfVariable);
+  EXPECT_EQ(vrkexport(dir.path(), {"MAP.KRG"}).err.find("ends inside"), std::string::npos);
 }
 
 // The command line as users of gdal's tools expect it: --version, an

@@ -219,7 +219,13 @@ TEST_F(MapFormTest, SectionEnterFillsEveryCrossSectionSetting) {
   for (const CellArray& f : console.frames)
     if (cell_text(f, 11, 12, 51).find("Drawing") != std::string::npos) warnings.push_back(cell_text(f, 11, 12, 51));
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("Drawing more than 100 cm. high !"), std::string::npos);
+  EXPECT_NE(warnings[0].find("Drawing 200 cm. high : more than 100 cm. !"), std::string::npos) << warnings[0];
+  // Under it, the field that changes the height.
+  bool remedy = false;
+  for (const CellArray& f : console.frames)
+    remedy = remedy || cell_text(f, 12, 12, 51).find("Raise the units 1 mm of vertical axis represents") !=
+                           std::string::npos;
+  EXPECT_TRUE(remedy);
   EXPECT_EQ(settings.units_per_mm, 2.0f);
   EXPECT_EQ(settings.vert_units_per_mm, 0.1f);
   EXPECT_EQ(settings.scale_text, "  Scale 1 : 1000");
@@ -315,10 +321,10 @@ TEST_F(MapFormTest, SizeWarningsAskInTheirOrder) {
     std::vector<std::string> warnings;
   } cases[] = {
       {20, 20, {}},
-      {101, 20, {"Drawing more than 100 cm. wide !"}},
-      {9, 20, {"Drawing less than 10 cm. wide !"}},
-      {20, 101, {"Drawing more than 100 cm. high !"}},
-      {9, 9, {"Drawing less than 10 cm. wide !", "Drawing less than 10 cm. high !"}},
+      {101, 20, {"Drawing 101 cm. wide : more than 100 cm. !"}},
+      {9, 20, {"Drawing 9 cm. wide : less than 10 cm. !"}},
+      {20, 101, {"Drawing 101 cm. high : more than 100 cm. !"}},
+      {9, 9, {"Drawing 9 cm. wide : less than 10 cm. !", "Drawing 9 cm. high : less than 10 cm. !"}},
       {10, 100, {}},  // exactly 100 and 1000 mm are fine
   };
   for (const Case& c : cases) {

@@ -237,14 +237,14 @@ TEST(ProfileParameters, SizeWarningsAreAcceptedWithEnterOrSendBackToTheForm) {
   } cases[] = {
       {0, 100, 15, {}, {}},
       {100, 0, 15, {}, {}},  // the height counts either way
-      {0, 100, 15, {kKeyHome, Key{'2', 0}}, {"Drawing less than 10 cm. wide !"}},
-      {0, 100, 101, {}, {"Drawing more than 100 cm. wide !"}},
+      {0, 100, 15, {kKeyHome, Key{'2', 0}}, {"Drawing 7.5 cm. wide : less than 10 cm. !"}},
+      {0, 100, 101, {}, {"Drawing 101 cm. wide : more than 100 cm. !"}},
       {0, 100, 100, {}, {}},
       {0, 100, 10, {}, {}},
-      {0, 501, 15, {}, {"Drawing more than 50 cm. high !"}},
+      {0, 501, 15, {}, {"Drawing 50.1 cm. high : more than 50 cm. !"}},
       {0, 500, 15, {}, {}},
-      {10, 50, 15, {}, {"Drawing less than 5 cm. high !"}},
-      {0, 40, 9, {}, {"Drawing less than 5 cm. high !", "Drawing less than 10 cm. wide !"}},
+      {10, 50, 15, {}, {"Drawing 4 cm. high : less than 5 cm. !"}},
+      {0, 40, 9, {}, {"Drawing 4 cm. high : less than 5 cm. !", "Drawing 9 cm. wide : less than 10 cm. !"}},
   };
   for (const auto& c : cases) {
     ResultHeader h = profile_header(ResultForm::block_result);
@@ -255,7 +255,7 @@ TEST(ProfileParameters, SizeWarningsAreAcceptedWithEnterOrSendBackToTheForm) {
     run(accepted, h, c.units + std::vector<Key>(1 + c.warnings.size(), kKeyEnter));
     EXPECT_EQ(accepted.p.variable_choice, 3) << c.ncols << " " << c.top;
     for (const std::string& w : c.warnings) EXPECT_TRUE(shown_anywhere(accepted.console, w)) << w;
-    for (const char* w : {"wide !", "high !"}) {
+    for (const char* w : {" wide : ", " high : "}) {
       bool expected = false;
       for (const std::string& x : c.warnings) expected = expected || x.find(w) != std::string::npos;
       EXPECT_EQ(shown_anywhere(accepted.console, w), expected) << c.ncols << " " << c.top << " " << w;
