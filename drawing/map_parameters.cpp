@@ -159,6 +159,11 @@ struct CheckResult {
   Key key{};  // the key that closed an "Error" pop-up
 };
 
+// The reason of a refused number, under its field.
+constexpr std::string_view kWholeRefused = "Error : a whole number above 0";
+constexpr std::string_view kUnitsRefused = "Error : a number above 0";
+constexpr std::string_view kDensityRefused = "Error : a whole number 1 to 7";
+
 // A 12-character number field.  `whole`: greater than 0 and written
 // without "."; otherwise greater than the missing value.  On refusal the
 // pop-up under the field (row + 1, col + 1) answers with a key.
@@ -167,15 +172,22 @@ struct NumberField {
   bool whole;
 };
 
+// A whole number above 0, written without ".".
+bool read_number_quietly(const FixedText<12>& text, float& value) {
+  int error = 0;
+  value = parse_real12(text.view(), error);
+  return error == 0 && value > 0 && text.view().find('.') == std::string_view::npos;
+}
+
 CheckResult read_number(Screen& s, NumberField f, float& value, FixedText<12>& text) {
   text = read_screen_field<12>(s, f.row, f.col);
   int error = 0;
   value = parse_real12(text.view(), error);
   bool ok = error == 0;
-  if (ok && f.whole) ok = value > 0 && text.view().find('.') == std::string_view::npos;
+  if (ok && f.whole) ok = read_number_quietly(text, value);
   if (ok && !f.whole) ok = value > kMissingValue;
   if (ok) return {};
-  return {Step::key, error_popup(s, f.row + 1, f.col + 1, "Error")};
+  return {Step::key, error_popup(s, f.row + 1, f.col + 1, f.whole ? kWholeRefused : kUnitsRefused)};
 }
 
 // "<prefix><numerator> : <denominator>" from the two fields of a scale.
@@ -199,9 +211,8 @@ CheckResult read_density(Screen& s, const FormPlace& place, MapFormAnswer& answe
   float v = 0;
   FixedText<12> text;
   // The pop-up stands under the field, as every other one does.
-  CheckResult r = read_number(s, {place.density_row, 49, true}, v, text);
-  if (r.step != Step::passed) return r;
-  if (v > 7) return {Step::key, error_popup(s, place.density_row + 1, 50, "Error")};
+  if (!read_number_quietly(text = read_screen_field<12>(s, place.density_row, 49), v) || v > 7)
+    return {Step::key, error_popup(s, place.density_row + 1, 50, kDensityRefused)};
   answer.contour_density = static_cast<std::int32_t>(v);
   return {};
 }
@@ -336,7 +347,10 @@ std::int32_t run_form(Screen& s, const ResultHeader& h, DrawingSettings& d, MapF
       CheckResult r = check(s, h, d, answer);
       set_colors(s, kFieldFore, kFieldBack);
       if (r.step == Step::passed) break;
-      if (r.step == Step::key) {
+      // The key that closed an "Error" pop-up: a character or Enter only
+      // closes it (it is not typed into the field); any other key (Esc,
+      // Tab, an arrow, F1) does its own work on the form too.
+      if (r.step == Step::key && !closes_only(r.key)) {
         key = r.key;
         pending = true;
       }

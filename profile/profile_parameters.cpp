@@ -97,7 +97,11 @@ struct CheckResult {
   Key key{};  // next_key: the key that closed the "Error" pop-up
 };
 
-CheckResult field_error(Screen& s, int row, int col) { return {CheckResult::next_key, error_popup(s, row, col, "Error")}; }
+CheckResult field_error(Screen& s, int row, int col, std::string_view reason) {
+  return {CheckResult::next_key, error_popup(s, row, col, reason)};
+}
+constexpr std::string_view kWholeRefused = "Error : a whole number above 0";
+constexpr std::string_view kUnitsRefused = "Error : a number above 0";
 
 // A whole number of the scale inscription: a number above 0 written
 // without a point.
@@ -120,17 +124,18 @@ CheckResult run_checks(Screen& s, const ResultHeader& h, ProfileParameters& p) {
   p.arrow_text_2 = read_field<10>(s, kHeadField);
 
   const FixedText<12> numerator = read_field<12>(s, kNumeratorField);
-  if (!scale_number(numerator)) return field_error(s, 12, 35);
+  if (!scale_number(numerator)) return field_error(s, 12, 35, kWholeRefused);
   std::string scale(kProfileScalePrefix);
   scale += without_blanks_around(numerator.view());
   const FixedText<12> denominator = read_field<12>(s, kDenominatorField);
-  if (!scale_number(denominator)) return field_error(s, 12, 50);
+  if (!scale_number(denominator)) return field_error(s, 12, 50, kWholeRefused);
   scale += " : ";
   scale += without_blanks_around(denominator.view());
   p.scale_text = FixedText<30>(scale);
 
-  if (!units_per_mm(read_field<12>(s, kUnitsField), p.units_per_mm)) return field_error(s, 10, 50);
-  if (!units_per_mm(read_field<12>(s, kVertUnitsField), p.vert_units_per_mm)) return field_error(s, 14, 50);
+  if (!units_per_mm(read_field<12>(s, kUnitsField), p.units_per_mm)) return field_error(s, 10, 50, kUnitsRefused);
+  if (!units_per_mm(read_field<12>(s, kVertUnitsField), p.vert_units_per_mm))
+    return field_error(s, 14, 50, kUnitsRefused);
 
   const SizeWarnings warnings = profile_size_warnings(h, p);
   for (int i = 0; i < warnings.count; ++i)
@@ -218,7 +223,9 @@ ProfileParameters ask_profile_parameters(Screen& s, const ResultHeader& h) {
     } else if (key == kKeyEnter) {
       const CheckResult r = run_checks(s, h, p);
       if (r.what == CheckResult::accepted) break;
-      if (r.what == CheckResult::next_key) {
+      // A character or Enter only closes the "Error" pop-up; any other
+      // key does its own work on the form too.
+      if (r.what == CheckResult::next_key && !closes_only(r.key)) {
         key = r.key;
         continue;
       }

@@ -238,8 +238,8 @@ TEST_F(MapFormTest, SectionEnterFillsEveryCrossSectionSetting) {
   EXPECT_EQ(answer.title, "Test area. Cross-section of U.");
 }
 
-// Each refused field shows "Error" under it; the key that closes the
-// pop-up is the form's next key, here Esc, which cancels the form.
+// Each refused field shows "Error" and its reason under it; Esc, which
+// closes the pop-up, also cancels the form.
 TEST_F(MapFormTest, RefusedFieldsShowTheirPopUp) {
   const struct Case {
     bool section;
@@ -280,10 +280,30 @@ TEST_F(MapFormTest, RefusedFieldsShowTheirPopUp) {
     if (c.section) h.drawing_kind = kCrossSection;
     EXPECT_EQ(ask_grid_parameters(s, h, settings, a), 0) << c.text;
     const CellArray& shown = con.frames.back();
-    EXPECT_EQ(cell_text(shown, c.row + 1, c.col - 4, 5), "Error") << c.section << " " << c.field << " " << c.text;
+    // The reason, by the field: units per mm, the density, a scale.
+    const bool units = c.field == 1 || (c.section && c.field == 4);
+    const bool density = c.field == (c.section ? 13 : 8);
+    const std::string reason = units     ? "Error : a number above 0"
+                               : density ? "Error : a whole number 1 to 7"
+                                         : "Error : a whole number above 0";
+    EXPECT_EQ(cell_text(shown, c.row + 1, c.col - 4, static_cast<int>(reason.size())), reason)
+        << c.section << " " << c.field << " " << c.text;
     EXPECT_EQ(cell_of(shown, c.row, c.col - 1).character, 0x18) << c.text;
     EXPECT_EQ(con.cursor_row, c.row - 1) << c.text;  // on the refused field
   }
+}
+
+// A character that closes the pop-up is not typed into the refused field,
+// and Enter on it checks nothing again.
+TEST_F(MapFormTest, TheKeyThatClosesTheErrorOnlyClosesIt) {
+  keys.field(2, "2.5", 3);  // the cursor after the text, where a key would go
+  console.push(kKeyEnter);
+  console.push(Key{'7', 0});
+  console.push(kKeyEnter);
+  console.push(kKeyEnter);
+  console.push(kKeyEsc);
+  EXPECT_EQ(map(), 0);
+  EXPECT_EQ(cell_text(console.frames.back(), 10, 34, 12), "2.5         ");
 }
 
 TEST_F(MapFormTest, AcceptedEdgeValues) {

@@ -219,13 +219,21 @@ TEST(ProfileParameters, FieldsAreCheckedInTheirOrder) {
   }
 }
 
-TEST(ProfileParameters, KeyThatClosesTheErrorGoesToTheForm) {
+// The pop-up says why the field is refused; a character that closes it is
+// not typed into the field, Enter checks nothing again, and Esc closes it
+// and leaves the form.
+TEST(ProfileParameters, TheKeyThatClosesTheErrorOnlyClosesIt) {
   Answer a;
-  // "0" is refused; the "5" that closes the pop-up lands after it.
-  run(a, profile_header(ResultForm::block_result), tabs(1) + typed("0") + std::vector<Key>{kKeyEnter} + typed("5") +
-                                                        std::vector<Key>{kKeyEnter});
-  EXPECT_EQ(a.p.variable_choice, 3);
-  EXPECT_EQ(a.p.scale_text.str(), " Scale 05 : 1000");
+  run(a, profile_header(ResultForm::block_result),
+      tabs(1) + typed("0") + std::vector<Key>{kKeyEnter} + typed("5") + std::vector<Key>{kKeyEnter, kKeyEnter, kKeyEsc});
+  EXPECT_EQ(a.p.variable_choice, 0);
+  EXPECT_TRUE(shown_anywhere(a.console, "Error : a whole number above 0"));
+  EXPECT_EQ(cells_text(a.console.cells, 11, 34, 12), "0           ");
+  // The units per mm say their own reason.
+  Answer units;
+  run(units, profile_header(ResultForm::block_result),
+      std::vector<Key>{kKeyHome} + typed("x") + std::vector<Key>{kKeyEnter, kKeyEsc});
+  EXPECT_TRUE(shown_anywhere(units.console, "Error : a number above 0"));
 }
 
 TEST(ProfileParameters, SizeWarningsAreAcceptedWithEnterOrSendBackToTheForm) {
