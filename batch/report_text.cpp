@@ -56,6 +56,7 @@ std::string failure_text(const ExportReport& r, const std::string& drawing) {
       return "Cannot keep the permissions : " + (error == 0 ? std::string("Input/output error") : cause_text(r.status));
     case ExportCause::output_is_input:
       return "The output is the " + r.detail + " " + r.output_name + " = " + r.input_name;
+    case ExportCause::short_result: return "shorter than the header of a result file";
     case ExportCause::directory_unsynced:
       return "Directory sync failed ! A power loss may lose the drawing" + because(r.status);
   }

@@ -66,6 +66,7 @@ enum class ExportCause : std::uint8_t {
   write_failed,          // a write, sync, close or rename of the drawing
   mode_not_kept,         // the earlier file's permissions cannot be given to the drawing
   directory_unsynced,    // the drawing holds its name, its directory is not synced
+  short_result,          // the result ends inside its header
 };
 
 // How an export ended.

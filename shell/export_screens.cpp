@@ -143,6 +143,7 @@ void show_export_report(Screen& s, const ExportReport& r) {
       return error_box(s, "Cannot keep the permissions :", error == 0 ? std::string("Input/output error") : cause);
     case ExportCause::output_is_input:
       return error_box(s, "The output is the " + r.detail, both_names(r.output_name, r.input_name));
+    case ExportCause::short_result: return error_box(s, "Damaged result file !", "It ends inside its header");
     case ExportCause::directory_unsynced:
       return error_box(s, "Directory sync failed !", "A power loss may lose the drawing");
   }
