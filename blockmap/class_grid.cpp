@@ -116,9 +116,15 @@ std::vector<Run> cut_into_runs(int nc, int nr, const CellPieces& cut) {
 
 }  // namespace
 
+// A run of 8192 cells is about a megabyte of DXF: 8 MB a thread let the
+// workers run a few dozen runs ahead of the one being written, which keeps
+// them busy behind the slower passes and holds little memory.
+constexpr std::size_t kHeldPerThread = std::size_t{8} << 20;
+
 Status draw_class_cells(DxfWriter& w, const ClassGrid& grid, const MapGrid& g, const CellPieces& cut) {
   const std::vector<Run> runs = cut_into_runs(grid.ncols(), grid.nrows(), cut);
-  return write_pieces_in_order(w, PieceWork{static_cast<int>(runs.size()), std::max(cut.threads, 1), 0},
+  const int threads = std::max(cut.threads, 1);
+  return write_pieces_in_order(w, PieceWork{static_cast<int>(runs.size()), threads, threads * kHeldPerThread},
                                [&](DxfWriter& pw, int piece, int) {
                                  return draw_run(pw, grid, g, runs[static_cast<std::size_t>(piece)]);
                                });

@@ -10,6 +10,7 @@
 #include "drawing/map_prologue.h"
 #include "drawing/map_grid.h"
 #include "drawing/map_sheet.h"
+#include "contour/column_ranges.h"
 #include "contour/contour_tracing.h"
 #include "dxf/primitives.h"
 #include "base/number_text.h"
@@ -110,10 +111,12 @@ void place_nodes_on_frame(ValueGrid& grid, const ContourSheetGeometry& g) {
   }
 }
 
-void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels) {
+void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels, int threads) {
   const std::size_t nodes = static_cast<std::size_t>(grid.ncols()) * static_cast<std::size_t>(grid.nrows());
   if (nodes == 0) return;
-  nudge_values_off_levels(&grid.z(1, 1), nodes, LevelValueSet(levels));
+  float* z = &grid.z(1, 1);
+  const LevelValueSet set(levels);
+  for_ranges(threads, nodes, kNodesForAThread, [&](std::size_t begin, std::size_t end) { nudge_values_off_levels(z + begin, end - begin, set); });
 }
 
 namespace {
@@ -222,7 +225,7 @@ ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
     if (read.non_finite > 0) return export_failure(ExportCause::damaged_result);
     place_nodes_on_frame(grid, g);
     const ContourLevelList levels = build_contour_levels(breaks, answer.contour_density);
-    nudge_nodes_off_levels(grid, levels);
+    nudge_nodes_off_levels(grid, levels, settings.threads);
 
     c.view().tracing(levels.count);
     TracingView progress(c.view(), levels.count);

@@ -77,8 +77,9 @@ class ValueGrid {
 void place_nodes_on_frame(ValueGrid& grid, const ContourSheetGeometry& g);
 
 // A node that equals a level exactly is raised by the factor 1.00002, once,
-// so that no node lies on a level.  Nodes without data stay without.
-void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels);
+// so that no node lies on a level.  Nodes without data stay without.  The
+// nodes are cut among `threads` threads.
+void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels, int threads = 1);
 
 // The sheet with the contour legend in place of the class legend.
 [[nodiscard]] Status draw_contour_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);

@@ -18,7 +18,7 @@ Status trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMarks& ma
   LabelPlacer labels;
   // Without memory for the block ranges every block is scanned.
   StartEdgeBlocks blocks;
-  (void)blocks.build(grid);
+  (void)blocks.build(grid, out.threads);
   for (int l = 0; l < levels.count; ++l) {
     if (out.progress != nullptr) out.progress->level_begun(l + 1);
     marks.clear();
