@@ -172,8 +172,8 @@ struct NumberField {
   bool whole;
 };
 
-// A whole number above 0, written without ".".
-bool read_number_quietly(const FixedText<12>& text, float& value) {
+// Whether the field holds a whole number above 0, written without ".".
+bool whole_above_zero(const FixedText<12>& text, float& value) {
   int error = 0;
   value = parse_real12(text.view(), error);
   return error == 0 && value > 0 && text.view().find('.') == std::string_view::npos;
@@ -184,7 +184,7 @@ CheckResult read_number(Screen& s, NumberField f, float& value, FixedText<12>& t
   int error = 0;
   value = parse_real12(text.view(), error);
   bool ok = error == 0;
-  if (ok && f.whole) ok = read_number_quietly(text, value);
+  if (ok && f.whole) ok = whole_above_zero(text, value);
   if (ok && !f.whole) ok = value > kMissingValue;
   if (ok) return {};
   return {Step::key, error_popup(s, f.row + 1, f.col + 1, f.whole ? kWholeRefused : kUnitsRefused)};
@@ -209,9 +209,9 @@ CheckResult read_scale(Screen& s, int row, std::string_view prefix, FixedText<30
 CheckResult read_density(Screen& s, const FormPlace& place, MapFormAnswer& answer) {
   if (answer.contour_density == 0) return {};
   float v = 0;
-  FixedText<12> text;
+  const FixedText<12> text = read_screen_field<12>(s, place.density_row, 49);
   // The pop-up stands under the field, as every other one does.
-  if (!read_number_quietly(text = read_screen_field<12>(s, place.density_row, 49), v) || v > 7)
+  if (!whole_above_zero(text, v) || v > 7)
     return {Step::key, error_popup(s, place.density_row + 1, 50, kDensityRefused)};
   answer.contour_density = static_cast<std::int32_t>(v);
   return {};
