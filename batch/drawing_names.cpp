@@ -10,7 +10,8 @@ namespace vrk {
 
 namespace fs = std::filesystem;
 
-std::string default_drawing_path(const std::string& result, const std::string& outdir, bool keep_extension) {
+std::string default_drawing_path(const std::string& result, const std::string& outdir, GisFormat format,
+                                 bool keep_extension) {
   std::string name = fs::path(result).filename().string();
   const auto dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) {
@@ -19,7 +20,7 @@ std::string default_drawing_path(const std::string& result, const std::string& o
     else
       name.erase(dot);
   }
-  name += ".DXF";
+  name += gis_format_extension(format);
   return outdir.empty() ? name : (fs::path(outdir) / name).string();
 }
 

@@ -180,6 +180,26 @@ class TracingView final : public TracingProgress {
 
 }  // namespace
 
+ContourGridRead read_contour_grid(FileSystem& files, FileHandle result, const ResultHeader& header,
+                                  int variable_choice, const ContourSheetGeometry& g, const ContourLevelList& levels,
+                                  ValueGrid& grid, Status& read_status, int threads, CellReadSummary* records) {
+  auto keep = [&](const GridCell& cell) {
+    if (cell.col >= 1 && cell.col <= grid.ncols() && cell.row >= 1 && cell.row <= grid.nrows())
+      grid.z(cell.col, cell.row) = cell.value;
+  };
+  // Only the end of the file ends the records: a read error in the middle
+  // would give contours of part of the data, and a value that is not a
+  // number one of a damaged file.
+  CellReadSummary read;
+  read_status = read_point_cells(files, result, header, variable_choice, keep, &read);
+  if (records != nullptr) *records = read;
+  if (failed(read_status)) return ContourGridRead::read_failed;
+  if (read.non_finite > 0) return ContourGridRead::damaged;
+  place_nodes_on_frame(grid, g);
+  nudge_nodes_off_levels(grid, levels, threads);
+  return ContourGridRead::ok;
+}
+
 ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   const ResultHeader& header = c.header;
   DrawingSettings& settings = c.settings;
@@ -210,22 +230,14 @@ ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   if (const Status s = begin_map_with_sheet(w, settings, 0, g, draw_contour_sheet, sheet); failed(s))
     return write_failure(s);
 
-  CellReadSummary read;
+  CellReadSummary records;
   if (contoured) {
-    auto keep = [&](const GridCell& cell) {
-      if (cell.col >= 1 && cell.col <= grid.ncols() && cell.row >= 1 && cell.row <= grid.nrows())
-        grid.z(cell.col, cell.row) = cell.value;
-    };
-    // Only the end of the file ends the records: a read error in the
-    // middle would give contours of part of the data, and a value that is
-    // not a number one of a damaged file.
-    if (const Status s = read_point_cells(c.files, c.result, header, answer.variable_choice, keep, &read);
-        failed(s))
-      return export_failure(ExportCause::read_failed, s);
-    if (read.non_finite > 0) return export_failure(ExportCause::damaged_result);
-    place_nodes_on_frame(grid, g);
     const ContourLevelList levels = build_contour_levels(breaks, answer.contour_density);
-    nudge_nodes_off_levels(grid, levels, settings.threads);
+    Status read_status = Status::ok;
+    const ContourGridRead read = read_contour_grid(c.files, c.result, header, answer.variable_choice, g, levels,
+                                                   grid, read_status, settings.threads, &records);
+    if (read == ContourGridRead::read_failed) return export_failure(ExportCause::read_failed, read_status);
+    if (read == ContourGridRead::damaged) return export_failure(ExportCause::damaged_result);
 
     c.view().tracing(levels.count);
     TracingView progress(c.view(), levels.count);
@@ -254,8 +266,8 @@ ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   ExportReport finished =
       finish_drawing(c, header.drawing_kind == kCrossSection ? kContourSectionHelpTopic : kContourMapHelpTopic);
   finished.missing_model_file = drawn.missing_model_file;
-  finished.cut_record = read.cut_record;
-  finished.records_read = read.handed + read.rejected;
+  finished.cut_record = records.cut_record;
+  finished.records_read = records.handed + records.rejected;
   return finished;
 }
 
