@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 // One result of the run as the parent follows it.
 struct Job {
   std::string result, drawing;
-  std::string kind, cause, size;
+  std::string kind, cause, size, layers;
   std::vector<std::string> warnings;
   NoticeLines lines;
   std::string scratch;  // the export's scratch directory
@@ -64,7 +64,8 @@ void finish(Job& job, bool& progress_shown) {
     // The warnings of a drawing that was written; a failed one has only
     // its cause.
     for (const std::string& w : job.warnings) print_line(job.result + ": warning: " + w, progress_shown);
-    print_line(job.result + ": " + job.kind + " -> " + job.drawing + ", " + job.size + " bytes, " + time,
+    const std::string layers = job.layers.empty() ? "" : " (" + job.layers + ")";
+    print_line(job.result + ": " + job.kind + " -> " + job.drawing + layers + ", " + job.size + " bytes, " + time,
                progress_shown);
     if (!job.cause.empty()) {
       job.failed = true;
@@ -88,6 +89,7 @@ void take_notice(Job& job, const std::string& line) {
     case 'F': job.cause = text; break;
     case 'K': job.kind = text; break;
     case 'D': job.size = text; break;
+    case 'L': job.layers = text; break;
     case 'R': job.renamed = true; break;
     case 'C': job.leftovers.push_back(text); break;
     case 'S': job.scratch_done = true; break;
@@ -123,7 +125,16 @@ void look_at_drawing(Job& job) {
     if (job.size.empty() && is_temporary(job.target, st)) job.size = std::to_string(st.st_size);
     return;
   }
-  if (is_temporary(job.temporary, st) && ::unlink(job.temporary.c_str()) != 0 && errno != ENOENT)
+  if (!is_temporary(job.temporary, st)) return;
+  // The layers of a GIS are made in a temporary directory of their own.
+  if (S_ISDIR(st.st_mode)) {
+    std::error_code ec;
+    fs::remove_all(job.temporary, ec);
+    if (ec)
+      job.leftovers.push_back("the unfinished output " + job.temporary + " could not be removed: " + ec.message());
+    return;
+  }
+  if (::unlink(job.temporary.c_str()) != 0 && errno != ENOENT)
     job.leftovers.push_back("the unfinished drawing " + job.temporary + " could not be removed: " +
                             std::strerror(errno));
 }
@@ -232,7 +243,9 @@ int run_batch(const BatchOptions& options) {
   std::vector<std::string> drawings;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     jobs[i].result = options.results[i];
-    jobs[i].drawing = options.output.empty() ? default_drawing_path(options.results[i], options.outdir) : options.output;
+    jobs[i].drawing = options.output.empty()
+                          ? default_drawing_path(options.results[i], options.outdir, options.format)
+                          : options.output;
     drawings.push_back(jobs[i].drawing);
   }
   // Two results of the call that would write one drawing: neither is drawn.

@@ -10,11 +10,11 @@ namespace vrk {
 
 namespace fs = std::filesystem;
 
-std::string default_drawing_path(const std::string& result, const std::string& outdir) {
+std::string default_drawing_path(const std::string& result, const std::string& outdir, GisFormat format) {
   std::string name = fs::path(result).filename().string();
   const auto dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
-  name += ".DXF";
+  name += gis_format_extension(format);
   return outdir.empty() ? name : (fs::path(outdir) / name).string();
 }
 

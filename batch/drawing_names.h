@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "gis/gis_output.h"
+
 namespace vrk {
 
 // The drawing of a result without -o: its name with the extension (from
 // the last "." of the name, if any) replaced by ".DXF", in `outdir` or the
-// current directory.
-std::string default_drawing_path(const std::string& result, const std::string& outdir);
+// current directory; for another format by its extension (".gpkg",
+// ".tif"), or by none for the formats written as a directory.
+std::string default_drawing_path(const std::string& result, const std::string& outdir,
+                                 GisFormat format = GisFormat::dxf);
 
 // A path from the root that leads where `path` leads from the current
 // directory: the current directory as the kernel names it, then the path as

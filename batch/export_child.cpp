@@ -17,6 +17,7 @@
 #include "contour/contour_tracing.h"
 #include "drawing/export_file.h"
 #include "exports/export_table.h"
+#include "gis/gis_export.h"
 
 namespace vrk {
 namespace {
@@ -82,6 +83,38 @@ void remove_scratch(const std::string& scratch, std::vector<std::string>& proble
 namespace {
 
 // One export in the child process; the exit status of the child.
+// The layers of a GIS (--format), with the answers the drawing would have
+// had; the size warnings concern a sheet, which the layers have not.
+int export_layers(const BatchOptions& options, FileSystem& files, const std::string& result,
+                  const std::string& drawing, const std::string& scratch, const PreparedExport& prepared,
+                  ChildReport& report) {
+  GisRequest gis;
+  gis.format = options.format;
+  gis.srs = options.srs;
+  gis.result_path = result;
+  gis.output_path = drawing;
+  gis.map = prepared.answers.map;
+  gis.profile = prepared.answers.profile;
+  gis.settings = prepared.settings;
+  gis.scratch_directory = scratch;
+  DrawingFileReport watcher(report);
+  gis.watcher = &watcher;
+  // The model data file of the header is found beside the result.
+  if (const Status s = files.change_directory(fs::path(result).parent_path().string()); failed(s)) {
+    report.send('F', "cannot enter the directory of the result: " + cause_text(s));
+    return 1;
+  }
+  const GisReport written = export_gis(files, gis);
+  for (const std::string& w : written.warnings) report.send('W', w);
+  if (failed(written.status)) {
+    report.send('F', written.cause);
+    return 1;
+  }
+  report.send('L', written.layers);
+  report.send('D', std::to_string(written.size));
+  return 0;
+}
+
 int export_drawing(const BatchOptions& options, const std::string& result, const std::string& drawing,
                    const std::string& scratch, ChildReport& report) {
   PosixFileSystem files;
@@ -111,6 +144,7 @@ int export_drawing(const BatchOptions& options, const std::string& result, const
       !prepare_export(options, header, prepared, error))
     return fail(error);
   report.send('K', kind_text(*form, header.drawing_kind));
+  if (options.format != GisFormat::dxf) return export_layers(options, files, result, drawing, scratch, prepared, report);
   for (const std::string& w : prepared.warnings) report.send('W', w);
 
   OptionAnswers answers(prepared.answers);

@@ -131,6 +131,17 @@ struct Parser {
     if (a == "--arrow2") return text(a, 10, o.arrow2);
     if (a == "--arrow3") return text(a, 10, o.arrow3);
     if (a == "--arrow4") return text(a, 10, o.arrow4);
+    if (a == "--format") {
+      std::string v;
+      if (!value(a, v)) return false;
+      if (!gis_format_from_name(v, o.format)) return fail("--format: dxf, gpkg, geojson, shp or gtiff, not \"" + v + "\"");
+      return true;
+    }
+    if (a == "--srs") {
+      if (!value(a, o.srs)) return false;
+      if (o.srs.empty()) return fail("--srs: an empty spatial reference");
+      return true;
+    }
     if (a == "-o") {
       if (!value(a, o.output)) return false;
       if (o.output.empty()) return fail("-o: an empty name");
@@ -169,6 +180,10 @@ struct Parser {
       fail("-o names the drawing of one result, not of " + std::to_string(o.results.size()));
     } else if (!o.output.empty() && !o.outdir.empty()) {
       fail("-o and --outdir together: -o names the whole path");
+    } else if (!o.srs.empty() && o.format == GisFormat::dxf) {
+      fail("--srs: a DXF drawing carries no spatial reference (--format gpkg, geojson, shp or gtiff)");
+    } else if (std::string error; !o.srs.empty() && !gis_srs_is_known(o.srs, error)) {
+      fail(error);
     }
     // What --modern asks of the file unless the file's own options say
     // otherwise, before or after it.
@@ -245,6 +260,10 @@ std::string_view batch_usage() {
          "  --model-coordinates   every coordinate and size in model units (the\n"
          "                        sheet times the units per mm), reals at full\n"
          "                        precision\n"
+         "  --format F            dxf (default), or for a GIS: gpkg (NAME.gpkg), geojson\n"
+         "                        or shp (a directory NAME, one file a layer), gtiff\n"
+         "                        (NAME.tif, the grid); model coordinates\n"
+         "  --srs S               the spatial reference of those (EPSG:N, WKT, PROJ)\n"
          "  --info                what each result's header holds, no drawing\n";
 }
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gis/gis_output.h"
+
 namespace vrk {
 
 struct BatchOptions {
@@ -49,6 +51,11 @@ struct BatchOptions {
   // cross-section); --arrow2 its tail; --arrow3, --arrow4 the left and
   // right ends of a cross-section's horizontal arrow.
   std::optional<std::string> arrow, arrow2, arrow3, arrow4;
+
+  // --format: a DXF drawing, or the result's layers (its grid) for a GIS;
+  // --srs: the spatial reference those carry (none when empty).
+  GisFormat format = GisFormat::dxf;
+  std::string srs;
 
   std::string output;  // -o: the one drawing's path exactly as given
   std::string outdir;  // --outdir: where the drawings go

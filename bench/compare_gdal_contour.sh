@@ -15,7 +15,10 @@
 # directory under /tmp) takes the files; EXPORT_OPTS (default none) adds
 # options to vrkexport; THREADS (default "1 4") are the thread counts of the
 # export (--threads), each run in every round after gdal_contour; the first
-# one is the base of the speed-ups and of the exponents.
+# one is the base of the speed-ups and of the exponents.  FIELD=wide takes
+# the field of wide hills (contour_inputs), whose DXF grows like N.
+# OUTPUT_FREE=1 runs the export with the drawing's file I/O switched off
+# (BIN_DIR/libnull_output.so preloaded): its DXF size is then 0.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "${1:?usage: compare_gdal_contour.sh BIN_DIR [N ...]}" && pwd)
@@ -24,6 +27,7 @@ shift
 reps=${REPS:-5}
 opts=${EXPORT_OPTS:-}
 threads=${THREADS:-1 4}
+field=${FIELD:-}
 work=${WORK:-$(mktemp -d /tmp/contour_compare.XXXXXX)}
 mkdir -p "$work"
 cd "$work"
@@ -34,7 +38,9 @@ cd "$work"
 # shellcheck disable=SC2086 # the levels are one argument each
 run_peer() { timed gdal_contour -q -f DXF -fl $levels "c$n.tif" "g$n.dxf"; }
 # shellcheck disable=SC2086 # EXPORT_OPTS is a list of options
-run_ours() { timed "$bin/vrkexport" --ascii --units-per-mm 10 --density 7 --threads "$1" $opts -o "O$n.DXF" "C$n.KRP"; }
+free=${OUTPUT_FREE:+env LD_PRELOAD=$bin/libnull_output.so}
+# shellcheck disable=SC2086 # $free is empty or a command and its words
+run_ours() { timed $free "$bin/vrkexport" --ascii --units-per-mm 10 --density 7 --threads "$1" $opts -o "O$n.DXF" "C$n.KRP"; }
 # The grid, the edge marks of each thread, the blocks held for the writer
 # (64 MB a thread, 8 MB of the level being written, 8 MB in the writer's
 # hands), the file sink's buffers of whole blocks (6 MB) and 16 MB.
@@ -43,7 +49,8 @@ bound_kb() {
 }
 
 for n in "$@"; do
-  "$bin/contour_inputs" . "$n"
+  # shellcheck disable=SC2086 # FIELD is empty or one word
+  "$bin/contour_inputs" . "$n" $field
   gdal_translate -q -of GTiff -a_nodata -9999 -a_ullr 0 "$n" "$n" 0 "c$n.bin" "c$n.tif"
   levels=$(cat "c$n.levels")
   compare_rounds "$n" gdal_contour "g$n.dxf" "O$n.DXF"
@@ -51,7 +58,9 @@ for n in "$@"; do
 done
 awk 'NR > 1 {
        l = log($1 / n)
-       printf "N=%s to %s: gdal_contour time ~ N^%.2f, export time ~ N^%.2f, export DXF ~ N^%.2f, export time ~ DXF^%.2f\n",
-         n, $1, log($2 / g) / l, log($3 / o) / l, log($4 / d) / l, log($3 / o) / log($4 / d)
+       printf "N=%s to %s: gdal_contour time ~ N^%.2f, export time ~ N^%.2f", n, $1, log($2 / g) / l, log($3 / o) / l
+       # With the output free the DXF has no size.
+       if ($4 > 0 && d > 0) printf ", export DXF ~ N^%.2f, export time ~ DXF^%.2f", log($4 / d) / l, log($3 / o) / log($4 / d)
+       printf "\n"
      }
      { n = $1; g = $2; o = $3; d = $4 }' medians.txt

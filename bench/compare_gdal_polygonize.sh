@@ -14,6 +14,8 @@
 # under /tmp) takes the files; EXPORT_OPTS (default none) adds options to
 # vrkexport; THREADS (default "1 4") are the thread counts of the export
 # (--threads), each run in every round after gdal_polygonize.
+# OUTPUT_FREE=1 runs the export with the drawing's file I/O switched off
+# (BIN_DIR/libnull_output.so preloaded): its DXF size is then 0.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "${1:?usage: compare_gdal_polygonize.sh BIN_DIR [N ...]}" && pwd)
@@ -29,12 +31,13 @@ cd "$work"
 # shellcheck source=bench/compare_rounds.sh
 . "$here/compare_rounds.sh"
 run_peer() { timed gdal_polygonize.py -q -f DXF "b$n.tif" "g$n.dxf"; }
-# shellcheck disable=SC2086 # EXPORT_OPTS is a list of options
-run_ours() { timed "$bin/vrkexport" --ascii --units-per-mm 10 --threads "$1" $opts -o "O$n.DXF" BIG.KRG; }
-# The class grid, the blocks held for the writer (64 MB a thread, 8 MB of
+free=${OUTPUT_FREE:+env LD_PRELOAD=$bin/libnull_output.so}
+# shellcheck disable=SC2086 # EXPORT_OPTS is a list of options, $free a command
+run_ours() { timed $free "$bin/vrkexport" --ascii --units-per-mm 10 --threads "$1" $opts -o "O$n.DXF" BIG.KRG; }
+# The class grid, the blocks held for the writer (8 MB a thread, 8 MB of
 # the piece being written, 8 MB in the writer's hands), the file sink's
 # buffers of whole blocks (6 MB) and 16 MB.
-bound_kb() { awk -v n="$1" -v t="$2" 'BEGIN { printf "%.0f", (n * n + (t > 1 ? 64 * t + 16 : 0) * 1048576 + 22 * 1048576) / 1024 }'; }
+bound_kb() { awk -v n="$1" -v t="$2" 'BEGIN { printf "%.0f", (n * n + (t > 1 ? 8 * t + 16 : 0) * 1048576 + 22 * 1048576) / 1024 }'; }
 
 for n in "$@"; do
   # Each size in a directory of its own: the export finds the model data

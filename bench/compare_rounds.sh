@@ -10,10 +10,11 @@
 # median in g and the first thread count's in o.  Unless DISK_PROBE=0, each
 # round ends with the disk's pace at that time: 1 GB written and synced by
 # dd (a shared disk's pace changes within minutes, and a drawing of
-# gigabytes goes at it).
+# gigabytes goes at it).  Every run is pinned by taskset to CORES (default
+# 0-3), the peer's and ours alike.
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-timed() { /usr/bin/time -f "%e %M" -o time.txt "$@"; }
+timed() { /usr/bin/time -f "%e %M" -o time.txt taskset -c "${CORES:-0-3}" "$@"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 disk_pace() {
   dd if=/dev/zero of=disk_probe.bin bs=2M count=512 conv=fsync 2>&1 | awk '/copied/ { print $(NF - 1), $NF }'

@@ -1,12 +1,15 @@
-// contour_inputs DIR N
+// contour_inputs DIR N [wide]
 //
 // The inputs of one contour map comparison: an N x N point result DIR/C<N>.KRP
-// (a smooth field, hills some 30 to 80 nodes across, four discs of nodes
-// without records, about 15 % of the grid, the class sets of the sample
-// header, 100 ... 1000), the same values as a raw grid of little-endian
+// (hills some 30 to 80 nodes across, whose DXF grows like N squared; with
+// "wide" a sum of four Gaussians each a tenth to a fifth of the grid
+// across, whose DXF grows like N, so that the time of the start shows;
+// either with four discs of nodes without records, about 15 % of the grid,
+// the class sets of the sample header, 100 ... 1000), the same values as a raw grid of little-endian
 // reals DIR/c<N>.bin with its ENVI header DIR/c<N>.hdr (the nodes without
 // records hold -9999), and DIR/c<N>.levels, the 63 levels of the first
 // variable at density 7 on one line.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,12 +27,19 @@ using namespace vrk;
 
 constexpr float kNoData = -9999.0f;
 
-float field_value(int i, int j, int n) {
+float field_value(int i, int j, int n, bool wide) {
   const double tau = 2 * 3.141592653589793;
   const double u = static_cast<double>(i) / n, v = static_cast<double>(j) / n;
   const double holes[][3] = {{0.25, 0.3, 0.12}, {0.7, 0.65, 0.14}, {0.4, 0.8, 0.08}, {0.8, 0.2, 0.09}};
   for (const auto& h : holes)
     if ((u - h[0]) * (u - h[0]) + (v - h[1]) * (v - h[1]) < h[2] * h[2]) return kNoData;
+  if (wide) {
+    const double hills[][4] = {{0.3, 0.4, 0.15, 0.9}, {0.75, 0.7, 0.2, 0.7}, {0.6, 0.2, 0.1, 0.5}, {0.15, 0.85, 0.12, 0.3}};
+    double g = 0;
+    for (const auto& h : hills)
+      g += h[3] * std::exp(-((u - h[0]) * (u - h[0]) + (v - h[1]) * (v - h[1])) / (2 * h[2] * h[2]));
+    return static_cast<float>(100 + 900 * std::min(g, 1.0));
+  }
   return static_cast<float>(500 + 300 * std::sin(tau * i / 60) * std::cos(tau * j / 80) +
                             150 * std::sin(tau * (i + j) / 150));
 }
@@ -37,8 +47,9 @@ float field_value(int i, int j, int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: contour_inputs DIR N\n", stderr);
+  const bool wide = argc == 4 && std::string(argv[3]) == "wide";
+  if (argc != 3 && !wide) {
+    std::fputs("usage: contour_inputs DIR N [wide]\n", stderr);
     return 2;
   }
   const std::string dir = argv[1];
@@ -65,7 +76,7 @@ int main(int argc, char** argv) {
   for (int row = 1; row <= n; ++row) {
     bytes.clear();
     for (int col = 1; col <= n; ++col) {
-      const float z = field_value(col - 1, row - 1, n);
+      const float z = field_value(col - 1, row - 1, n, wide);
       grid[static_cast<std::size_t>(n - row) * static_cast<std::size_t>(n) + static_cast<std::size_t>(col - 1)] = z;
       if (z == kNoData) {
         ++masked;

@@ -1,7 +1,7 @@
 #include "blockmap/class_grid.h"
 
+#include <cerrno>
 #include <string_view>
-#include <vector>
 
 #include "drawing/map_prologue.h"
 #include "dxf/pieces_in_order.h"
@@ -102,23 +102,40 @@ Status draw_run(DxfWriter& w, const ClassGrid& grid, const MapGrid& g, const Run
 
 // The runs of every pass in drawing order; on one thread each pass is one
 // run.  A grid without rows or columns has no cells (and no cell memory)
-// and so no runs: the edge passes would look at row or column 1.
-std::vector<Run> cut_into_runs(int nc, int nr, const CellPieces& cut) {
-  std::vector<Run> runs;
-  if (nc == 0 || nr == 0) return runs;
-  for (const Pass p : kPasses) {
-    const int n = outer_count(p, nc, nr);
-    const int per_run = cut.threads <= 1 ? n : std::max(1, cut.cells_per_piece / along(p, nr));
-    for (int first = 1; first <= n; first += per_run) runs.push_back({p, first, std::min(n, first + per_run - 1)});
-  }
+// and so no runs: the edge passes would look at row or column 1.  The
+// runs are counted first and their memory had through try_allocate: null
+// with `count` 0 when it cannot be had.
+Memory<Run> cut_into_runs(int nc, int nr, const CellPieces& cut, std::size_t& count) {
+  count = 0;
+  if (nc == 0 || nr == 0) return try_allocate<Run>(0);
+  auto each = [&](auto&& take) {
+    for (const Pass p : kPasses) {
+      const int n = outer_count(p, nc, nr);
+      const int per_run = cut.threads <= 1 ? n : std::max(1, cut.cells_per_piece / along(p, nr));
+      for (int first = 1; first <= n; first += per_run) take(Run{p, first, std::min(n, first + per_run - 1)});
+    }
+  };
+  std::size_t n = 0;
+  each([&](const Run&) { ++n; });
+  Memory<Run> runs = try_allocate<Run>(n);
+  if (runs == nullptr) return runs;
+  each([&](const Run& r) { runs[count++] = r; });
   return runs;
 }
 
 }  // namespace
 
+// A run of 8192 cells is about a megabyte of DXF: 8 MB a thread let the
+// workers run a few dozen runs ahead of the one being written, which keeps
+// them busy behind the slower passes and holds little memory.
+constexpr std::size_t kHeldPerThread = std::size_t{8} << 20;
+
 Status draw_class_cells(DxfWriter& w, const ClassGrid& grid, const MapGrid& g, const CellPieces& cut) {
-  const std::vector<Run> runs = cut_into_runs(grid.ncols(), grid.nrows(), cut);
-  return write_pieces_in_order(w, PieceWork{static_cast<int>(runs.size()), std::max(cut.threads, 1), 0},
+  std::size_t count = 0;
+  const Memory<Run> runs = cut_into_runs(grid.ncols(), grid.nrows(), cut, count);
+  if (runs == nullptr) return failure(ENOMEM);
+  const int threads = std::max(cut.threads, 1);
+  return write_pieces_in_order(w, PieceWork{static_cast<int>(count), threads, threads * kHeldPerThread},
                                [&](DxfWriter& pw, int piece, int) {
                                  return draw_run(pw, grid, g, runs[static_cast<std::size_t>(piece)]);
                                });

@@ -160,47 +160,54 @@ Status label_add_point(LabelPlacer& p, DxfWriter& w, float x, float y) {
 
 Status label_flush(LabelPlacer& p, DxfWriter& w) { return write_window(p, w, false, 0, 0); }
 
+LabelGeometry label_geometry(const LabelPlacer& p, int k, std::size_t length) {
+  const LabelPlacer::Label& l = p.labels[static_cast<std::size_t>(k)];
+  float x1 = l.x1, y1 = l.y1, x2 = l.x2, y2 = l.y2;
+  const bool turned = p.choices.upright_labels && runs_right_to_left(x2 - x1, y2 - y1);
+  if (turned) {
+    // Laid along the stretch from its end to its start: the text reads
+    // left to right and still stands over the line.
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const float dx = x2 - x1, dy = y2 - y1;
+  const float chord = std::sqrt(dx * dx + dy * dy);
+  const float turn = std::acos(dx / chord);
+  // Stretches running right to left read upside down: the angle keeps
+  // the direction of the contour.
+  const float t = dy >= 0 ? turn : -turn;
+  const float off = t - kPi / 8;
+  LabelGeometry g;
+  g.x1 = x1 + 1.41f * std::cos(off);
+  g.y1 = y1 + 1.41f * std::sin(off);
+  g.x2 = g.x1 + (chord - 2.0f) * std::cos(t);
+  g.y2 = g.y1 + (chord - 2.0f) * std::sin(t);
+  g.width_factor = chord / 1.5f / static_cast<float>(length);
+  g.rotation = t * 180 / kPi;
+  // A stretch straight up or down comes out a hundred-thousandth of a
+  // degree past the vertical; an upright label stays within (-90, 90].
+  if (p.choices.upright_labels) g.rotation = std::clamp(g.rotation, std::nextafter(-90.0f, 0.0f), 90.0f);
+  return g;
+}
+
 Status label_write_texts(const LabelPlacer& p, DxfWriter& w, std::string_view text) {
   std::size_t n = text.size();
   while (n > 0 && text[n - 1] == ' ') --n;
   const std::string_view shown = text.substr(0, n);
-  const float length = static_cast<float>(n);
   for (int k = 0; k < p.label_count; ++k) {
-    const LabelPlacer::Label& l = p.labels[static_cast<std::size_t>(k)];
-    float x1 = l.x1, y1 = l.y1, x2 = l.x2, y2 = l.y2;
-    const bool turned = p.choices.upright_labels && runs_right_to_left(x2 - x1, y2 - y1);
-    if (turned) {
-      // Laid along the stretch from its end to its start: the text reads
-      // left to right and still stands over the line.
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-    }
-    const float dx = x2 - x1, dy = y2 - y1;
-    const float chord = std::sqrt(dx * dx + dy * dy);
-    const float turn = std::acos(dx / chord);
-    // Stretches running right to left read upside down: the angle keeps
-    // the direction of the contour.
-    const float t = dy >= 0 ? turn : -turn;
-    const float off = t - kPi / 8;
-    const float ax = x1 + 1.41f * std::cos(off), ay = y1 + 1.41f * std::sin(off);
-    const float bx = ax + (chord - 2.0f) * std::cos(t), by = ay + (chord - 2.0f) * std::sin(t);
-    const float factor = chord / 1.5f / length;
-    float rotation = t * 180 / kPi;
-    // A stretch straight up or down comes out a hundred-thousandth of a
-    // degree past the vertical; an upright label stays within (-90, 90].
-    if (p.choices.upright_labels) rotation = std::clamp(rotation, std::nextafter(-90.0f, 0.0f), 90.0f);
+    const LabelGeometry g = label_geometry(p, k, n);
     if (const Status why = DxfSequence(w)
                    .text(0, "TEXT")
                    .text(8, "ISON")
                    .int16(62, 5)
                    .size(40, 1.8f)
                    .int32(72, p.choices.label_gaps ? 5 : 4)
-                   .x(10, ax)
-                   .y(20, ay)
-                   .x(11, bx)
-                   .y(21, by)
-                   .real(41, factor)
-                   .real(50, rotation)
+                   .x(10, g.x1)
+                   .y(20, g.y1)
+                   .x(11, g.x2)
+                   .y(21, g.y2)
+                   .real(41, g.width_factor)
+                   .real(50, g.rotation)
                    .text(1, shown)
                    .result(); failed(why)) return why;
   }

@@ -102,4 +102,15 @@ void label_begin(LabelPlacer& p, int window_length, float label_width);
 // second one (72 = 4), so that it stands in the gap.
 [[nodiscard]] Status label_write_texts(const LabelPlacer& p, DxfWriter& w, std::string_view text);
 
+// Where label k (from 0) of the placer stands, as label_write_texts writes
+// it for a text of `length` characters: the first alignment point (10, 20),
+// the second (11, 21; the text's middle unless the text fits between the
+// two), the width factor and the rotation in degrees.
+struct LabelGeometry {
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  float width_factor = 1;
+  float rotation = 0;
+};
+LabelGeometry label_geometry(const LabelPlacer& p, int k, std::size_t length);
+
 }  // namespace vrk

@@ -10,6 +10,7 @@
 #include "drawing/map_prologue.h"
 #include "drawing/map_grid.h"
 #include "drawing/map_sheet.h"
+#include "contour/column_ranges.h"
 #include "contour/contour_tracing.h"
 #include "dxf/primitives.h"
 #include "base/number_text.h"
@@ -110,10 +111,12 @@ void place_nodes_on_frame(ValueGrid& grid, const ContourSheetGeometry& g) {
   }
 }
 
-void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels) {
+void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels, int threads) {
   const std::size_t nodes = static_cast<std::size_t>(grid.ncols()) * static_cast<std::size_t>(grid.nrows());
   if (nodes == 0) return;
-  nudge_values_off_levels(&grid.z(1, 1), nodes, LevelValueSet(levels));
+  float* z = &grid.z(1, 1);
+  const LevelValueSet set(levels);
+  for_ranges(threads, nodes, kNodesForAThread, [&](std::size_t begin, std::size_t end) { nudge_values_off_levels(z + begin, end - begin, set); });
 }
 
 namespace {
@@ -177,6 +180,25 @@ class TracingView final : public TracingProgress {
 
 }  // namespace
 
+ContourGridRead read_contour_grid(FileSystem& files, FileHandle result, const ResultHeader& header,
+                                  int variable_choice, const ContourSheetGeometry& g, const ContourLevelList& levels,
+                                  ValueGrid& grid, Status& read_status, int threads) {
+  auto keep = [&](const GridCell& cell) {
+    if (cell.col >= 1 && cell.col <= grid.ncols() && cell.row >= 1 && cell.row <= grid.nrows())
+      grid.z(cell.col, cell.row) = cell.value;
+  };
+  // Only the end of the file ends the records: a read error in the middle
+  // would give contours of part of the data, and a value that is not a
+  // number one of a damaged file.
+  CellReadSummary read;
+  read_status = read_point_cells(files, result, header, variable_choice, keep, &read);
+  if (failed(read_status)) return ContourGridRead::read_failed;
+  if (read.non_finite > 0) return ContourGridRead::damaged;
+  place_nodes_on_frame(grid, g);
+  nudge_nodes_off_levels(grid, levels, threads);
+  return ContourGridRead::ok;
+}
+
 ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   const ResultHeader& header = c.header;
   DrawingSettings& settings = c.settings;
@@ -208,21 +230,12 @@ ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
     return write_failure(s);
 
   if (contoured) {
-    auto keep = [&](const GridCell& cell) {
-      if (cell.col >= 1 && cell.col <= grid.ncols() && cell.row >= 1 && cell.row <= grid.nrows())
-        grid.z(cell.col, cell.row) = cell.value;
-    };
-    // Only the end of the file ends the records: a read error in the
-    // middle would give contours of part of the data, and a value that is
-    // not a number one of a damaged file.
-    CellReadSummary read;
-    if (const Status s = read_point_cells(c.files, c.result, header, answer.variable_choice, keep, &read);
-        failed(s))
-      return export_failure(ExportCause::read_failed, s);
-    if (read.non_finite > 0) return export_failure(ExportCause::damaged_result);
-    place_nodes_on_frame(grid, g);
     const ContourLevelList levels = build_contour_levels(breaks, answer.contour_density);
-    nudge_nodes_off_levels(grid, levels);
+    Status read_status = Status::ok;
+    const ContourGridRead read = read_contour_grid(c.files, c.result, header, answer.variable_choice, g, levels,
+                                                   grid, read_status, settings.threads);
+    if (read == ContourGridRead::read_failed) return export_failure(ExportCause::read_failed, read_status);
+    if (read == ContourGridRead::damaged) return export_failure(ExportCause::damaged_result);
 
     c.view().tracing(levels.count);
     TracingView progress(c.view(), levels.count);

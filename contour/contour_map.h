@@ -77,8 +77,20 @@ class ValueGrid {
 void place_nodes_on_frame(ValueGrid& grid, const ContourSheetGeometry& g);
 
 // A node that equals a level exactly is raised by the factor 1.00002, once,
-// so that no node lies on a level.  Nodes without data stay without.
-void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels);
+// so that no node lies on a level.  Nodes without data stay without.  The
+// nodes are cut among `threads` threads.
+void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels, int threads = 1);
+
+// The node grid of a drawing (allocated for the working counts) from the
+// records at the result's current position: the chosen quantity of each
+// record within the grid, the outer nodes placed on the frame, the nodes
+// nudged off `levels` (on `threads` threads).  read_failed: the file
+// system reported a read error (its status in `read_status`); damaged: a
+// value is not a number or infinite.
+enum class ContourGridRead { ok, read_failed, damaged };
+ContourGridRead read_contour_grid(FileSystem& files, FileHandle result, const ResultHeader& header,
+                                  int variable_choice, const ContourSheetGeometry& g, const ContourLevelList& levels,
+                                  ValueGrid& grid, Status& read_status, int threads = 1);
 
 // The sheet with the contour legend in place of the class legend.
 [[nodiscard]] Status draw_contour_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);

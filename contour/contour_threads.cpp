@@ -139,7 +139,7 @@ Status trace_levels_on_threads(ContourOutput& out, const ContourGrid& grid, Edge
   }
   // Without memory for the block ranges every block is scanned.
   StartEdgeBlocks blocks;
-  (void)blocks.build(grid);
+  (void)blocks.build(grid, static_cast<int>(threads.size()));
   const OwnedArray<std::atomic<int>> found = try_make_array<std::atomic<int>>(static_cast<std::size_t>(levels.count));
   if (found == nullptr) {
     remove_all();
@@ -166,7 +166,7 @@ Status trace_levels_on_threads(ContourOutput& out, const ContourGrid& grid, Edge
     out.progress->level_begun(level + 1);
   };
   const int count = static_cast<int>(threads.size());
-  if (const Status s = write_pieces_in_order(out.dxf, PieceWork{levels.count, count, count}, make, begun); failed(s)) {
+  if (const Status s = write_pieces_in_order(out.dxf, PieceWork{levels.count, count}, make, begun); failed(s)) {
     remove_all();
     return s;
   }

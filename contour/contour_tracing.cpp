@@ -283,6 +283,38 @@ ContourTrace trace_contour(ContourPointFile& points, const ContourGrid& grid, Ed
 
 // ---- One level -----------------------------------------------------------------
 
+namespace {
+
+// The contour to the other output than the drawing: its points as they
+// come back, a main contour's also through the label placer, which only
+// finds its labels.
+Status hand_contour(ContourLines& lines, DxfWriter& w, ContourPointFile& points, LabelPlacer& labels, bool closed,
+                    const ContourLevel& level, const LevelStyle& style, const ContourChoices& choices) {
+  const bool main = level.main == 1;
+  labels.choices = {choices.upright_labels, false, false};
+  if (main) label_begin(labels, style.window_length, style.label_width);
+  labels.finding_only = true;
+  if (failed(lines.begin_contour(level, closed)) || failed(points.start_reading())) return Status::failed;
+  for (;;) {
+    float x = 0, y = 0;
+    bool end = false;
+    if (failed(points.next(x, y, end))) return Status::failed;
+    if (end) break;
+    if (failed(lines.point(x, y))) return Status::failed;
+    if (main && failed(label_add_point(labels, w, x, y))) return Status::failed;
+  }
+  if (failed(lines.end_contour())) return Status::failed;
+  if (!main) return Status::ok;
+  if (failed(label_flush(labels, w))) return Status::failed;
+  const std::string_view text = style.label_text.view();
+  const std::size_t n = text.find_last_not_of(' ') + 1;
+  for (int k = 0; k < labels.label_count; ++k)
+    if (failed(lines.label(level, text.substr(0, n), label_geometry(labels, k, n)))) return Status::failed;
+  return Status::ok;
+}
+
+}  // namespace
+
 Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& labels, const ContourGrid& grid,
                    EdgeMarks& marks, const StartEdgeBlocks& blocks, ContourLevel level) {
   const LevelStyle style = level_style(grid, level.value);
@@ -324,9 +356,11 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
             if (failed(traced.failed)) return traced.failed;
             if (traced.cells < 2) continue;
             if (const Status s = points.finish(); failed(s)) return s;
-            if (const Status s = write_contour(out.dxf, out.choices, points, labels, traced.closed, level, style);
-                failed(s))
-              return s;
+            const Status written =
+                out.lines != nullptr
+                    ? hand_contour(*out.lines, out.dxf, points, labels, traced.closed, level, style, out.choices)
+                    : write_contour(out.dxf, out.choices, points, labels, traced.closed, level, style);
+            if (failed(written)) return written;
           }
         }
       }

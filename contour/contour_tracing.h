@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "base/file_system.h"
 #include "base/fixed_text.h"
@@ -47,6 +48,22 @@ class TracingProgress {
   ~TracingProgress() = default;
 };
 
+// Another output of the traced contours than the drawing (the layers of a
+// GIS): every contour whole, in the order and with the points the drawing
+// gets (a closed one ends on its first point), in the grid's coordinates,
+// and after each main contour its labels where the drawing puts them.
+class ContourLines {
+ public:
+  [[nodiscard]] virtual Status begin_contour(const ContourLevel& level, bool closed) = 0;
+  [[nodiscard]] virtual Status point(float x, float y) = 0;
+  [[nodiscard]] virtual Status end_contour() = 0;
+  // `text` the label's, up to its last non-blank.
+  [[nodiscard]] virtual Status label(const ContourLevel& level, std::string_view text, const LabelGeometry& at) = 0;
+
+ protected:
+  ~ContourLines() = default;
+};
+
 // Where the contours go: the DXF output, the file system of "isol.tmp" and
 // whoever follows the progress (nobody when `progress` is null).
 struct ContourOutput {
@@ -69,6 +86,9 @@ struct ContourOutput {
   // written.  With the level as elevation every contour POLYLINE has the
   // base point (0, 0, level) and every VERTEX 30 = level.
   ContourChoices choices{};
+  // When set, the contours go here and not to `dxf` (which is then never
+  // written), all on the calling thread; the label gaps do not apply.
+  ContourLines* lines = nullptr;
 };
 
 struct Crossing {

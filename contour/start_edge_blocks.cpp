@@ -7,6 +7,7 @@
 
 #include "base/number_text.h"
 #include "base/status.h"
+#include "contour/column_ranges.h"
 #include "contour/start_edge_flags.h"
 
 namespace vrk {
@@ -17,7 +18,7 @@ inline bool in_range(float z) { return z != kMissingValue && z == z; }
 
 }  // namespace
 
-bool StartEdgeBlocks::build(const ContourGrid& grid) {
+bool StartEdgeBlocks::build(const ContourGrid& grid, int threads) {
   low_.reset();
   high_.reset();
   if (grid.ncols < 2 || grid.nrows < 2) return true;
@@ -36,8 +37,16 @@ bool StartEdgeBlocks::build(const ContourGrid& grid) {
     high_.reset();
     return false;
   }
+  const std::size_t fewest = std::max<std::size_t>(1, kNodesForAThread / static_cast<std::size_t>(grid.nrows));
+  for_ranges(threads, columns, fewest, [&](std::size_t first, std::size_t end) { build_columns(grid, first, end); });
+  return true;
+}
+
+void StartEdgeBlocks::build_columns(const ContourGrid& grid, std::size_t first, std::size_t end) {
+  const std::size_t run = static_cast<std::size_t>(grid.nrows - 1);
+  const std::size_t rows = static_cast<std::size_t>(rows_);
   const std::size_t n = static_cast<std::size_t>(grid.nrows);
-  for (std::size_t i = 0; i < columns; ++i) {
+  for (std::size_t i = first; i < end; ++i) {
     const float* col = grid.z + i * n;
     const float* next = col + n;
     for (std::size_t b = 0; b < per_column_; ++b) {
@@ -60,7 +69,6 @@ bool StartEdgeBlocks::build(const ContourGrid& grid) {
       high_[i * per_column_ + b] = high;
     }
   }
-  return true;
 }
 
 }  // namespace vrk

@@ -18,7 +18,8 @@ namespace vrk {
 class StartEdgeBlocks {
  public:
   // False when the memory cannot be had; the scan then looks at every block.
-  [[nodiscard]] bool build(const ContourGrid& grid);
+  // The columns are cut among `threads` threads.
+  [[nodiscard]] bool build(const ContourGrid& grid, int threads = 1);
   int rows() const { return rows_; }
   // Whether block b of column i may hold a start edge of `level`.
   bool may_start(int i, std::size_t b, float level) const {
@@ -28,6 +29,8 @@ class StartEdgeBlocks {
   }
 
  private:
+  // The ranges of columns first .. end - 1 (from 0).
+  void build_columns(const ContourGrid& grid, std::size_t first, std::size_t end);
   int rows_ = 64;
   std::size_t per_column_ = 0;
   Memory<float> low_, high_;

@@ -9,7 +9,8 @@ namespace vrk {
 Status trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMarks& marks, const ContourLevelList& levels) {
   // Too small a grid for the cells and the label window: no contours.
   if (grid.ncols < 3 || grid.nrows < 3) return Status::ok;
-  if (out.threads > 1 && levels.count > 1) return trace_levels_on_threads(out, grid, marks, levels);
+  if (out.threads > 1 && levels.count > 1 && out.lines == nullptr)
+    return trace_levels_on_threads(out, grid, marks, levels);
   ContourPointFile points(out.files, out.point_file);
   if (const Status opened = points.open(); failed(opened)) {
     out.point_file_refused = true;
@@ -18,7 +19,7 @@ Status trace_contours(ContourOutput& out, const ContourGrid& grid, EdgeMarks& ma
   LabelPlacer labels;
   // Without memory for the block ranges every block is scanned.
   StartEdgeBlocks blocks;
-  (void)blocks.build(grid);
+  (void)blocks.build(grid, out.threads);
   for (int l = 0; l < levels.count; ++l) {
     if (out.progress != nullptr) out.progress->level_begun(l + 1);
     marks.clear();

@@ -15,30 +15,14 @@ Status draw_points(DxfWriter& w, ByteReader& reader, const DataPointPlacement& p
   const bool section = p.drawing_kind == kCrossSection;
   if (info.ncoord < 0 || info.nvar < 0 || info.ncoord + info.nvar < (section ? 3 : 2)) return Status::ok;
 
-  const float pi = 3.1415925f;
-  const float t = (90 - p.azimuth) * pi / 180;
-  const float sin_t = std::sin(t), cos_t = std::cos(t);
-
   ModelPoint point;
   auto real = [&](int i) {
     return i < info.ncoord ? point.coords[static_cast<std::size_t>(i)]
                            : point.values[static_cast<std::size_t>(i - info.ncoord)];
   };
   while (read_model_point(reader, info.ncoord, info.nvar, point) == PointRead::read) {
-    const float x = real(0), y = real(1);
     float xd, yd;
-    if (section) {
-      const float dx = x - p.origin_x, dy = y - p.origin_y;
-      const float along = dx * cos_t + dy * sin_t;
-      const float across = -dx * sin_t + dy * cos_t;
-      if (!(std::fabs(across) / p.units_per_mm <= p.data_band)) continue;
-      xd = along / p.units_per_mm;
-      yd = real(2) / p.vert_units_per_mm;
-    } else {
-      xd = x / p.units_per_mm;
-      yd = y / p.vert_units_per_mm;
-    }
-    if (!(p.grid_left <= xd && xd <= p.grid_right && p.grid_bottom <= yd && yd <= p.grid_top)) continue;
+    if (!place_data_point(p, real(0), real(1), section ? real(2) : 0, xd, yd)) continue;
     if (failed(draw_insert(w, "PROBA", "FAC", xd, yd))) return Status::failed;
     if (failed(draw_text(w, printable_label(point.label).view(), xd + 1, xd + 1, yd - 1, yd - 1, 2, kLeft, "FAC2"))) return Status::failed;
   }
@@ -46,6 +30,24 @@ Status draw_points(DxfWriter& w, ByteReader& reader, const DataPointPlacement& p
 }
 
 }  // namespace
+
+bool place_data_point(const DataPointPlacement& p, float x, float y, float z, float& xd, float& yd) {
+  if (p.drawing_kind == kCrossSection) {
+    const float pi = 3.1415925f;
+    const float t = (90 - p.azimuth) * pi / 180;
+    const float sin_t = std::sin(t), cos_t = std::cos(t);
+    const float dx = x - p.origin_x, dy = y - p.origin_y;
+    const float along = dx * cos_t + dy * sin_t;
+    const float across = -dx * sin_t + dy * cos_t;
+    if (!(std::fabs(across) / p.units_per_mm <= p.data_band)) return false;
+    xd = along / p.units_per_mm;
+    yd = z / p.vert_units_per_mm;
+  } else {
+    xd = x / p.units_per_mm;
+    yd = y / p.vert_units_per_mm;
+  }
+  return p.grid_left <= xd && xd <= p.grid_right && p.grid_bottom <= yd && yd <= p.grid_top;
+}
 
 std::string model_file_on_disk(FileSystem& files, const FixedText<13>& name, std::string_view directory) {
   if (name.trimmed().empty()) return {};

@@ -40,6 +40,11 @@ struct DataPointPlacement {
 DataPointPlacement data_point_placement(const ResultHeader& header, const DrawingSettings& settings,
                                         const MapGrid& grid);
 
+// Where the drawing puts the model point (x, y, z) (z read on sections
+// only), mm: false when it leaves the point out (beyond the grid
+// rectangle, or farther than data_band from the section line).
+bool place_data_point(const DataPointPlacement& p, float x, float y, float z, float& xd, float& yd);
+
 // Draws the points; needs the output inside ENTITIES.  A model data file
 // that cannot be found leaves the points out with the report's warning
 // (missing_model_file); one that cannot be opened or read is a failure

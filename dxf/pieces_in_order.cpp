@@ -94,16 +94,25 @@ class BlockList {
 // What the threads share, under `lock`.
 struct Pieces {
   std::mutex lock;
-  // The writer is woken only for the piece it writes and the workers only
-  // when one more piece may be taken (or on a failure): a wake of every
-  // thread at every block keeps the writer's core in the scheduler.
+  // The writer is woken only for the piece it writes or for its turn to
+  // run: a wake of every thread at every block keeps the writer's core in
+  // the scheduler.
   std::condition_variable writer_wakes;
-  std::condition_variable worker_wakes;
   // A worker of a piece after the one being written waits here while the
   // blocks made and not yet written pass `held_limit` bytes.
   std::condition_variable room_wakes;
   bool writer_waiting = false;
   int room_waiting = 0;
+  // The threads running at once, the writer among them, are at most
+  // `run_limit` (the workers asked for): a thread waiting on the lock gives
+  // its turn up.  The writer, on whose pace the whole drawing waits, wants
+  // a turn before its next blocks, and the first worker to reach a block
+  // boundary gives it one; the workers wait their turns at `turn_wakes`.
+  std::condition_variable turn_wakes;
+  int running = 0;
+  int run_limit = 1;
+  int turn_waiting = 0;
+  bool writer_wants = false;
   std::size_t held = 0;
   std::size_t held_limit = 0;
   struct Piece {
@@ -122,13 +131,67 @@ struct Pieces {
   int count = 0;
   int next = 0;     // the next piece a worker takes
   int written = 0;  // pieces wholly written
-  int ahead = 1;
   bool stop = false;  // a failure: no more pieces, none further made
   Status failure = Status::ok;  // the first failure of a piece with a cause
   const PieceMaker* make = nullptr;
   const OutputTarget* target = nullptr;
   ModelUnits units;  // the drawing's: every piece is drawn at its scale
 };
+
+// The turns to run, under the lock.  A worker gives its turn up to the
+// writer that wants one, else to a worker waiting for one.
+void give_turn(Pieces& s) {
+  --s.running;
+  if (s.writer_wants) {
+    s.writer_wakes.notify_one();
+  } else if (s.turn_waiting > 0) {
+    s.turn_wakes.notify_one();
+  }
+}
+
+// A failure lets every worker run on, to its end.
+void take_turn(Pieces& s, std::unique_lock<std::mutex>& hold) {
+  auto free = [&] { return s.stop || (s.running < s.run_limit && !s.writer_wants); };
+  if (!free()) {
+    ++s.turn_waiting;
+    s.turn_wakes.wait(hold, free);
+    --s.turn_waiting;
+  }
+  ++s.running;
+}
+
+// The writer's turn, before all the workers' that wait.
+void take_writer_turn(Pieces& s, std::unique_lock<std::mutex>& hold) {
+  if (s.running >= s.run_limit) {
+    s.writer_wants = true;
+    s.writer_wakes.wait(hold, [&] { return s.running < s.run_limit; });
+    s.writer_wants = false;
+  }
+  ++s.running;
+  // Turns given up while the writer waited for one are the workers' again.
+  if (s.running < s.run_limit && s.turn_waiting > 0) s.turn_wakes.notify_one();
+}
+
+void give_writer_turn(Pieces& s) {
+  --s.running;
+  if (s.turn_waiting > 0) s.turn_wakes.notify_one();
+}
+
+// What a block made and not yet written holds of the memory: all of its
+// room and its bookkeeping.
+constexpr std::size_t kBlockBookkeeping = 64;
+std::size_t held_by(const Block* b) { return b->capacity + kBlockBookkeeping; }
+
+// A block written or emptied, kept for the next pieces (under the lock) or
+// given back; only blocks that a piece may take again are kept.
+void keep_spare(Pieces& s, Block* b) {
+  if (b->capacity >= kFirstBlock && s.spare.size() < s.spare_limit) {
+    b->size = 0;
+    s.spare.add(b);
+  } else {
+    std::free(b);
+  }
+}
 
 // One piece's bytes into blocks, each handed over when full.  The groups are
 // encoded straight into the free end of the block (the sink's room).
@@ -143,8 +206,10 @@ class PieceSink final : public ByteSink {
     return fill_room(bytes, n, [this](std::size_t left) { return next_block(left); });
   }
 
-  // The last block, however full, to the writer.
-  void finish() { hand_over(); }
+  // The last block, however full, to the writer; one mostly empty goes as a
+  // copy of its bytes alone, so that a small piece made far ahead holds
+  // little more than its bytes.
+  void finish() { hand_over(true); }
   // The memory for a block that could not be had, whatever the piece's
   // maker made of the refused write.
   Status refusal() const { return refused_; }
@@ -163,10 +228,12 @@ class PieceSink final : public ByteSink {
       auto may_go_on = [&] {
         return s.stop || (piece_ == s.written ? mine.full_bytes < kHeadHeld : s.held < s.held_limit);
       };
-      if (!may_go_on()) {
+      if (!may_go_on() || s.writer_wants) {
+        give_turn(s);
         ++s.room_waiting;
         s.room_wakes.wait(hold, may_go_on);
         --s.room_waiting;
+        take_turn(s, hold);
       }
       if (shared_.stop) return Status::failed;
       // The smallest that is large enough, so that the large ones stay
@@ -188,20 +255,29 @@ class PieceSink final : public ByteSink {
     return Status::ok;
   }
 
-  void hand_over() {
+  void hand_over(bool last = false) {
     if (block_ == nullptr) return;
     block_->size = block_->capacity - room();
     set_free(nullptr, 0);
+    Block* emptied = nullptr;
+    if (last && block_->size > 0 && block_->size < block_->capacity / 4) {
+      // Without memory for the copy the block goes as it is.
+      if (Block* tight = new_block(block_->size); tight != nullptr) {
+        std::memcpy(tight->bytes(), block_->bytes(), block_->size);
+        tight->size = block_->size;
+        emptied = block_;
+        block_ = tight;
+      }
+    }
     std::lock_guard<std::mutex> hold(shared_.lock);
+    if (emptied != nullptr) keep_spare(shared_, emptied);
     if (block_->size > 0) {
-      shared_.held += block_->size;
+      shared_.held += held_by(block_);
       Pieces::Piece& piece = shared_.piece[static_cast<std::size_t>(piece_)];
       piece.full_bytes += block_->size;
       piece.full.add(block_);
-    } else if (shared_.spare.size() < shared_.spare_limit) {
-      shared_.spare.add(block_);
     } else {
-      std::free(block_);
+      keep_spare(shared_, block_);
     }
     block_ = nullptr;
     if (shared_.writer_waiting && piece_ == shared_.written) shared_.writer_wakes.notify_one();
@@ -220,20 +296,25 @@ struct WorkerStart {
 };
 
 void make_pieces(Pieces& s, int worker) {
+  std::unique_lock<std::mutex> hold(s.lock);
+  take_turn(s, hold);
   for (;;) {
-    int p;
-    {
-      std::unique_lock<std::mutex> hold(s.lock);
-      s.worker_wakes.wait(hold, [&] { return s.stop || s.next >= s.count || s.next <= s.written + s.ahead; });
-      if (s.stop || s.next >= s.count) return;
-      p = s.next++;
+    if (s.writer_wants) {
+      give_turn(s);
+      take_turn(s, hold);
     }
-    PieceSink sink(s, p);
-    DxfWriter w{sink, *s.target, s.units};
-    const Status maker = (*s.make)(w, p, worker);
-    const Status made = first_failure(maker, sink.refusal());
-    sink.finish();
-    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.stop || s.next >= s.count) break;
+    const int p = s.next++;
+    hold.unlock();
+    Status made;
+    {
+      PieceSink sink(s, p);
+      DxfWriter w{sink, *s.target, s.units};
+      const Status maker = (*s.make)(w, p, worker);
+      made = first_failure(maker, sink.refusal());
+      sink.finish();
+    }
+    hold.lock();
     Pieces::Piece& piece = s.piece[static_cast<std::size_t>(p)];
     piece.done = true;
     piece.status = made;
@@ -242,13 +323,14 @@ void make_pieces(Pieces& s, int worker) {
       // own: the one with the cause is kept, whichever ends first.
       s.failure = first_failure(s.failure, made);
       s.stop = true;
-      s.worker_wakes.notify_all();
       s.writer_wakes.notify_all();
       s.room_wakes.notify_all();
+      s.turn_wakes.notify_all();
     } else if (s.writer_waiting && p == s.written) {
       s.writer_wakes.notify_one();
     }
   }
+  give_turn(s);
 }
 
 void* run_worker(void* start) {
@@ -277,22 +359,20 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
         done = piece.done;
         made = failed(piece.status) ? first_failure(piece.status, s.failure) : piece.status;
         if (s.stop && !done && blocks.empty()) return failed(s.failure) ? s.failure : Status::failed;
+        if (!blocks.empty()) take_writer_turn(s, hold);
       }
-      for (Block* b = blocks.first(); b != nullptr; b = b->next) {
-        if (const Status put = w.sink.write(b->bytes(), b->size); failed(put)) return put;
-      }
+      Status put = Status::ok;
+      for (Block* b = blocks.first(); b != nullptr && !failed(put); b = b->next) put = w.sink.write(b->bytes(), b->size);
       {
         std::lock_guard<std::mutex> hold(s.lock);
+        if (!blocks.empty()) give_writer_turn(s);
         while (Block* b = blocks.take_first()) {
-          s.held -= b->size;
-          if (s.spare.size() < s.spare_limit) {
-            s.spare.add(b);
-          } else {
-            std::free(b);
-          }
+          s.held -= held_by(b);
+          keep_spare(s, b);
         }
         if (s.room_waiting > 0 && s.held < s.held_limit) s.room_wakes.notify_all();
       }
+      if (failed(put)) return put;
       if (done) {
         // The piece's last blocks were handed over before it was marked
         // done, so the swap above took them all.
@@ -302,8 +382,7 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
     }
     std::lock_guard<std::mutex> hold(s.lock);
     s.written = p + 1;
-    // One more piece may be taken, and the next piece's worker goes on.
-    s.worker_wakes.notify_one();
+    // The next piece's worker goes on.
     if (s.room_waiting > 0) s.room_wakes.notify_all();
   }
   return Status::ok;
@@ -328,11 +407,11 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
   s.piece = try_make_array<Pieces::Piece>(static_cast<std::size_t>(work.pieces));
   if (s.piece == nullptr) return failure(ENOMEM);
   s.count = work.pieces;
-  s.ahead = work.ahead > 0 ? work.ahead : workers;
+  s.run_limit = workers;
   s.held_limit = work.held_limit > 0 ? work.held_limit : static_cast<std::size_t>(workers) * (std::size_t{64} << 20);
   // Every block that may be held, so that the blocks are taken once and
   // used again rather than given back and taken afresh (a page fault a page).
-  s.spare_limit = s.held_limit / kLargestBlock + static_cast<std::size_t>(workers + s.ahead) + kHeadHeld / kLargestBlock;
+  s.spare_limit = s.held_limit / kLargestBlock + 2 * static_cast<std::size_t>(workers) + kHeadHeld / kLargestBlock;
   s.make = &make;
   s.target = &w.target;
   s.units = w.units;
@@ -351,8 +430,8 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
   {
     std::lock_guard<std::mutex> hold(s.lock);
     if (failed(written)) s.stop = true;
-    s.worker_wakes.notify_all();
     s.room_wakes.notify_all();
+    s.turn_wakes.notify_all();
   }
   for (pthread_t t : threads) pthread_join(t, nullptr);
   // Every piece has ended: the failure with a cause, if one had one.

@@ -28,15 +28,17 @@ struct PieceWork {
   int pieces = 0;
   // Threads that make pieces.  1: every piece is made on the calling thread
   // straight into the drawing's sink, one after the other, with no memory
-  // blocks at all.
+  // blocks at all.  More: at most this many of them and the calling thread,
+  // which writes, run at once, so that the threads fit the cores asked for;
+  // the writer runs first, a worker giving way to it at its next block.
   int workers = 1;
-  // Pieces made or being made beyond the one being written; more keep the
-  // workers busy behind a long piece, fewer hold less memory.  0 takes the
-  // count of workers.
-  int ahead = 0;
-  // The bytes made and not yet written that the workers of later pieces
-  // may hold: beyond them they wait for the writer, so that a writer slower
-  // than the workers (a slow disk) does not gather the drawing in memory.
+  // The memory of the blocks made and not yet written (their whole room)
+  // that the workers of later pieces may hold: beyond it they wait for the
+  // writer, so that a writer slower than the workers (a slow disk) does not
+  // gather the drawing in memory.
+  // This alone bounds how far the workers run ahead of the piece being
+  // written: a drawing of many small pieces keeps every worker busy behind
+  // a long one, and one of large pieces holds no more memory.
   // The piece being written goes on as long as fewer than 8 MB of its own
   // wait for the writer, so the memory held is at most this, 8 MB, the
   // blocks the writer is writing and a block in each worker's hands.  0:

@@ -10,7 +10,7 @@ packages=(
   libncurses-dev
   tmux strace procps
   python3 python3-ezdxf python3-dbfread python3-matplotlib
-  gdal-bin
+  gdal-bin libgdal-dev python3-gdal python3-qgis
 )
 missing=()
 for p in "${packages[@]}"; do

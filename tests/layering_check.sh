@@ -1,8 +1,9 @@
 #!/bin/sh
 # The folders are layers: each includes only folders of layers before its
 # own, never one beside or after it, so there is no cycle between folders.
-# dumpset and upconv use base and modeldata alone: reading a model must not
-# need the screen toolkit.  Fails naming every include that breaks this.
+# The GIS writer (gis/, over GDAL) is for vrkexport alone: shell/ does
+# not include it.  dumpset and upconv use base and modeldata alone:
+# reading a model must not need the screen toolkit.  Fails naming every include that breaks this.
 #   sh tests/layering_check.sh <source dir>
 set -u
 root=${1:-.}
@@ -14,7 +15,7 @@ layer() {
     screen | dxf | modeldata | results) echo 1 ;;
     drawing) echo 2 ;;
     blockmap | contour | profile) echo 3 ;;
-    exports) echo 4 ;;
+    exports | gis) echo 4 ;;
     shell | batch) echo 5 ;;
     *) echo "" ;;
   esac
@@ -23,7 +24,7 @@ layer() {
 status=0
 list=$(mktemp) || exit 1
 trap 'rm -f "$list"' EXIT
-for folder in base screen dxf modeldata results drawing blockmap contour profile exports shell batch dumpset upconv; do
+for folder in base screen dxf modeldata results drawing blockmap contour profile exports gis shell batch dumpset upconv; do
   [ -d "$folder" ] || { echo "layering: folder $folder is missing"; status=1; continue; }
   own=$(layer "$folder")
   # Every project include of the folder's sources and headers, as
@@ -42,6 +43,12 @@ for folder in base screen dxf modeldata results drawing blockmap contour profile
         continue
         ;;
     esac
+    # vrkacad needs no GDAL: its shell reaches no GIS writer.
+    if [ "$folder" = shell ] && [ "$used" = gis ]; then
+      echo "layering: $file includes gis/ (vrkacad links no GDAL)"
+      status=1
+      continue
+    fi
     theirs=$(layer "$used")
     if [ -z "$theirs" ] || [ "$theirs" -ge "$own" ]; then
       echo "layering: $file includes $used/, which is not a layer below $folder/"
@@ -53,7 +60,7 @@ done
 
 # The programs' libraries link no library of the screen toolkit either.
 for folder in dumpset upconv; do
-  if grep -qE 'vrk_(screen|terminal|dxf|results|drawing|shell)\b' "$folder/CMakeLists.txt"; then
+  if grep -qE 'vrk_(screen|terminal|dxf|results|drawing|gis|shell)\b' "$folder/CMakeLists.txt"; then
     echo "layering: $folder/CMakeLists.txt links a library beyond base and modeldata"
     status=1
   fi

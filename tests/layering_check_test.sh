@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 # A tree of the real folders, each with one file that uses the layer below.
 make_tree() {
   rm -rf "$work/tree"
-  for f in base screen dxf modeldata results drawing blockmap contour profile exports shell batch dumpset upconv; do
+  for f in base screen dxf modeldata results drawing blockmap contour profile exports gis shell batch dumpset upconv; do
     mkdir -p "$work/tree/$f"
     : > "$work/tree/$f/CMakeLists.txt"
   done
@@ -19,7 +19,8 @@ make_tree() {
   echo '#include "drawing/map_sheet.h"' > "$work/tree/contour/contour_map.cpp"
   echo '#include "contour/contour_map.h"' > "$work/tree/exports/export_table.cpp"
   echo '#include "exports/export_table.h"' > "$work/tree/shell/export_loop.cpp"
-  echo '#include "drawing/export_file.h"' > "$work/tree/batch/batch_run.cpp"
+  echo '#include "contour/contour_tracing.h"' > "$work/tree/gis/contour_layers.cpp"
+  echo '#include "gis/gis_export.h"' > "$work/tree/batch/batch_run.cpp"
   echo '#include "modeldata/model_data.h"' > "$work/tree/dumpset/dumpset.cpp"
 }
 
@@ -52,6 +53,18 @@ expect fail "batch/batch_run.cpp includes shell/" "the two front ends beside eac
 make_tree
 echo '#include "batch/answers.h"' > "$work/tree/exports/export_table.cpp"
 expect fail "exports/export_table.cpp includes batch/" "the shared table reaching a front end"
+
+make_tree
+echo '#include "gis/gis_output.h"' > "$work/tree/contour/contour_tracing.cpp"
+expect fail "contour/contour_tracing.cpp includes gis/" "a drawing reaching the GIS writer"
+
+make_tree
+echo '#include "gis/gis_export.h"' > "$work/tree/exports/export_table.cpp"
+expect fail "exports/export_table.cpp includes gis/" "the shared table beside the GIS writer"
+
+make_tree
+echo '#include "gis/gis_export.h"' > "$work/tree/shell/export_loop.cpp"
+expect fail "shell/export_loop.cpp includes gis/" "vrkacad reaching GDAL"
 
 make_tree
 echo '  #  include "shell/export_loop.h"' > "$work/tree/drawing/export.h"

@@ -67,6 +67,13 @@ TEST(BatchOptions, RefusedCommandLinesNameTheOption) {
       {{"-o", "x.dxf", "A.KRG", "B.KRG"}, "-o names the drawing of one result, not of 2"},
       {{"-o", "x", "--outdir", "d", "A.KRG"}, "-o and --outdir together: -o names the whole path"},
       {{"--frobnicate", "A.KRG"}, "unknown option --frobnicate"},
+      {{"--format", "gpkg", "A.KRG"}, ""},
+      {{"--format", "GPKG", "A.KRG"}, "--format: dxf, gpkg, geojson, shp or gtiff, not \"GPKG\""},
+      {{"--format", "gtiff", "--srs", "EPSG:32611", "A.KRG"}, ""},
+      {{"--format", "shp", "--srs", "+proj=utm +zone=11 +datum=WGS84", "A.KRG"}, ""},
+      {{"--srs", "EPSG:32611", "A.KRG"},
+       "--srs: a DXF drawing carries no spatial reference (--format gpkg, geojson, shp or gtiff)"},
+      {{"--format", "gpkg", "--srs", "", "A.KRG"}, "--srs: an empty spatial reference"},
       {{"--", "-odd.KRG"}, ""},
       {{"--help"}, ""},
   };
@@ -77,6 +84,12 @@ TEST(BatchOptions, RefusedCommandLinesNameTheOption) {
     EXPECT_EQ(p.ok, c.error.empty()) << what;
     EXPECT_EQ(p.error, c.error) << what;
   }
+}
+
+TEST(BatchOptions, AnUnknownSpatialReferenceIsRefusedInGdalsWords) {
+  const ParsedOptions p = parse({"--format", "gpkg", "--srs", "EPSG:99999999", "A.KRG"});
+  EXPECT_FALSE(p.ok);
+  EXPECT_EQ(p.error.rfind("--srs EPSG:99999999 is not a spatial reference GDAL knows", 0), 0u) << p.error;
 }
 
 TEST(BatchOptions, AnswersReachTheRecordInCodePage866) {
@@ -241,6 +254,12 @@ TEST(BatchNames, DrawingNamesAndTheSameDrawingTwice) {
       {".hidden", "", ".hidden.DXF"},
   };
   for (const Case& c : cases) EXPECT_EQ(default_drawing_path(c.result, c.outdir), c.drawing) << c.result;
+  // The GIS outputs: a file with the format's extension, or a directory
+  // named for the result.
+  EXPECT_EQ(default_drawing_path("in/MAP.KRP", "out", GisFormat::gpkg), "out/MAP.gpkg");
+  EXPECT_EQ(default_drawing_path("MAP.KRP", "", GisFormat::gtiff), "MAP.tif");
+  EXPECT_EQ(default_drawing_path("MAP.KRP", "", GisFormat::shp), "MAP");
+  EXPECT_EQ(default_drawing_path("a.b.KRG", "", GisFormat::geojson), "a.b");
 }
 
 // One drawing, however its name leads there: the kernel resolves the links

@@ -263,31 +263,47 @@ TEST(VrkexportSignals, TheParentKilledTakesItsChildrenAlong) {
 }
 
 // A child killed while it draws is told, and what it leaves (the drawing's
-// temporary, the contour point files, the scratch directory) the parent
-// removes; the other results are written.
+// temporary, or the temporary directory a GIS output's layers are made in,
+// the contour point files, the scratch directory) the parent removes; an
+// earlier output stays, and the other results are written.
 TEST(VrkexportSignals, AChildKilledIsToldAndLeavesNothing) {
-  catch_running(
-      [](const ScratchDir& dir) {
-        write_slow_result(dir, "B.KRP");
-        dir.write("B.DXF", kEarlier);
-        write_quick_result(dir, "A.KRP", ResultForm::point_result);
-      },
-      {"-j", "1", "--threads", "4", "--ascii", "--density", "7", "B.KRP", "A.KRP"},
-      [](const StartedRun& run) { return run.tracing("isol3.tmp") == 1; },
-      [](const ScratchDir& dir, StartedRun& run) {
-        const std::vector<pid_t> children = run.children();
-        ASSERT_EQ(children.size(), 1u);
-        kill(children[0], SIGKILL);
-        const int status = run.reap();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-        const std::string err = run.err();
-        EXPECT_EQ(count_lines(err, not_written_line("B.KRP", regex_quoted("the export was ended by signal 9 (Killed)"))),
-                  1)
-            << err;
-        EXPECT_EQ(count_lines(err, written_line(dir, "A.KRP", "A.DXF")), 1) << err;
-        EXPECT_EQ(dir.read("B.DXF"), kEarlier);
-        expect_nothing_left(dir);
-      });
+  const struct Case {
+    std::vector<std::string> options;
+    const char* point_file;  // there while B traces
+    const char* earlier;     // B's output
+    const char* other;       // A's
+  } cases[] = {
+      {{"--threads", "4", "--ascii"}, "isol3.tmp", "B.DXF", "A.DXF"},
+      {{"--format", "gpkg"}, "isol.tmp", "B.gpkg", "A.gpkg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.earlier);
+    std::vector<std::string> args{"-j", "1", "--density", "7"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"B.KRP", "A.KRP"});
+    catch_running(
+        [&](const ScratchDir& dir) {
+          write_slow_result(dir, "B.KRP");
+          dir.write(c.earlier, kEarlier);
+          write_quick_result(dir, "A.KRP", ResultForm::point_result);
+        },
+        args, [&](const StartedRun& run) { return run.tracing(c.point_file) == 1; },
+        [&](const ScratchDir& dir, StartedRun& run) {
+          const std::vector<pid_t> children = run.children();
+          ASSERT_EQ(children.size(), 1u);
+          kill(children[0], SIGKILL);
+          const int status = run.reap();
+          EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+          const std::string err = run.err();
+          EXPECT_EQ(
+              count_lines(err, not_written_line("B.KRP", regex_quoted("the export was ended by signal 9 (Killed)"))), 1)
+              << err;
+          EXPECT_TRUE(dir.exists(c.other)) << err;
+          EXPECT_NE(err.find(std::string("A.KRP: point map of a variable -> ") + c.other), std::string::npos) << err;
+          EXPECT_EQ(dir.read(c.earlier), kEarlier);
+          expect_nothing_left(dir);
+        });
+  }
 }
 
 // A scratch home given relative to the current directory holds the

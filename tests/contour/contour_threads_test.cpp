@@ -4,12 +4,17 @@
 // leave no point file of a thread behind.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "contour/column_ranges.h"
+#include "contour/contour_map.h"
 #include "contour/contour_tracing.h"
+#include "contour/start_edge_blocks.h"
 #include "dxf/byte_sink.h"
 #include "dxf/memory_sink.h"
 #include "tests/contour/contour_map_drawing.h"
@@ -248,4 +253,62 @@ TEST(ContourThreads, SampleMapGivesTheBytesOfOneThread) {
 }
 
 }  // namespace
+// Every item once, in ranges of at least the fewest asked for, on no more
+// threads than asked for.
+TEST(ForRanges, EveryItemOnceOnTheThreadsAskedFor) {
+  struct Case {
+    int threads;
+    std::size_t count, smallest, ranges;
+  };
+  for (const Case c : {Case{4, 0, 1, 0}, Case{4, 1, 1, 1}, Case{4, 3, 1, 3}, Case{4, 1000, 1, 4}, Case{4, 1000, 300, 3},
+                       Case{4, 1000, 2000, 1}, Case{1, 1000, 1, 1}, Case{0, 10, 1, 1}, Case{7, 100, 1, 7}}) {
+    SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.count << " items, fewest " << c.smallest);
+    std::vector<std::atomic<int>> seen(c.count);
+    std::atomic<std::size_t> ranges{0};
+    for_ranges(c.threads, c.count, c.smallest, [&](std::size_t begin, std::size_t end) {
+      ASSERT_LT(begin, end);
+      ++ranges;
+      for (std::size_t k = begin; k < end; ++k) ++seen[k];
+    });
+    for (std::size_t k = 0; k < c.count; ++k) ASSERT_EQ(seen[k].load(), 1) << "item " << k;
+    EXPECT_EQ(ranges.load(), c.ranges);
+  }
+}
+
+// The nudge and the start-edge ranges cut among threads give what one
+// thread gives, on a grid large enough to be cut (values on the levels and
+// without data included).
+TEST(ForRanges, NudgeAndStartEdgeRangesAsOnOneThread) {
+  constexpr int kCols = 700, kRows = 400;
+  ContourLevelList levels;
+  for (int l = 0; l < 12; ++l) levels.levels[levels.count++] = {100.0f + 50.0f * static_cast<float>(l), 1};
+  auto fill = [&](ValueGrid& g) {
+    ASSERT_EQ(g.allocate(kCols, kRows), Status::ok);
+    for (int i = 1; i <= kCols; ++i)
+      for (int j = 1; j <= kRows; ++j) {
+        const int k = i * 7 + j * 13;
+        g.z(i, j) = k % 97 == 0   ? kMissingValue
+                    : k % 5 == 0 ? levels.levels[static_cast<std::size_t>(k % levels.count)].value
+                                 : 400.0f + 300.0f * std::sin(static_cast<float>(i) / 37) * std::cos(static_cast<float>(j) / 23);
+      }
+  };
+  ValueGrid one, four;
+  fill(one);
+  fill(four);
+  nudge_nodes_off_levels(one, levels, 1);
+  nudge_nodes_off_levels(four, levels, 4);
+  const std::size_t nodes = std::size_t{kCols} * kRows;
+  ASSERT_EQ(std::memcmp(one.values(), four.values(), nodes * sizeof(float)), 0);
+  const ContourGrid cg{one.ncols(), one.nrows(), one.x(), one.y(), one.values()};
+  StartEdgeBlocks b1, b4;
+  ASSERT_TRUE(b1.build(cg, 1));
+  ASSERT_TRUE(b4.build(cg, 4));
+  ASSERT_EQ(b1.rows(), b4.rows());
+  const std::size_t blocks = (std::size_t{kRows} - 2) / static_cast<std::size_t>(b1.rows()) + 1;
+  for (const float level : {50.0f, 150.0f * 1.00002f, 333.0f, 420.0f, 699.0f, 1000.0f})
+    for (int i = 1; i < kCols; ++i)
+      for (std::size_t b = 0; b < blocks; ++b)
+        ASSERT_EQ(b1.may_start(i, b, level), b4.may_start(i, b, level)) << "column " << i << " block " << b;
+}
+
 }  // namespace vrk::test

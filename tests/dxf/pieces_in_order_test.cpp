@@ -42,12 +42,15 @@ bool is_prefix(const std::vector<std::uint8_t>& part, const std::vector<std::uin
 
 TEST(PiecesInOrder, SameBytesAsOneThreadForAnyCountOfWorkers) {
   struct Case {
-    int pieces, workers, ahead;
+    int pieces, workers;
+    std::size_t held_limit;
     bool binary;
   };
-  for (const Case c : {Case{40, 2, 0, false}, Case{40, 3, 1, true}, Case{40, 8, 0, false}, Case{40, 8, 20, true},
-                       Case{3, 8, 0, false}, Case{1, 4, 0, false}, Case{200, 5, 2, false}}) {
-    SCOPED_TRACE(testing::Message() << c.pieces << " pieces, " << c.workers << " workers, ahead " << c.ahead);
+  // A held limit below a block makes every worker of a later piece wait
+  // for the writer at each block.
+  for (const Case c : {Case{40, 2, 0, false}, Case{40, 3, 1000, true}, Case{40, 8, 0, false}, Case{40, 8, 300000, true},
+                       Case{3, 8, 0, false}, Case{1, 4, 0, false}, Case{200, 5, 1, false}}) {
+    SCOPED_TRACE(testing::Message() << c.pieces << " pieces, " << c.workers << " workers, held " << c.held_limit);
     OutputTarget target;
     target.binary_dxf = c.binary;
     MemorySink sink;
@@ -57,7 +60,7 @@ TEST(PiecesInOrder, SameBytesAsOneThreadForAnyCountOfWorkers) {
     const std::thread::id caller = std::this_thread::get_id();
     bool begun_elsewhere = false;
     const Status s = write_pieces_in_order(
-        w, PieceWork{c.pieces, c.workers, c.ahead},
+        w, PieceWork{c.pieces, c.workers, c.held_limit},
         [&](DxfWriter& pw, int p, int worker) {
           if (worker < 0 || worker >= c.workers) ++wrong_worker;
           return make_piece(pw, p);
@@ -95,7 +98,7 @@ TEST(PiecesInOrder, BlocksUsedAgainHoldOnlyTheirNewPiece) {
   for (const int workers : {2, 4}) {
     MemorySink sink;
     DxfWriter w{sink, target};
-    ASSERT_EQ(write_pieces_in_order(w, PieceWork{30, workers, 1}, [&](DxfWriter& pw, int p, int) { return make(pw, p); }),
+    ASSERT_EQ(write_pieces_in_order(w, PieceWork{30, workers, 100000}, [&](DxfWriter& pw, int p, int) { return make(pw, p); }),
               Status::ok);
     EXPECT_TRUE(sink.bytes() == one.bytes()) << workers << " workers";
   }
@@ -106,7 +109,7 @@ TEST(PiecesInOrder, OneWorkerWritesStraightIntoTheSink) {
   MemorySink sink;
   DxfWriter w{sink, target};
   std::vector<int> workers;
-  ASSERT_EQ(write_pieces_in_order(w, PieceWork{10, 1, 0},
+  ASSERT_EQ(write_pieces_in_order(w, PieceWork{10, 1},
                                   [&](DxfWriter& pw, int p, int worker) {
                                     EXPECT_EQ(&pw.sink, &sink);
                                     workers.push_back(worker);
@@ -125,16 +128,12 @@ TEST(PiecesInOrder, AFailedPieceFailsTheDrawingAndNothingAfterItIsWritten) {
       SCOPED_TRACE(testing::Message() << "piece " << failing << " fails, " << workers << " workers");
       MemorySink sink;
       DxfWriter w{sink, target};
-      std::atomic<int> made_after{0};
-      const Status s = write_pieces_in_order(w, PieceWork{60, workers, 0}, [&](DxfWriter& pw, int p, int) {
+      const Status s = write_pieces_in_order(w, PieceWork{60, workers}, [&](DxfWriter& pw, int p, int) {
         if (p == failing) return Status::failed;
-        if (p > failing + 8) ++made_after;
         return make_piece(pw, p);
       });
       EXPECT_EQ(s, Status::failed);
       EXPECT_TRUE(is_prefix(sink.bytes(), whole));
-      // Pieces are taken at most `ahead` beyond the one being written.
-      EXPECT_EQ(made_after.load(), 0);
       const std::vector<std::uint8_t> before = one_thread_bytes(target, failing);
       EXPECT_LE(sink.bytes().size(), before.size());
     }
@@ -150,7 +149,7 @@ TEST(PiecesInOrder, ARefusedWriteStopsTheWorkersAndNothingMoreIsWritten) {
     MemorySink sink;
     sink.fail_after(budget);
     DxfWriter w{sink, target};
-    EXPECT_EQ(write_pieces_in_order(w, PieceWork{50, 6, 0}, [](DxfWriter& pw, int p, int) { return make_piece(pw, p); }),
+    EXPECT_EQ(write_pieces_in_order(w, PieceWork{50, 6}, [](DxfWriter& pw, int p, int) { return make_piece(pw, p); }),
               Status::failed);
     EXPECT_TRUE(is_prefix(sink.bytes(), whole));
     EXPECT_LE(sink.bytes().size(), budget);
@@ -173,7 +172,7 @@ TEST(PiecesInOrder, PiecesNotYetBegunHoldNoMemoryOfTheirOwn) {
   DxfWriter w{sink, target};
   const std::size_t before = heap_in_use();
   std::atomic<std::size_t> midway{0};
-  EXPECT_EQ(write_pieces_in_order(w, PieceWork{kPieces, 4, 0},
+  EXPECT_EQ(write_pieces_in_order(w, PieceWork{kPieces, 4},
                                   [&](DxfWriter& pw, int p, int) {
                                     if (p == kPieces / 2) midway = heap_in_use();
                                     return dxf_put_string(pw, 999, "p");
@@ -221,8 +220,7 @@ TEST(PiecesInOrder, WorkersAheadOfASlowWriterHoldNoMoreThanTheLimit) {
     std::atomic<std::uint64_t> made{0};
     std::atomic<std::uint64_t> most_held{0};
     const std::string line(1000, 'x');
-    PieceWork work{c.pieces, 4, c.pieces};
-    work.held_limit = kLimit;
+    PieceWork work{c.pieces, 4, kLimit};
     ASSERT_EQ(write_pieces_in_order(w, work,
                                     [&](DxfWriter& pw, int p, int) {
                                       const std::size_t bytes = p == 0 ? c.first_bytes : c.other_bytes;
@@ -244,12 +242,82 @@ TEST(PiecesInOrder, WorkersAheadOfASlowWriterHoldNoMoreThanTheLimit) {
   }
 }
 
+// Counts the threads inside a stretch of work that a thread does only while
+// it holds a turn to run: the writer inside the sink's write, a worker
+// between its writes.
+class RunningCount {
+ public:
+  void enter() {
+    const int now = ++inside_;
+    int seen = most_.load();
+    while (now > seen && !most_.compare_exchange_weak(seen, now)) {
+    }
+  }
+  void leave() { --inside_; }
+  int most() const { return most_.load(); }
+
+ private:
+  std::atomic<int> inside_{0};
+  std::atomic<int> most_{0};
+};
+
+class RunningSink final : public ByteSink {
+ public:
+  explicit RunningSink(RunningCount& count) : count_(count) {}
+  Status write(const void* bytes, std::size_t n) override {
+    count_.enter();
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    for (std::size_t k = 0; k < n; ++k) sum_ = sum_ * 31 + p[k];
+    taken += n;
+    count_.leave();
+    return Status::ok;
+  }
+  std::uint64_t taken = 0;
+
+ private:
+  RunningCount& count_;
+  std::uint32_t sum_ = 0;
+};
+
+// The writer is one of the threads asked for: never more of the workers
+// and the writer run at once, whether the writer or the workers are the
+// slower.
+TEST(PiecesInOrder, NoMoreThreadsRunThanWorkersAskedFor) {
+  for (const int workers : {2, 3, 4}) {
+    for (const std::size_t line_bytes : {std::size_t{200}, std::size_t{20000}}) {
+      SCOPED_TRACE(testing::Message() << workers << " workers, lines of " << line_bytes);
+      OutputTarget target;
+      RunningCount count;
+      RunningSink sink(count);
+      DxfWriter w{sink, target};
+      const std::string line(line_bytes, 'x');
+      std::atomic<std::uint64_t> made{0};
+      ASSERT_EQ(write_pieces_in_order(w, PieceWork{40, workers},
+                                      [&](DxfWriter& pw, int p, int) {
+                                        for (int k = 0; k < 400 + 37 * p; ++k) {
+                                          count.enter();
+                                          std::uint32_t spin = 0;
+                                          for (std::size_t i = 0; i < line_bytes; ++i) spin = spin * 7 + line[i];
+                                          count.leave();
+                                          if (failed(pw.sink.write(line.data(), line.size() - spin % 2)))
+                                            return Status::failed;
+                                          made += line.size() - spin % 2;
+                                        }
+                                        return Status::ok;
+                                      }),
+                Status::ok);
+      EXPECT_EQ(sink.taken, made.load());
+      EXPECT_LE(count.most(), workers);
+    }
+  }
+}
+
 TEST(PiecesInOrder, NoPiecesWriteNothing) {
   OutputTarget target;
   MemorySink sink;
   DxfWriter w{sink, target};
   bool called = false;
-  EXPECT_EQ(write_pieces_in_order(w, PieceWork{0, 4, 0}, [&](DxfWriter&, int, int) {
+  EXPECT_EQ(write_pieces_in_order(w, PieceWork{0, 4}, [&](DxfWriter&, int, int) {
               called = true;
               return Status::ok;
             }),
