@@ -462,6 +462,31 @@ Status read_exact(FileSystem& files, FileHandle handle, void* buffer, std::size_
   return failed_if(count != n);
 }
 
+Status make_directories(std::string_view path) {
+  if (path.empty()) return failure(ENOENT);
+  const std::string whole(path);
+  // Each prefix that ends before a slash, then the whole path.
+  for (std::size_t end = 1; end <= whole.size(); ++end) {
+    if (end < whole.size() && whole[end] != '/') continue;
+    if (whole[end - 1] == '/') continue;
+    const std::string part = whole.substr(0, end);
+    if (::mkdir(part.c_str(), 0777) == 0) continue;
+    const int error = errno;
+    struct stat st;
+    if (error == EEXIST) {
+      if (::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+      return failure(ENOTDIR);
+    }
+    // A directory above that cannot be written but exists (a parent of a
+    // home directory, say) is passed by; any other cause is the failure.
+    if ((error == EACCES || error == EPERM || error == EROFS) && end < whole.size() &&
+        ::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      continue;
+    return failure(error);
+  }
+  return Status::ok;
+}
+
 Status executable_directory(std::string& path) {
   std::string full;
   if (!read_link(AT_FDCWD, "/proc/self/exe", 0, full) || full.empty()) return Status::failed;

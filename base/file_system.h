@@ -183,6 +183,12 @@ class PosixFileSystem final : public FileSystem, public LargeFileWriter {
 // Reads exactly n bytes or fails (a short read at the end is a failure).
 [[nodiscard]] Status read_exact(FileSystem& files, FileHandle handle, void* buffer, std::size_t n);
 
+// Makes the directory `path` and every missing directory above it, as
+// `mkdir -p` does (mode 0777 less the umask); a directory that exists
+// already is no failure, any other file of one of the names is
+// (ENOTDIR), and each failure carries the kernel's cause.
+[[nodiscard]] Status make_directories(std::string_view path);
+
 // The directory of the running program, as the kernel names it.
 [[nodiscard]] Status executable_directory(std::string& path);
 

@@ -1,6 +1,8 @@
 #include "batch/answers.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <optional>
 
 #include "base/number_text.h"
@@ -38,13 +40,55 @@ bool inscription(std::string_view name, std::string_view prefix, const std::opti
   return true;
 }
 
+// The scale that `units` model units per mm of drawing make, model units
+// taken as metres as the default pair does (1 per mm, 1 : 1000): its
+// denominator, in the fewest digits that read back as the same real.
+std::string scale_of_units(float units) {
+  char text[48];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, units * 1000.0f);
+  return error == std::errc() ? std::string(text, end) : std::string();
+}
+
+// Whether the inscription N:D says what the units per mm draw.
+bool scale_agrees(const std::string& numerator, const std::string& denominator, float units) {
+  const float drawn = number_of(denominator) / number_of(numerator);
+  const float asked = units * 1000.0f;
+  return std::fabs(drawn - asked) <= 1e-5f * std::fmax(drawn, asked);
+}
+
+// The inscription of one axis: the scale given is inscribed, with a warning
+// when it contradicts the units per mm given; without --scale, --modern
+// inscribes the scale the units draw (the default inscription is
+// vrkacad's, whatever the units).
+bool inscribe(const BatchOptions& o, std::string_view scale_option, std::string_view units_option,
+              std::string_view prefix, const std::optional<std::string>& numerator,
+              const std::optional<std::string>& denominator, const std::optional<std::string>& units,
+              FixedText<30>& text, PreparedExport& out, std::string& error) {
+  if (numerator && units && !scale_agrees(*numerator, *denominator, number_of(*units)))
+    out.warnings.push_back(std::string(scale_option) + " " + *numerator + ":" + *denominator + " contradicts " +
+                           std::string(units_option) + " " + *units + " (1:" + scale_of_units(number_of(*units)) +
+                           " in metres); the inscription says " + *numerator + ":" + *denominator +
+                           " (change " + std::string(scale_option) + " or " + std::string(units_option) + ")");
+  if (!numerator && units && o.modern) {
+    const std::optional<std::string> one = "1", drawn = scale_of_units(number_of(*units));
+    return inscription(scale_option, prefix, one, drawn, text, error);
+  }
+  return inscription(scale_option, prefix, numerator, denominator, text, error);
+}
+
 template <std::size_t N>
 void take(const std::optional<std::string>& option, FixedText<N>& field) {
   if (option) field.assign(*option);
 }
 
+// Each size warning with the option that changes it.
 void add_warnings(const SizeWarnings& w, std::vector<std::string>& out) {
-  for (int i = 0; i < w.count; ++i) out.emplace_back(w.texts[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < w.count; ++i) {
+    const SizeWarning& one = w.warnings[static_cast<std::size_t>(i)];
+    out.push_back(size_warning_text(one) + " (a " + (one.over ? "larger " : "smaller ") +
+                  (one.vertical ? "--vert-units-per-mm" : "--units-per-mm") + " makes it " +
+                  (one.over ? "smaller" : "larger") + ")");
+  }
 }
 
 bool prepare_map(const BatchOptions& o, const ResultHeader& h, std::int32_t choice, PreparedExport& out,
@@ -58,7 +102,8 @@ bool prepare_map(const BatchOptions& o, const ResultHeader& h, std::int32_t choi
   take(o.subtitle, a.subtitle);
   if (o.density && a.contour_density != 0) a.contour_density = static_cast<std::int32_t>(number_of(*o.density));
   if (o.units_per_mm) d.units_per_mm = number_of(*o.units_per_mm);
-  if (!inscription("--scale", kMapScalePrefix, o.scale_numerator, o.scale_denominator, d.scale_text, error))
+  if (!inscribe(o, "--scale", "--units-per-mm", kMapScalePrefix, o.scale_numerator, o.scale_denominator,
+                o.units_per_mm, d.scale_text, out, error))
     return false;
   if (section) {
     take(o.arrow, d.arrow_text_2);
@@ -66,8 +111,8 @@ bool prepare_map(const BatchOptions& o, const ResultHeader& h, std::int32_t choi
     take(o.arrow3, d.arrow_text_3);
     take(o.arrow4, d.arrow_text_4);
     if (o.vert_units_per_mm) d.vert_units_per_mm = number_of(*o.vert_units_per_mm);
-    if (!inscription("--vert-scale", vertical_scale_prefix(), o.vert_scale_numerator, o.vert_scale_denominator,
-                     d.vert_scale_text, error))
+    if (!inscribe(o, "--vert-scale", "--vert-units-per-mm", vertical_scale_prefix(), o.vert_scale_numerator,
+                  o.vert_scale_denominator, o.vert_units_per_mm, d.vert_scale_text, out, error))
       return false;
   } else {
     take(o.arrow, d.arrow_text_1);
@@ -87,7 +132,8 @@ bool prepare_profile(const BatchOptions& o, const ResultHeader& h, std::int32_t 
   take(o.arrow2, p.arrow_text_1);
   if (o.units_per_mm) p.units_per_mm = number_of(*o.units_per_mm);
   if (o.vert_units_per_mm) p.vert_units_per_mm = number_of(*o.vert_units_per_mm);
-  if (!inscription("--scale", kProfileScalePrefix, o.scale_numerator, o.scale_denominator, p.scale_text, error))
+  if (!inscribe(o, "--scale", "--units-per-mm", kProfileScalePrefix, o.scale_numerator, o.scale_denominator,
+                o.units_per_mm, p.scale_text, out, error))
     return false;
   add_warnings(profile_size_warnings(h, p), out.warnings);
   return true;

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "base/critical_error.h"
+#include "base/failure_cause.h"
 #include "base/file_system.h"
 #include "batch/call_files.h"
 #include "batch/child_report.h"
@@ -19,6 +20,7 @@
 #include "batch/export_child.h"
 #include "batch/header_info.h"
 #include "batch/process_pool.h"
+#include "batch/progress_line.h"
 
 namespace vrk {
 namespace {
@@ -238,14 +240,22 @@ bool start(ProcessPool& pool, std::size_t i, Job& job, const BatchOptions& optio
 int run_batch(const BatchOptions& options) {
   if (options.info) return show_headers(options);
   install_critical_error_handler();
+  // The directory of the drawings is made as `mkdir -p` makes it.
+  if (!options.outdir.empty()) {
+    if (const Status made = make_directories(options.outdir); failed(made)) {
+      std::fprintf(stderr, "vrkexport: the directory %s of --outdir cannot be made: %s (name another with --outdir)\n",
+                   one_line(options.outdir).c_str(), cause_text(made).c_str());
+      return 1;
+    }
+  }
 
   std::vector<Job> jobs(options.results.size());
   std::vector<std::string> drawings;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     jobs[i].result = options.results[i];
-    jobs[i].drawing = options.output.empty()
-                          ? default_drawing_path(options.results[i], options.outdir, options.format)
-                          : options.output;
+    jobs[i].drawing = options.output.empty() ? default_drawing_path(options.results[i], options.outdir,
+                                                                    options.format, options.keep_extension)
+                                             : options.output;
     drawings.push_back(jobs[i].drawing);
   }
   // Two results of the call that would write one drawing: neither is drawn.
@@ -267,6 +277,18 @@ int run_batch(const BatchOptions& options) {
     if (input == nullptr) continue;
     refused[i] = true;
     jobs[i].cause = "the drawing " + jobs[i].drawing + " would take the place of " + input->what;
+  }
+  // The directory of a drawing named by -o, as the user named it.
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (refused[i]) continue;
+    const std::string place = fs::path(jobs[i].drawing).parent_path().string();
+    if (place.empty()) continue;
+    FileIdentity id;
+    if (const Status there = files.identity(place, id); failed(there)) {
+      refused[i] = true;
+      jobs[i].cause = "the directory " + place + " of the drawing cannot be used: " + cause_text(there) +
+                      (error_number(there) == ENOENT ? " (make it, or use --outdir, which makes it)" : "");
+    }
   }
   bool progress_shown = false;
   for (std::size_t i = 0; i < jobs.size(); ++i)
@@ -312,6 +334,7 @@ int run_batch(const BatchOptions& options) {
         line += (line.empty() ? "" : "  ") + job.result + ": " + std::to_string(job.done) + " of " +
                 std::to_string(job.total) + " levels";
       }
+      line = fitted_line(line, terminal_columns());
       if (!line.empty() && line != shown_progress) {
         std::fprintf(stderr, "\r\033[K%s", line.c_str());
         std::fflush(stderr);

@@ -10,10 +10,16 @@ namespace vrk {
 
 namespace fs = std::filesystem;
 
-std::string default_drawing_path(const std::string& result, const std::string& outdir, GisFormat format) {
+std::string default_drawing_path(const std::string& result, const std::string& outdir, GisFormat format,
+                                 bool keep_extension) {
   std::string name = fs::path(result).filename().string();
   const auto dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  if (dot != std::string::npos && dot > 0) {
+    if (keep_extension && dot + 1 < name.size())
+      name[dot] = '_';
+    else
+      name.erase(dot);
+  }
   name += gis_format_extension(format);
   return outdir.empty() ? name : (fs::path(outdir) / name).string();
 }

@@ -13,9 +13,11 @@ namespace vrk {
 // The drawing of a result without -o: its name with the extension (from
 // the last "." of the name, if any) replaced by ".DXF", in `outdir` or the
 // current directory; for another format by its extension (".gpkg",
-// ".tif"), or by none for the formats written as a directory.
+// ".tif"), or by none for the formats written as a directory.  With
+// `keep_extension` the result's extension stays in the name after a "_"
+// (NAME.KRG: NAME_KRG.DXF).
 std::string default_drawing_path(const std::string& result, const std::string& outdir,
-                                 GisFormat format = GisFormat::dxf);
+                                 GisFormat format = GisFormat::dxf, bool keep_extension = false);
 
 // A path from the root that leads where `path` leads from the current
 // directory: the current directory as the kernel names it, then the path as

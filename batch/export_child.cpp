@@ -159,7 +159,7 @@ int export_drawing(const BatchOptions& options, const std::string& result, const
   if (const Status s = files.change_directory(home); failed(s))
     return fail("cannot enter the directory of the result: " + cause_text(s));
   const ExportReport outcome = export_file(run, result, drawing, *form);
-  if (const std::string w = warning_text(outcome); !w.empty()) report.send('W', w);
+  for (const std::string& w : warning_texts(outcome)) report.send('W', w);
   if (failed(outcome.status)) return fail(failure_text(outcome, drawing));
   // The size is the drawing's own, taken before it took its name.
   report.send('D', std::to_string(size));

@@ -1,12 +1,14 @@
 #include "batch/header_info.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
 
 #include "base/code_page_866.h"
+#include "base/failure_cause.h"
 #include "base/file_system.h"
 #include "batch/answers.h"
 
@@ -33,15 +35,23 @@ std::string trimmed_utf8(std::string_view cp866) {
   return shown;
 }
 
-std::string number(double v) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
+// A real of the header in full: the shortest text that reads back as the
+// same single-precision value (178437.25, 5729637, 0.1).
+std::string number(float v) {
+  char text[48];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, v);
+  return error == std::errc() ? std::string(text, end) : std::string("?");
 }
 
-std::string numbers(std::initializer_list<double> values) {
+std::string numbers(std::initializer_list<float> values) {
   std::string t;
-  for (double v : values) t += (t.empty() ? "" : " ") + number(v);
+  for (float v : values) t += (t.empty() ? "" : " ") + number(v);
+  return t;
+}
+
+std::string whole_numbers(std::initializer_list<int> values) {
+  std::string t;
+  for (int v : values) t += (t.empty() ? "" : " ") + std::to_string(v);
   return t;
 }
 
@@ -107,34 +117,44 @@ std::string header_info(const ResultHeader& h) {
   line("auxiliary file", trimmed_utf8(h.aux_file.view()));
   line("auxiliary name", trimmed_utf8(h.aux_name.view()));
   line("auxiliary text", trimmed_utf8(h.aux_text.view()));
-  line("auxiliary numbers", h.form == ResultForm::block_result
-                                ? numbers({double(h.aux_int_1), double(h.aux_int_2), double(h.aux_int_3), h.aux_real})
-                                : numbers({double(h.aux_int_1), double(h.aux_int_2), double(h.aux_int_3)}));
+  const std::string integers = whole_numbers({h.aux_int_1, h.aux_int_2, h.aux_int_3});
+  line("auxiliary numbers", h.form == ResultForm::block_result ? integers + " " + number(h.aux_real) : integers);
   line("reserved", numbers({h.reserved[0], h.reserved[1], h.reserved[2]}));
   return t;
 }
 
 int show_headers(const BatchOptions& options) {
   int status = 0;
+  bool shown = false;
   PosixFileSystem files;
-  for (std::size_t i = 0; i < options.results.size(); ++i) {
-    const std::string& name = options.results[i];
+  for (const std::string& name : options.results) {
     FileHandle h;
     std::optional<ResultForm> form;
     ResultHeader header;
-    bool ok = !failed(files.open(name, OpenMode::read, h));
-    if (ok) {
-      ok = !failed(read_result_form(files, h, form)) && form && !failed(files.seek(h, 0)) &&
-           !failed(read_result_header(files, h, *form, header));
+    std::string cause;
+    if (const Status opened = files.open(name, OpenMode::read, h); failed(opened)) {
+      cause = "cannot be opened: " + cause_text(opened);
+    } else {
+      Status read = read_result_form(files, h, form);
+      if (!failed(read) && form) read = files.seek(h, 0);
+      if (!failed(read) && form) read = read_result_header(files, h, *form, header);
       (void)files.close(h);
+      if (error_number(read) != 0)
+        cause = "cannot be read: " + cause_text(read);
+      else if (failed(read))
+        cause = "shorter than the header of a result file";
+      else if (!form)
+        cause = "not a result file (it does not begin with V3KG or V3KP)";
     }
-    if (!ok) {
-      std::fprintf(stderr, "vrkexport: %s: not a readable result file\n", name.c_str());
+    if (!cause.empty()) {
+      std::fprintf(stderr, "vrkexport: %s: %s\n", one_line(name).c_str(), cause.c_str());
       status = 1;
       continue;
     }
-    // Every byte of the text, a zero among them.
-    const std::string text = (i > 0 ? "\n" : "") + std::string("file: ") + name + "\n" + header_info(header);
+    // Every byte of the text, a zero among them; a blank line between
+    // the headers shown.
+    const std::string text = (shown ? "\n" : "") + std::string("file: ") + name + "\n" + header_info(header);
+    shown = true;
     (void)std::fwrite(text.data(), 1, text.size(), stdout);
   }
   // What could not be written (a full disk, a closed pipe) is a failure.

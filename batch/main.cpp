@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/version.h"
 #include "batch/batch_run.h"
 #include "batch/options.h"
 
@@ -12,6 +13,10 @@ int main(int argc, char** argv) {
   const vrk::ParsedOptions parsed = vrk::parse_batch_options(args);
   if (parsed.ok && parsed.options.help) {
     std::fputs(vrk::batch_usage().data(), stdout);
+    return 0;
+  }
+  if (parsed.ok && parsed.options.version) {
+    std::fputs(vrk::version_line("vrkexport").c_str(), stdout);
     return 0;
   }
   if (!parsed.ok) {

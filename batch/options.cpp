@@ -152,10 +152,12 @@ struct Parser {
       if (o.outdir.empty()) return fail("--outdir: an empty name");
       return true;
     }
+    if (a == "--keep-extension") return set(o.keep_extension, true);
     if (a == "-j") return whole(a, 1, 1024, o.jobs);
     if (a == "--threads") return whole(a, 1, 256, o.threads);
     if (a == "--info") return set(o.info, true);
     if (a == "-h" || a == "--help") return set(o.help, true);
+    if (a == "--version") return set(o.version, true);
     return fail("unknown option " + std::string(a));
   }
 
@@ -173,13 +175,15 @@ struct Parser {
       }
     }
     const BatchOptions& o = out.options;
-    if (o.help) return;
+    if (o.help || o.version) return;
     if (o.results.empty()) {
       fail("no result file named");
     } else if (!o.output.empty() && o.results.size() > 1) {
       fail("-o names the drawing of one result, not of " + std::to_string(o.results.size()));
     } else if (!o.output.empty() && !o.outdir.empty()) {
       fail("-o and --outdir together: -o names the whole path");
+    } else if (!o.output.empty() && o.keep_extension) {
+      fail("-o and --keep-extension together: -o names the whole path");
     } else if (!o.srs.empty() && o.format == GisFormat::dxf) {
       fail("--srs: a DXF drawing carries no spatial reference (--format gpkg, geojson, shp or gtiff)");
     } else if (std::string error; !o.srs.empty() && !gis_srs_is_known(o.srs, error)) {
@@ -231,7 +235,10 @@ std::string_view batch_usage() {
          "The drawing of each result takes its name with the extension replaced by\n"
          "\".DXF\", in the current directory.\n"
          "  -o FILE               the drawing of the one result, exactly this path\n"
-         "  --outdir DIR          the drawings in DIR\n"
+         "  --outdir DIR          the drawings in DIR (made, with its parents, when\n"
+         "                        missing)\n"
+         "  --keep-extension      NAME.KRG draws NAME_KRG.DXF and NAME.KRP draws\n"
+         "                        NAME_KRP.DXF, so that both are written\n"
          "  -j N                  N exports at once (default: the number of processors)\n"
          "  --threads N           N threads make each drawing (default 1)\n"
          "  --binary | --ascii    binary DXF (default) or ASCII DXF\n"
@@ -264,7 +271,9 @@ std::string_view batch_usage() {
          "                        or shp (a directory NAME, one file a layer), gtiff\n"
          "                        (NAME.tif, the grid); model coordinates\n"
          "  --srs S               the spatial reference of those (EPSG:N, WKT, PROJ)\n"
-         "  --info                what each result's header holds, no drawing\n";
+         "  --info                what each result's header holds, no drawing\n"
+         "  -h, --help            this text\n"
+         "  --version             the version\n";
 }
 
 }  // namespace vrk

@@ -58,11 +58,15 @@ struct BatchOptions {
   std::string srs;
 
   std::string output;  // -o: the one drawing's path exactly as given
-  std::string outdir;  // --outdir: where the drawings go
+  std::string outdir;  // --outdir: where the drawings go (made when missing)
+  // --keep-extension: the drawing of NAME.KRG is NAME_KRG.DXF, so that the
+  // block and the point result of one name draw two files.
+  bool keep_extension = false;
   int jobs = 0;        // -j; 0: the number of processors
   int threads = 1;     // --threads: threads that make each drawing
   bool info = false;   // --info: the headers, no drawing
   bool help = false;
+  bool version = false;  // --version: the version line, nothing else
   std::vector<std::string> results;
 };
 

@@ -56,16 +56,22 @@ std::string failure_text(const ExportReport& r, const std::string& drawing) {
       return "Cannot keep the permissions : " + (error == 0 ? std::string("Input/output error") : cause_text(r.status));
     case ExportCause::output_is_input:
       return "The output is the " + r.detail + " " + r.output_name + " = " + r.input_name;
+    case ExportCause::short_result: return "shorter than the header of a result file";
     case ExportCause::directory_unsynced:
       return "Directory sync failed ! A power loss may lose the drawing" + because(r.status);
   }
   return "not written";
 }
 
-std::string warning_text(const ExportReport& r) {
-  if (r.missing_model_file.is_blank()) return {};
-  return "File not found : " + cp866_to_utf8(r.missing_model_file.trimmed()) +
-         " (the drawing has no data points)";
+std::vector<std::string> warning_texts(const ExportReport& r) {
+  std::vector<std::string> lines;
+  if (r.cut_record)
+    lines.push_back("ends inside a record: " + std::to_string(r.records_read) +
+                    " records read (the drawing is made of them; the rest of the file is lost)");
+  if (!r.missing_model_file.is_blank())
+    lines.push_back("File not found : " + cp866_to_utf8(r.missing_model_file.trimmed()) +
+                    " (the drawing has no data points)");
+  return lines;
 }
 
 }  // namespace vrk

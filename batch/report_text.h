@@ -4,6 +4,7 @@
 // "not written: ", naming what the system said and what to do.
 
 #include <string>
+#include <vector>
 
 #include "drawing/export.h"
 
@@ -12,7 +13,8 @@ namespace vrk {
 // The cause of a failed report (`drawing` is the drawing's path).
 std::string failure_text(const ExportReport& report, const std::string& drawing);
 
-// The warning of a report that was written all the same, or "".
-std::string warning_text(const ExportReport& report);
+// The warnings of a report, one line each: a drawing written all the same
+// (a result cut inside a record, a model data file not found).
+std::vector<std::string> warning_texts(const ExportReport& report);
 
 }  // namespace vrk

@@ -76,6 +76,8 @@ ExportReport draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
   ExportReport finished =
       finish_drawing(c, header.drawing_kind == kCrossSection ? kBlockSectionHelpTopic : kBlockMapHelpTopic);
   finished.missing_model_file = drawn.missing_model_file;
+  finished.cut_record = read.cut_record;
+  finished.records_read = read.handed + read.rejected;
   return finished;
 }
 

@@ -182,7 +182,7 @@ class TracingView final : public TracingProgress {
 
 ContourGridRead read_contour_grid(FileSystem& files, FileHandle result, const ResultHeader& header,
                                   int variable_choice, const ContourSheetGeometry& g, const ContourLevelList& levels,
-                                  ValueGrid& grid, Status& read_status, int threads) {
+                                  ValueGrid& grid, Status& read_status, int threads, CellReadSummary* records) {
   auto keep = [&](const GridCell& cell) {
     if (cell.col >= 1 && cell.col <= grid.ncols() && cell.row >= 1 && cell.row <= grid.nrows())
       grid.z(cell.col, cell.row) = cell.value;
@@ -192,6 +192,7 @@ ContourGridRead read_contour_grid(FileSystem& files, FileHandle result, const Re
   // number one of a damaged file.
   CellReadSummary read;
   read_status = read_point_cells(files, result, header, variable_choice, keep, &read);
+  if (records != nullptr) *records = read;
   if (failed(read_status)) return ContourGridRead::read_failed;
   if (read.non_finite > 0) return ContourGridRead::damaged;
   place_nodes_on_frame(grid, g);
@@ -229,11 +230,12 @@ ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   if (const Status s = begin_map_with_sheet(w, settings, 0, g, draw_contour_sheet, sheet); failed(s))
     return write_failure(s);
 
+  CellReadSummary records;
   if (contoured) {
     const ContourLevelList levels = build_contour_levels(breaks, answer.contour_density);
     Status read_status = Status::ok;
     const ContourGridRead read = read_contour_grid(c.files, c.result, header, answer.variable_choice, g, levels,
-                                                   grid, read_status, settings.threads);
+                                                   grid, read_status, settings.threads, &records);
     if (read == ContourGridRead::read_failed) return export_failure(ExportCause::read_failed, read_status);
     if (read == ContourGridRead::damaged) return export_failure(ExportCause::damaged_result);
 
@@ -264,6 +266,8 @@ ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   ExportReport finished =
       finish_drawing(c, header.drawing_kind == kCrossSection ? kContourSectionHelpTopic : kContourMapHelpTopic);
   finished.missing_model_file = drawn.missing_model_file;
+  finished.cut_record = records.cut_record;
+  finished.records_read = records.handed + records.rejected;
   return finished;
 }
 

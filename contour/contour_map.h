@@ -19,6 +19,7 @@
 #include "contour/level_nudge.h"
 #include "drawing/map_parameters.h"
 #include "drawing/drawing_settings.h"
+#include "results/grid_result.h"
 #include "dxf/group_writer.h"
 #include "drawing/export.h"
 #include "results/result_header.h"
@@ -86,11 +87,13 @@ void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels, int
 // record within the grid, the outer nodes placed on the frame, the nodes
 // nudged off `levels` (on `threads` threads).  read_failed: the file
 // system reported a read error (its status in `read_status`); damaged: a
-// value is not a number or infinite.
+// value is not a number or infinite.  `records`, when given, learns what
+// the reading met (a file cut inside a record).
 enum class ContourGridRead { ok, read_failed, damaged };
 ContourGridRead read_contour_grid(FileSystem& files, FileHandle result, const ResultHeader& header,
                                   int variable_choice, const ContourSheetGeometry& g, const ContourLevelList& levels,
-                                  ValueGrid& grid, Status& read_status, int threads = 1);
+                                  ValueGrid& grid, Status& read_status, int threads = 1,
+                                  CellReadSummary* records = nullptr);
 
 // The sheet with the contour legend in place of the class legend.
 [[nodiscard]] Status draw_contour_sheet(DxfWriter& w, const DrawingSettings& settings, const MapSheetInputs& in);

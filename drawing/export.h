@@ -66,6 +66,7 @@ enum class ExportCause : std::uint8_t {
   write_failed,          // a write, sync, close or rename of the drawing
   mode_not_kept,         // the earlier file's permissions cannot be given to the drawing
   directory_unsynced,    // the drawing holds its name, its directory is not synced
+  short_result,          // the result ends inside its header
 };
 
 // How an export ended.
@@ -76,6 +77,10 @@ struct ExportReport {
   // The model data file the result names, when it was not found: the
   // drawing is made without its data points (a warning, not a failure).
   FixedText<13> missing_model_file{};
+  // The result ended inside a record, which was dropped: the drawing is
+  // made of the complete records before it (a warning, not a failure).
+  bool cut_record = false;
+  std::uint64_t records_read = 0;  // the complete records, when cut_record
   // The help page of the finished drawing.
   std::int32_t help_topic = 0;
   // output_is_input: the output's name and that of the input it is.

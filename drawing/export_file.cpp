@@ -175,7 +175,9 @@ ExportReport export_file(ExportPlace& place, const std::string& result_path, con
     input = input_replaced(files, earlier_id, inputs);
   }
   if (failed(header_read)) {
-    report = export_failure(ExportCause::read_failed, header_read);
+    // A header cut short is a damaged file; a failed read has its cause.
+    report = error_number(header_read) == 0 ? export_failure(ExportCause::short_result)
+                                            : export_failure(ExportCause::read_failed, header_read);
   } else if (input != nullptr) {
     report = export_failure(ExportCause::output_is_input, Status::failed, input->what);
     report.output_name = std::string(shown_name(output_path));

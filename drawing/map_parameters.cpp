@@ -1,6 +1,7 @@
 #include "drawing/map_parameters.h"
 
 #include <array>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -94,11 +95,21 @@ SizeWarnings map_size_warnings(const ResultHeader& h, const DrawingSettings& d) 
   const float width = static_cast<float>(h.ncols) * h.col_step / d.units_per_mm;
   const float height = static_cast<float>(h.nrows) * h.row_step / (section ? d.vert_units_per_mm : d.units_per_mm);
   SizeWarnings w;
-  if (width > 1000) w.add("Drawing more than 100 cm. wide !");
-  if (width < 100) w.add("Drawing less than 10 cm. wide !");
-  if (height > 1000) w.add("Drawing more than 100 cm. high !");
-  if (height < 100) w.add("Drawing less than 10 cm. high !");
+  w.check(width, false, false, 10, 100);
+  w.check(height, true, section, 10, 100);
   return w;
+}
+
+std::string size_warning_text(const SizeWarning& w) {
+  char size[32];
+  std::snprintf(size, sizeof size, "%.5g", static_cast<double>(w.size_cm));
+  return std::string("Drawing ") + size + " cm. " + (w.high ? "high" : "wide") + " : " +
+         (w.over ? "more" : "less") + " than " + std::to_string(w.limit_cm) + " cm. !";
+}
+
+std::string size_warning_remedy(const SizeWarning& w) {
+  return std::string(w.over ? "Raise" : "Lower") + " the units 1 mm of " + (w.vertical ? "vertical axis" : "drawing") +
+         " represents";
 }
 
 void map_form_defaults(const ResultHeader& h, std::int32_t choice, DrawingSettings& d, MapFormAnswer& answer) {
@@ -148,6 +159,11 @@ struct CheckResult {
   Key key{};  // the key that closed an "Error" pop-up
 };
 
+// The reason of a refused number, under its field.
+constexpr std::string_view kWholeRefused = "Error : a whole number above 0";
+constexpr std::string_view kUnitsRefused = "Error : a number above 0";
+constexpr std::string_view kDensityRefused = "Error : a whole number 1 to 7";
+
 // A 12-character number field.  `whole`: greater than 0 and written
 // without "."; otherwise greater than the missing value.  On refusal the
 // pop-up under the field (row + 1, col + 1) answers with a key.
@@ -156,15 +172,22 @@ struct NumberField {
   bool whole;
 };
 
+// Whether the field holds a whole number above 0, written without ".".
+bool whole_above_zero(const FixedText<12>& text, float& value) {
+  int error = 0;
+  value = parse_real12(text.view(), error);
+  return error == 0 && value > 0 && text.view().find('.') == std::string_view::npos;
+}
+
 CheckResult read_number(Screen& s, NumberField f, float& value, FixedText<12>& text) {
   text = read_screen_field<12>(s, f.row, f.col);
   int error = 0;
   value = parse_real12(text.view(), error);
   bool ok = error == 0;
-  if (ok && f.whole) ok = value > 0 && text.view().find('.') == std::string_view::npos;
+  if (ok && f.whole) ok = whole_above_zero(text, value);
   if (ok && !f.whole) ok = value > kMissingValue;
   if (ok) return {};
-  return {Step::key, error_popup(s, f.row + 1, f.col + 1, "Error")};
+  return {Step::key, error_popup(s, f.row + 1, f.col + 1, f.whole ? kWholeRefused : kUnitsRefused)};
 }
 
 // "<prefix><numerator> : <denominator>" from the two fields of a scale.
@@ -186,11 +209,10 @@ CheckResult read_scale(Screen& s, int row, std::string_view prefix, FixedText<30
 CheckResult read_density(Screen& s, const FormPlace& place, MapFormAnswer& answer) {
   if (answer.contour_density == 0) return {};
   float v = 0;
-  FixedText<12> text;
+  const FixedText<12> text = read_screen_field<12>(s, place.density_row, 49);
   // The pop-up stands under the field, as every other one does.
-  CheckResult r = read_number(s, {place.density_row, 49, true}, v, text);
-  if (r.step != Step::passed) return r;
-  if (v > 7) return {Step::key, error_popup(s, place.density_row + 1, 50, "Error")};
+  if (!whole_above_zero(text, v) || v > 7)
+    return {Step::key, error_popup(s, place.density_row + 1, 50, kDensityRefused)};
   answer.contour_density = static_cast<std::int32_t>(v);
   return {};
 }
@@ -199,7 +221,9 @@ CheckResult read_density(Screen& s, const FormPlace& place, MapFormAnswer& answe
 CheckResult check_size(Screen& s, const ResultHeader& h, const DrawingSettings& d) {
   const SizeWarnings warnings = map_size_warnings(h, d);
   for (int i = 0; i < warnings.count; ++i)
-    if (confirm_box(s, warnings.texts[static_cast<std::size_t>(i)]) != 0) return {Step::back};
+    if (const SizeWarning& w = warnings.warnings[static_cast<std::size_t>(i)];
+        confirm_box(s, size_warning_text(w), size_warning_remedy(w)) != 0)
+      return {Step::back};
   return {};
 }
 
@@ -323,7 +347,10 @@ std::int32_t run_form(Screen& s, const ResultHeader& h, DrawingSettings& d, MapF
       CheckResult r = check(s, h, d, answer);
       set_colors(s, kFieldFore, kFieldBack);
       if (r.step == Step::passed) break;
-      if (r.step == Step::key) {
+      // The key that closed an "Error" pop-up: a character or Enter only
+      // closes it (it is not typed into the field); any other key (Esc,
+      // Tab, an arrow, F1) does its own work on the form too.
+      if (r.step == Step::key && !closes_only(r.key)) {
         key = r.key;
         pending = true;
       }

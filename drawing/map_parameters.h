@@ -57,11 +57,33 @@ std::string scale_inscription(std::string_view prefix, std::string_view numerato
 // The prefix of a cross-section's vertical scale inscription.
 std::string_view vertical_scale_prefix();
 
+// One size warning: the drawing's width or height in cm against the
+// limit it passes, and whether the vertical units per mm make it.
+struct SizeWarning {
+  bool high = false;      // the height, else the width
+  bool over = false;      // more than the limit, else less
+  bool vertical = false;  // made by the vertical units per mm
+  int limit_cm = 0;
+  float size_cm = 0;
+};
+// "Drawing 183.4 cm. wide : more than 100 cm. !"
+std::string size_warning_text(const SizeWarning& w);
+// What to change on the form: "Raise the units 1 mm of drawing represents".
+std::string size_warning_remedy(const SizeWarning& w);
+
 // The size warnings the forms ask, in their order.
 struct SizeWarnings {
-  std::array<std::string_view, 4> texts{};
+  std::array<SizeWarning, 4> warnings{};
   int count = 0;
-  void add(std::string_view t) { texts[static_cast<std::size_t>(count++)] = t; }
+  // The size `mm` (of a drawing whose limits are `low_cm` and `high_cm`)
+  // when it passes one of them.
+  void check(float mm, bool high, bool vertical, int low_cm, int high_cm) {
+    const float cm = mm / 10;
+    if (cm > static_cast<float>(high_cm))
+      warnings[static_cast<std::size_t>(count++)] = {high, true, vertical, high_cm, cm};
+    else if (cm < static_cast<float>(low_cm))
+      warnings[static_cast<std::size_t>(count++)] = {high, false, vertical, low_cm, cm};
+  }
 };
 // Of a map (or cross-section, with the vertical scale) of the header drawn
 // with the settings' scales.

@@ -151,6 +151,8 @@ ExportReport draw_profile(ExportContext& c, const ProfileParameters& p, DrawingS
               .result();
       failed(written))
     return write_failure(written);
+  const bool cut_record = r.cut_record;
+  const std::uint64_t records_read = r.records_read;
   r = ProfileResult();
 
   ProfilePointPlacement place;
@@ -174,6 +176,8 @@ ExportReport draw_profile(ExportContext& c, const ProfileParameters& p, DrawingS
 
   ExportReport finished = finish_drawing(c, help_topic);
   finished.missing_model_file = drawn.missing_model_file;
+  finished.cut_record = cut_record;
+  finished.records_read = records_read;
   return finished;
 }
 

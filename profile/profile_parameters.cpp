@@ -97,7 +97,11 @@ struct CheckResult {
   Key key{};  // next_key: the key that closed the "Error" pop-up
 };
 
-CheckResult field_error(Screen& s, int row, int col) { return {CheckResult::next_key, error_popup(s, row, col, "Error")}; }
+CheckResult field_error(Screen& s, int row, int col, std::string_view reason) {
+  return {CheckResult::next_key, error_popup(s, row, col, reason)};
+}
+constexpr std::string_view kWholeRefused = "Error : a whole number above 0";
+constexpr std::string_view kUnitsRefused = "Error : a number above 0";
 
 // A whole number of the scale inscription: a number above 0 written
 // without a point.
@@ -120,21 +124,24 @@ CheckResult run_checks(Screen& s, const ResultHeader& h, ProfileParameters& p) {
   p.arrow_text_2 = read_field<10>(s, kHeadField);
 
   const FixedText<12> numerator = read_field<12>(s, kNumeratorField);
-  if (!scale_number(numerator)) return field_error(s, 12, 35);
+  if (!scale_number(numerator)) return field_error(s, 12, 35, kWholeRefused);
   std::string scale(kProfileScalePrefix);
   scale += without_blanks_around(numerator.view());
   const FixedText<12> denominator = read_field<12>(s, kDenominatorField);
-  if (!scale_number(denominator)) return field_error(s, 12, 50);
+  if (!scale_number(denominator)) return field_error(s, 12, 50, kWholeRefused);
   scale += " : ";
   scale += without_blanks_around(denominator.view());
   p.scale_text = FixedText<30>(scale);
 
-  if (!units_per_mm(read_field<12>(s, kUnitsField), p.units_per_mm)) return field_error(s, 10, 50);
-  if (!units_per_mm(read_field<12>(s, kVertUnitsField), p.vert_units_per_mm)) return field_error(s, 14, 50);
+  if (!units_per_mm(read_field<12>(s, kUnitsField), p.units_per_mm)) return field_error(s, 10, 50, kUnitsRefused);
+  if (!units_per_mm(read_field<12>(s, kVertUnitsField), p.vert_units_per_mm))
+    return field_error(s, 14, 50, kUnitsRefused);
 
   const SizeWarnings warnings = profile_size_warnings(h, p);
   for (int i = 0; i < warnings.count; ++i)
-    if (confirm_box(s, warnings.texts[static_cast<std::size_t>(i)]) != 0) return {CheckResult::back_to_form};
+    if (const SizeWarning& w = warnings.warnings[static_cast<std::size_t>(i)];
+        confirm_box(s, size_warning_text(w), size_warning_remedy(w)) != 0)
+      return {CheckResult::back_to_form};
   return {CheckResult::accepted};
 }
 
@@ -181,11 +188,9 @@ SizeWarnings profile_size_warnings(const ResultHeader& h, const ProfileParameter
   SizeWarnings w;
   const ClassBreaks& set = h.class_sets[static_cast<std::size_t>(p.variable_choice - 1)];
   const float height = std::fabs(set.bounds[1] - set.bounds[0]) / p.vert_units_per_mm;
-  if (height > 500) w.add("Drawing more than 50 cm. high !");
-  if (height < 50) w.add("Drawing less than 5 cm. high !");
+  w.check(height, true, true, 5, 50);
   const float width = static_cast<float>(h.ncols) * h.col_step / p.units_per_mm;
-  if (width > 1000) w.add("Drawing more than 100 cm. wide !");
-  if (width < 100) w.add("Drawing less than 10 cm. wide !");
+  w.check(width, false, false, 10, 100);
   return w;
 }
 
@@ -218,7 +223,9 @@ ProfileParameters ask_profile_parameters(Screen& s, const ResultHeader& h) {
     } else if (key == kKeyEnter) {
       const CheckResult r = run_checks(s, h, p);
       if (r.what == CheckResult::accepted) break;
-      if (r.what == CheckResult::next_key) {
+      // A character or Enter only closes the "Error" pop-up; any other
+      // key does its own work on the form too.
+      if (r.what == CheckResult::next_key && !closes_only(r.key)) {
         key = r.key;
         continue;
       }

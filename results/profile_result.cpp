@@ -84,6 +84,8 @@ Status read_profile_result(FileSystem& files, FileHandle handle, const ResultHea
   Status status =
       read_cell_records(files, handle, header, header.form, variable_choice, CellRange{n, 0}, store, &read);
   p.non_finite_values = read.non_finite;
+  p.cut_record = read.cut_record;
+  p.records_read = read.handed + read.rejected;
   profile = std::move(p);
   return status;
 }

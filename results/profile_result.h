@@ -32,6 +32,10 @@ struct ProfileResult {
   Memory<float> station_x;
   // Records whose value is not a number or infinite: a damaged file.
   std::uint64_t non_finite_values = 0;
+  // The file ended inside a record (dropped), after records_read complete
+  // ones.
+  bool cut_record = false;
+  std::uint64_t records_read = 0;
 };
 
 // x on the drawing where the profile starts: origin_x (drawing_kind 0) or

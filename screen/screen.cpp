@@ -196,7 +196,9 @@ void show_writing_file(Screen& s) {
   present(s);
 }
 
-int confirm_box(Screen& s, std::string_view question) {
+int confirm_box(Screen& s, std::string_view question) { return confirm_box(s, question, {}); }
+
+int confirm_box(Screen& s, std::string_view question, std::string_view remedy) {
   constexpr int top = 10, left = 10, bottom = 13, right = 64;
   std::array<Cell, area_cells(top, left, bottom, right)> saved;
   ScreenState state;
@@ -216,6 +218,8 @@ int confirm_box(Screen& s, std::string_view question) {
   // A question longer than the box is cut at its frame.
   question = question.substr(0, std::min<std::size_t>(question.size(), 51));
   put_text(s, 11, 12 + (51 - static_cast<int>(question.size())) / 2, question);
+  remedy = remedy.substr(0, std::min<std::size_t>(remedy.size(), 51));
+  if (!remedy.empty()) put_text(s, 12, 12 + (51 - static_cast<int>(remedy.size())) / 2, remedy);
   sound_signal(s, 2);
   int result = 0;
   for (;;) {

@@ -137,9 +137,16 @@ void too_large_box(Screen& s, std::string_view cause);
 void show_writing_file(Screen& s);
 // 0 when the user pressed Enter, 1 when Esc.
 int confirm_box(Screen& s, std::string_view question);
+// The same with a second line under the question: what to change.
+int confirm_box(Screen& s, std::string_view question, std::string_view remedy);
 // The blinking pop-up under the field above (row - 1, col); returns the key
 // that closed it, which the caller treats as the next key of its form.
 Key error_popup(Screen& s, int row, int col, std::string_view message);
+// Whether the key that closed an error pop-up only closes it: a printable
+// character or Enter (neither is typed into the field, nor checks the form
+// again); any other key (Esc, Tab, an arrow, a function key) does its own
+// work too.
+constexpr bool closes_only(Key key) { return key.character >= 0x20 || key.character == 13; }
 // Signal n (1 to 4), when sound is on.
 void sound_signal(Screen& s, int n);
 

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "base/version.h"
+
 namespace vrk {
 namespace {
 
@@ -19,8 +21,6 @@ constexpr std::string_view kUsage =
     "ends the program); Ctrl-Z suspends it (fg brings it back).\n"
     "Sound signals: byte 0 of config.vrk beside the program, 0 off (as\n"
     "shipped), 1 on.  NO_COLOR=1 shows the screens without colour.\n";
-
-constexpr std::string_view kVersion = "vrkacad (VRK 3.0 export programs) 3.0\n";
 
 CommandLineOutcome refused(int status, std::string err) {
   CommandLineOutcome o;
@@ -47,7 +47,7 @@ CommandLineOutcome read_vrkacad_command_line(std::span<const char* const> args, 
       return o;
     }
     if (options && arg == "--version") {
-      o.out = kVersion;
+      o.out = version_line("vrkacad");
       return o;
     }
     if (options && arg.size() > 1 && arg[0] == '-')

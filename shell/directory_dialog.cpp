@@ -1,6 +1,7 @@
 #include "shell/directory_dialog.h"
 
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <string>
 #include <string_view>
@@ -62,8 +63,14 @@ Status enter_typed_directory(Screen& s, FileSystem& files, const LineField& fiel
   std::string_view path = without_blanks_around(typed);
   if (path.empty()) return Status::failed;
   // A drive prefix names nothing on this system.
-  if ((path.size() >= 2 && path[1] == ':') || failed(files.change_directory(with_home_expanded(path)))) {
-    error_box(s, "No such directory", " ");
+  if (path.size() >= 2 && path[1] == ':') {
+    error_box(s, "No such directory", "No drive letters here : a path from /");
+    return Status::failed;
+  }
+  if (const Status entered = files.change_directory(with_home_expanded(path)); failed(entered)) {
+    const int error = error_number(entered);
+    error_box(s, error == ENOENT ? "No such directory :" : "Cannot enter the directory :",
+              error == 0 ? std::string_view("Input/output error") : std::string_view(cause_text(entered)));
     return Status::failed;
   }
   return Status::ok;

@@ -112,7 +112,10 @@ std::string_view write_remedy(int error) {
 }  // namespace
 
 void show_export_report(Screen& s, const ExportReport& r) {
-  if (!r.missing_model_file.is_blank()) warning_box(s, "File not found :", r.missing_model_file.trimmed());
+  if (r.cut_record)
+    warning_box(s, "Result ends inside a record !", std::to_string(r.records_read) + " records read, the rest lost");
+  if (!r.missing_model_file.is_blank())
+    warning_box(s, "File not found : " + std::string(r.missing_model_file.trimmed()), "The drawing has no data points");
   const int error = error_number(r.status);
   const std::string cause = box_text(cause_text(r.status));
   switch (r.cause) {
@@ -140,6 +143,7 @@ void show_export_report(Screen& s, const ExportReport& r) {
       return error_box(s, "Cannot keep the permissions :", error == 0 ? std::string("Input/output error") : cause);
     case ExportCause::output_is_input:
       return error_box(s, "The output is the " + r.detail, both_names(r.output_name, r.input_name));
+    case ExportCause::short_result: return error_box(s, "Damaged result file !", "It ends inside its header");
     case ExportCause::directory_unsynced:
       return error_box(s, "Directory sync failed !", "A power loss may lose the drawing");
   }

@@ -1,5 +1,6 @@
 #include "shell/output_target.h"
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,20 @@ void field_colors(Screen& s) { set_colors(s, 4, 7); }
 bool is_esc(Key k) { return k.character == 27; }
 bool is_enter(Key k) { return k.character == 13; }
 bool is_left_or_right(Key k) { return k.character == 0 && (k.scan == kScanLeft || k.scan == kScanRight); }
+
+// Why the drawing cannot be made under the typed name, for the pop-up
+// under the field.
+std::string refused_output_text(Status made) {
+  switch (error_number(made)) {
+    case ENOENT: return "No such directory !";
+    case ENOTDIR: return "Part of the path is not a directory !";
+    case EACCES:
+    case EPERM: return "No permission to write there !";
+    case EROFS: return "The disk is write-protected !";
+    case 0: return "Error ! Input/output error";
+    default: return "Error ! " + cause_text(made);
+  }
+}
 
 // Stage 1: the name, until it is accepted (true) or Esc (false).
 bool ask_output_file(Screen& s, FileSystem& files, FixedText<30>& output_path) {
@@ -46,6 +61,7 @@ bool ask_output_file(Screen& s, FileSystem& files, FixedText<30>& output_path) {
     if (typed.is_blank()) {
       key = error_popup(s, kFieldRow + 1, kFieldCol, "No name ! Type a file name");
       field_colors(s);
+      if (closes_only(key)) key = get_key(s);
       continue;
     }
     cursor_off(s);
@@ -70,9 +86,10 @@ bool ask_output_file(Screen& s, FileSystem& files, FixedText<30>& output_path) {
       continue;  // the key is a key of the field
     }
     FileHandle probe;
-    if (failed(files.open(on_disk, OpenMode::create_new, probe))) {
-      key = error_popup(s, 16, 41, "Error !");
+    if (const Status made = files.open(on_disk, OpenMode::create_new, probe); failed(made)) {
+      key = error_popup(s, 16, 41, refused_output_text(made));
       field_colors(s);
+      if (closes_only(key)) key = get_key(s);
       continue;
     }
     // The test leaves nothing on the disk; dispatch_export creates the file.

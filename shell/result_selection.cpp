@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/code_page_866.h"
 #include "shell/directory_dialog.h"
 #include "shell/output_target.h"
 
@@ -22,15 +23,36 @@ std::string repeated(char c, int n) { return std::string(static_cast<std::size_t
 bool is_g_or_p(std::uint8_t c) { return c == 'G' || c == 'g' || c == 'P' || c == 'p'; }
 
 // The form of the listed file from its first four bytes; nothing when the
-// file cannot be opened or read, is shorter than four bytes, or does not
-// begin with the magic of a result file.
-std::optional<ResultForm> form_of_file(FileSystem& files, const std::string& name) {
+// file cannot be opened (`opened` false) or read (`status` carries the
+// cause of either), is shorter than four bytes, or does not begin with the
+// magic of a result file.
+std::optional<ResultForm> form_of_file(FileSystem& files, const std::string& name, Status& status, bool& opened) {
   FileHandle h;
-  if (failed(files.open(name, OpenMode::read, h))) return std::nullopt;
+  status = files.open(name, OpenMode::read, h);
+  opened = !failed(status);
+  if (!opened) return std::nullopt;
   std::optional<ResultForm> form;
-  const Status read = read_result_form(files, h, form);
+  status = read_result_form(files, h, form);
   (void)files.close(h);
-  return !failed(read) ? form : std::nullopt;
+  if (error_number(status) == 0) status = Status::ok;
+  return !failed(status) ? form : std::nullopt;
+}
+
+// A text for a box line, in code page 866: its start given up when it is
+// too long (the end of a path tells most).
+std::string box_line(std::string_view utf8) {
+  constexpr std::size_t kBoxLine = 40;
+  std::string t = utf8_to_cp866(utf8);
+  if (t.size() > kBoxLine) t = "..." + t.substr(t.size() - (kBoxLine - 3));
+  return t;
+}
+
+// Why a listed file is not taken, in a box that names the cause.
+void refuse_file(Screen& s, Status opened_or_read, bool opened) {
+  if (!failed(opened_or_read)) return error_box(s, "Not a VRK 3.0 map file", "It does not begin with V3KG or V3KP");
+  const std::string cause = cause_text(opened_or_read);
+  error_box(s, opened ? "Cannot read the file :" : "Cannot open the file :",
+            cause.empty() ? std::string("Input/output error") : box_line(cause));
 }
 
 // The key panel of the title screen says what Enter and Esc do on the
@@ -100,7 +122,9 @@ void select_result_file(Screen& s, FileSystem& files, OutputTarget& target, Expo
     list_directory(files, kResultMask, listed);
     keep_result_names(listed);
     if (listed.empty()) {
-      warning_box(s, "No map files in current directory", " ");
+      std::string here;
+      if (failed(files.current_directory(here))) here = ".";
+      warning_box(s, "No map files (*.KRG, *.KRP) in", box_line(here));
       // Esc here ends the program.
       show_key_panel(s, "ENTER-change", "ESC-exit");
       if (!failed(change_directory_dialog(s, files))) continue;
@@ -125,9 +149,11 @@ void select_result_file(Screen& s, FileSystem& files, OutputTarget& target, Expo
       const ListedFile& picked = listed[static_cast<std::size_t>(k - 1)];
       choice.result_name = picked.shown;
       choice.result_disk_name = picked.name;
-      const std::optional<ResultForm> form = form_of_file(files, picked.name);
+      Status checked = Status::ok;
+      bool opened = false;
+      const std::optional<ResultForm> form = form_of_file(files, picked.name, checked, opened);
       if (!form) {
-        error_box(s, "Not a VRK 3.0 map file", " ");
+        refuse_file(s, checked, opened);
         continue;
       }
       choice.result_form = *form;

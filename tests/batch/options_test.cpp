@@ -10,6 +10,7 @@
 #include "batch/answers.h"
 #include "batch/batch_run.h"
 #include "batch/options.h"
+#include "batch/progress_line.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
 
@@ -180,7 +181,8 @@ TEST(BatchAnswers, MapAnswersAndSizeWarnings) {
   std::string error;
   // 10 x 8 cells of 10 units at 1 unit per mm: 100 mm wide, 80 mm high.
   ASSERT_TRUE(prepare_export(parse({"A"}).options, h, out, error)) << error;
-  EXPECT_EQ(out.warnings, (std::vector<std::string>{"Drawing less than 10 cm. high !"}));
+  EXPECT_EQ(out.warnings, (std::vector<std::string>{
+                              "Drawing 8 cm. high : less than 10 cm. ! (a smaller --units-per-mm makes it larger)"}));
   EXPECT_EQ(out.answers.map.title.trimmed(), "Test area. Map of U.");
   EXPECT_EQ(out.answers.map.contour_density, 3);
   EXPECT_EQ(out.settings.scale_text.trimmed(), "  Scale 1 : 1000");
@@ -245,21 +247,52 @@ TEST(BatchAnswers, OutputChoicesReachTheTargetAndTheSettings) {
 
 TEST(BatchNames, DrawingNamesAndTheSameDrawingTwice) {
   const struct Case {
-    const char *result, *outdir, *drawing;
+    const char *result, *outdir;
+    bool keep_extension;
+    const char* drawing;
   } cases[] = {
-      {"MAP.KRG", "", "MAP.DXF"},
-      {"in/deep/map.krp", "", "map.DXF"},
-      {"a.b.KRG", "out", "out/a.b.DXF"},
-      {"NOEXT", "", "NOEXT.DXF"},
-      {".hidden", "", ".hidden.DXF"},
+      {"MAP.KRG", "", false, "MAP.DXF"},
+      {"in/deep/map.krp", "", false, "map.DXF"},
+      {"a.b.KRG", "out", false, "out/a.b.DXF"},
+      {"NOEXT", "", false, "NOEXT.DXF"},
+      {".hidden", "", false, ".hidden.DXF"},
+      // --keep-extension: the block and the point result of one name apart.
+      {"MAP.KRG", "", true, "MAP_KRG.DXF"},
+      {"in/map.krp", "out", true, "out/map_krp.DXF"},
+      {"a.b.KRG", "", true, "a.b_KRG.DXF"},
+      {"NOEXT", "", true, "NOEXT.DXF"},
+      {".hidden", "", true, ".hidden.DXF"},
+      {"TRAIL.", "", true, "TRAIL.DXF"},
   };
-  for (const Case& c : cases) EXPECT_EQ(default_drawing_path(c.result, c.outdir), c.drawing) << c.result;
+  for (const Case& c : cases)
+    EXPECT_EQ(default_drawing_path(c.result, c.outdir, GisFormat::dxf, c.keep_extension), c.drawing) << c.result;
   // The GIS outputs: a file with the format's extension, or a directory
   // named for the result.
   EXPECT_EQ(default_drawing_path("in/MAP.KRP", "out", GisFormat::gpkg), "out/MAP.gpkg");
   EXPECT_EQ(default_drawing_path("MAP.KRP", "", GisFormat::gtiff), "MAP.tif");
   EXPECT_EQ(default_drawing_path("MAP.KRP", "", GisFormat::shp), "MAP");
   EXPECT_EQ(default_drawing_path("a.b.KRG", "", GisFormat::geojson), "a.b");
+  EXPECT_EQ(default_drawing_path("MAP.KRP", "", GisFormat::gpkg, true), "MAP_KRP.gpkg");
+}
+
+// The progress line in a terminal of `columns` columns: never in its last
+// column, a cut marked, a Cyrillic name counted by its characters.
+TEST(BatchProgress, TheLineFitsTheTerminal) {
+  const struct Case {
+    const char* line;
+    int columns;
+    const char* shown;
+  } cases[] = {
+      {"A.KRP: 3 of 63 levels", 80, "A.KRP: 3 of 63 levels"},
+      {"abcdefg", 8, "abcdefg"},
+      {"abcdefgh", 8, "abcd..."},
+      {"\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96", 8,
+       "\xD0\x96\xD0\x96\xD0\x96\xD0\x96..."},
+      {"a\tb\nc", 80, "a?b?c"},
+      {"abcdef", 3, "ab"},
+      {"abcdef", 0, "a"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fitted_line(c.line, c.columns), c.shown) << c.line << " in " << c.columns;
 }
 
 // One drawing, however its name leads there: the kernel resolves the links

@@ -55,8 +55,11 @@ TEST(Vrkexport, BatchWithAMissingAndADamagedResultWritesTheOthers) {
   EXPECT_TRUE(has_line(r.err, "D.KRG: not written: cannot be opened: No such file or directory")) << r.err;
   // 80 mm high at the default scale: the form's warning, the drawing
   // written all the same.
-  EXPECT_TRUE(has_line(r.err, "A.KRG: warning: Drawing less than 10 cm. high !")) << r.err;
-  EXPECT_TRUE(has_line(r.err, "B.KRP: warning: Drawing less than 10 cm. high !")) << r.err;
+  for (const char* result : {"A.KRG", "B.KRP"})
+    EXPECT_TRUE(has_line(r.err, std::string(result) +
+                                    ": warning: Drawing 8 cm. high : less than 10 cm. ! (a smaller --units-per-mm "
+                                    "makes it larger)"))
+        << r.err;
   EXPECT_EQ(lines_of(r.err).size(), 6u) << r.err;
   // Nothing else: no drawing of the failed ones, no temporary file, no
   // contour point file.
@@ -293,6 +296,143 @@ TEST(Vrkexport, InfoShowsEveryByteAndFailsWhenItCannotWrite) {
   const ProgramRun refused = run_program(dir.path(), program_path("vrkexport"), {"--info", "B.KRG"}, full);
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, "vrkexport: cannot write the headers to standard output: No space left on device\n");
+}
+
+// A result cut inside its last record: a warning naming the records read,
+// and the drawing made of them, for each reading of the records.
+TEST(Vrkexport, AResultCutInsideARecordIsAWarningAndStillDrawn) {
+  const struct Case {
+    ResultForm form;
+    DrawingKind kind;
+    const char *name, *what;
+    int records_read;  // all but the cut last one
+  } cases[] = {
+      {ResultForm::block_result, kMapOfVariable, "MAP.KRG", "block map of a variable", 10 * 8 - 1},
+      {ResultForm::point_result, kMapOfVariable, "MAP.KRP", "point map of a variable", 10 * 8 - 1},
+      {ResultForm::block_result, kProfileAlongX, "PRO.KRG", "block profile along the x axis", 10 - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    write_result(dir, c.name, c.form, c.kind);
+    fs::resize_file(dir.path() / c.name, fs::file_size(dir.path() / c.name) - 2);
+    const ProgramRun r = vrkexport(dir.path(), {"--units-per-mm", "0.5", "-o", "OUT.DXF", c.name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has_line(r.err, std::string(c.name) + ": warning: ends inside a record: " +
+                                    std::to_string(c.records_read) +
+                                    " records read (the drawing is made of them; the rest of the file is lost)"))
+        << r.err;
+    expect_written(dir, r.err, c.name, c.what, "OUT.DXF");
+  }
+  // A whole file has no such warning.
+  ScratchDir dir;
+  write_result(dir, "MAP.KRG", ResultForm::block_result, kMapOfVariable);
+  EXPECT_EQ(vrkexport(dir.path(), {"MAP.KRG"}).err.find("ends inside"), std::string::npos);
+}
+
+// The command line as users of gdal's tools expect it: --version, an
+// --outdir made as mkdir -p makes it (the README's first example), and
+// the directory of -o named as typed when it is missing.
+TEST(Vrkexport, VersionOutdirMadeAndMissingDirectoriesNamedAsTyped) {
+  ScratchDir dir;
+  const ProgramRun version = vrkexport(dir.path(), {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "vrkexport (VRK 3.0 export programs) 3.0\n");
+
+  write_result(dir, "MAP.KRG", ResultForm::block_result, kMapOfVariable);
+  const ProgramRun made = vrkexport(dir.path(), {"--outdir", "drawings/of/today", "MAP.KRG"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  expect_written(dir, made.err, "MAP.KRG", "block map of a variable", "drawings/of/today/MAP.DXF");
+  // Made already: the same call again.
+  EXPECT_EQ(vrkexport(dir.path(), {"--outdir", "drawings/of/today", "MAP.KRG"}).status, 0);
+
+  dir.write("plain", {'x'});
+  const ProgramRun under_file = vrkexport(dir.path(), {"--outdir", "plain/sub", "MAP.KRG"});
+  EXPECT_EQ(under_file.status, 1);
+  EXPECT_EQ(under_file.err,
+            "vrkexport: the directory plain/sub of --outdir cannot be made: Not a directory (name another with "
+            "--outdir)\n");
+
+  const ProgramRun nodir = vrkexport(dir.path(), {"-o", "nodir/X.DXF", "MAP.KRG"});
+  EXPECT_EQ(nodir.status, 1);
+  EXPECT_EQ(nodir.err,
+            "MAP.KRG: not written: the directory nodir of the drawing cannot be used: No such file or directory "
+            "(make it, or use --outdir, which makes it)\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "nodir"));
+}
+
+// --keep-extension: a block and a point result of one name are both drawn.
+TEST(Vrkexport, KeepExtensionDrawsBothResultsOfOneName) {
+  ScratchDir dir;
+  write_result(dir, "MAP.KRG", ResultForm::block_result, kMapOfVariable);
+  write_result(dir, "MAP.KRP", ResultForm::point_result, kMapOfVariable);
+  const ProgramRun r = vrkexport(dir.path(), {"--keep-extension", "--outdir", "out", "MAP.KRG", "MAP.KRP"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  expect_written(dir, r.err, "MAP.KRG", "block map of a variable", "out/MAP_KRG.DXF");
+  expect_written(dir, r.err, "MAP.KRP", "point map of a variable", "out/MAP_KRP.DXF");
+  const ProgramRun with_o = vrkexport(dir.path(), {"--keep-extension", "-o", "A.DXF", "MAP.KRG"});
+  EXPECT_EQ(with_o.status, 1);
+  EXPECT_NE(with_o.err.find("-o and --keep-extension together"), std::string::npos) << with_o.err;
+}
+
+// The scale inscribed against the units per mm: a contradiction is a
+// warning and the drawing is made as asked; without --scale the default
+// inscription is vrkacad's, and --modern inscribes the scale the units draw.
+TEST(Vrkexport, ScaleAgainstUnitsPerMm) {
+  const struct Case {
+    std::vector<std::string> args;
+    const char* warning;  // "" for none
+    const char* inscribed;
+  } cases[] = {
+      {{"--units-per-mm", "10", "--scale", "1:500"},
+       "--scale 1:500 contradicts --units-per-mm 10 (1:10000 in metres); the inscription says 1:500 (change --scale "
+       "or --units-per-mm)",
+       "Scale 1 : 500"},
+      {{"--units-per-mm", "10", "--scale", "1:10000"}, "", "Scale 1 : 10000"},
+      {{"--units-per-mm", "0.5", "--scale", "2:1000"}, "", "Scale 2 : 1000"},
+      {{"--units-per-mm", "10"}, "", "Scale 1 : 1000"},
+      {{"--units-per-mm", "10", "--modern"}, "", "Scale 1 : 10000"},
+      {{"--units-per-mm", "2.5", "--modern"}, "", "Scale 1 : 2500"},
+      {{"--modern", "--units-per-mm", "4", "--scale", "1:4000"}, "", "Scale 1 : 4000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + (c.args.size() > 2 ? c.args[2] + " " + c.args.back() : ""));
+    ScratchDir dir;
+    write_result(dir, "MAP.KRG", ResultForm::block_result, kMapOfVariable);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--ascii", "MAP.KRG"});
+    const ProgramRun r = vrkexport(dir.path(), args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(has_line(r.err, std::string("MAP.KRG: warning: ") + c.warning), *c.warning != 0) << r.err;
+    EXPECT_EQ(count_lines(r.err, std::regex("MAP\\.KRG: warning: --.*")), *c.warning != 0 ? 1 : 0) << r.err;
+    const std::vector<unsigned char> bytes = dir.read("MAP.DXF");
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find(std::string("\n  ") + c.inscribed + "\r\n"), std::string::npos) << c.inscribed;
+  }
+}
+
+// --info: the reals of the header in the fewest digits that read back the
+// same, and a file that cannot be shown names its cause and leaves no
+// blank line before the next header.
+TEST(Vrkexport, InfoRealsInFullAndCausesOfFilesNotShown) {
+  ScratchDir dir;
+  ResultHeader h = sample_result_header(ResultForm::point_result);
+  h.origin_x = 178437.25f;
+  h.origin_y = 5729637.0f;
+  h.origin_z = 0.1f;
+  h.azimuth = 33.333332f;
+  write_result_file(dir.file("P.KRP"), h, {});
+  dir.write("SHORT.KRP", {'V', '3', 'K', 'P', 0, 0});
+  dir.write("TEXT.KRP", {'h', 'e', 'l', 'l', 'o'});
+  const ProgramRun r = vrkexport(dir.path(), {"--info", "MISSING.KRP", "SHORT.KRP", "TEXT.KRP", "P.KRP"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "vrkexport: MISSING.KRP: cannot be opened: No such file or directory\n"
+            "vrkexport: SHORT.KRP: shorter than the header of a result file\n"
+            "vrkexport: TEXT.KRP: not a result file (it does not begin with V3KG or V3KP)\n");
+  EXPECT_EQ(r.out.rfind("file: P.KRP\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\norigin: 178437.25 5729637 0.1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nazimuth: 33.333332\n"), std::string::npos) << r.out;
 }
 
 // Types a form's fields in their order (the cursor starts in the first;

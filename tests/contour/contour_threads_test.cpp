@@ -67,6 +67,7 @@ ContourLevelList many_levels() {
 struct Traced {
   Status result = Status::failed;
   bool refused = false;
+  bool fault_met = false;  // the refused call came
   std::vector<std::uint8_t> bytes;
   std::size_t writes_after_refusal = 0;
   std::vector<std::string> files;  // left in the directory
@@ -118,6 +119,7 @@ Traced trace(const TraceJob& job) {
   t.result = trace_contours(out, {g.ncols, g.nrows, g.x.data(), g.y.data(), g.z.data()}, marks, levels);
   EXPECT_EQ(posix.change_directory(home), Status::ok);
   t.refused = out.point_file_refused;
+  t.fault_met = files.refused_any();
   t.bytes = sink.bytes();
   t.writes_after_refusal = sink.writes_after_refusal();
   t.files = dir.names();
@@ -213,12 +215,32 @@ TEST(ContourThreads, PointFileFailuresOfAnyThreadFailTheDrawing) {
     job.fail_op = c.op;
     job.fail_call = c.call;
     const Traced t = trace(job);
+    // On the masked grid only the first thread's last contour reaches its
+    // file, at the end; which levels that thread traces depends on how the
+    // threads are scheduled, and when it traced none, no write or seek is
+    // made to refuse.  Such a run must be whole, as unrefused.
+    if (!t.fault_met && !c.long_lines && c.op != FileOp::open) {
+      EXPECT_EQ(t.result, Status::ok);
+      EXPECT_EQ(t.files, std::vector<std::string>{"isol.tmp"});
+      continue;
+    }
+    EXPECT_TRUE(t.fault_met);
     EXPECT_EQ(t.result, Status::failed);
     EXPECT_EQ(t.refused, c.refused);
     if (c.refused) {
       EXPECT_TRUE(t.bytes.empty());
     }
     EXPECT_TRUE(t.files.empty());
+  }
+  // One thread traces every level, so its last contour always reaches the
+  // file: a refused write or seek of it always fails the drawing.
+  for (FileOp op : {FileOp::write, FileOp::seek}) {
+    TraceJob job{1};
+    job.fail_op = op;
+    job.fail_call = 1;
+    const Traced t = trace(job);
+    EXPECT_EQ(t.result, Status::failed) << static_cast<int>(op);
+    EXPECT_TRUE(t.files.empty()) << static_cast<int>(op);
   }
 }
 

@@ -219,7 +219,13 @@ TEST_F(MapFormTest, SectionEnterFillsEveryCrossSectionSetting) {
   for (const CellArray& f : console.frames)
     if (cell_text(f, 11, 12, 51).find("Drawing") != std::string::npos) warnings.push_back(cell_text(f, 11, 12, 51));
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("Drawing more than 100 cm. high !"), std::string::npos);
+  EXPECT_NE(warnings[0].find("Drawing 200 cm. high : more than 100 cm. !"), std::string::npos) << warnings[0];
+  // Under it, the field that changes the height.
+  bool remedy = false;
+  for (const CellArray& f : console.frames)
+    remedy = remedy || cell_text(f, 12, 12, 51).find("Raise the units 1 mm of vertical axis represents") !=
+                           std::string::npos;
+  EXPECT_TRUE(remedy);
   EXPECT_EQ(settings.units_per_mm, 2.0f);
   EXPECT_EQ(settings.vert_units_per_mm, 0.1f);
   EXPECT_EQ(settings.scale_text, "  Scale 1 : 1000");
@@ -232,8 +238,8 @@ TEST_F(MapFormTest, SectionEnterFillsEveryCrossSectionSetting) {
   EXPECT_EQ(answer.title, "Test area. Cross-section of U.");
 }
 
-// Each refused field shows "Error" under it; the key that closes the
-// pop-up is the form's next key, here Esc, which cancels the form.
+// Each refused field shows "Error" and its reason under it; Esc, which
+// closes the pop-up, also cancels the form.
 TEST_F(MapFormTest, RefusedFieldsShowTheirPopUp) {
   const struct Case {
     bool section;
@@ -274,10 +280,30 @@ TEST_F(MapFormTest, RefusedFieldsShowTheirPopUp) {
     if (c.section) h.drawing_kind = kCrossSection;
     EXPECT_EQ(ask_grid_parameters(s, h, settings, a), 0) << c.text;
     const CellArray& shown = con.frames.back();
-    EXPECT_EQ(cell_text(shown, c.row + 1, c.col - 4, 5), "Error") << c.section << " " << c.field << " " << c.text;
+    // The reason, by the field: units per mm, the density, a scale.
+    const bool units = c.field == 1 || (c.section && c.field == 4);
+    const bool density = c.field == (c.section ? 13 : 8);
+    const std::string reason = units     ? "Error : a number above 0"
+                               : density ? "Error : a whole number 1 to 7"
+                                         : "Error : a whole number above 0";
+    EXPECT_EQ(cell_text(shown, c.row + 1, c.col - 4, static_cast<int>(reason.size())), reason)
+        << c.section << " " << c.field << " " << c.text;
     EXPECT_EQ(cell_of(shown, c.row, c.col - 1).character, 0x18) << c.text;
     EXPECT_EQ(con.cursor_row, c.row - 1) << c.text;  // on the refused field
   }
+}
+
+// A character that closes the pop-up is not typed into the refused field,
+// and Enter on it checks nothing again.
+TEST_F(MapFormTest, TheKeyThatClosesTheErrorOnlyClosesIt) {
+  keys.field(2, "2.5", 3);  // the cursor after the text, where a key would go
+  console.push(kKeyEnter);
+  console.push(Key{'7', 0});
+  console.push(kKeyEnter);
+  console.push(kKeyEnter);
+  console.push(kKeyEsc);
+  EXPECT_EQ(map(), 0);
+  EXPECT_EQ(cell_text(console.frames.back(), 10, 34, 12), "2.5         ");
 }
 
 TEST_F(MapFormTest, AcceptedEdgeValues) {
@@ -315,10 +341,10 @@ TEST_F(MapFormTest, SizeWarningsAskInTheirOrder) {
     std::vector<std::string> warnings;
   } cases[] = {
       {20, 20, {}},
-      {101, 20, {"Drawing more than 100 cm. wide !"}},
-      {9, 20, {"Drawing less than 10 cm. wide !"}},
-      {20, 101, {"Drawing more than 100 cm. high !"}},
-      {9, 9, {"Drawing less than 10 cm. wide !", "Drawing less than 10 cm. high !"}},
+      {101, 20, {"Drawing 101 cm. wide : more than 100 cm. !"}},
+      {9, 20, {"Drawing 9 cm. wide : less than 10 cm. !"}},
+      {20, 101, {"Drawing 101 cm. high : more than 100 cm. !"}},
+      {9, 9, {"Drawing 9 cm. wide : less than 10 cm. !", "Drawing 9 cm. high : less than 10 cm. !"}},
       {10, 100, {}},  // exactly 100 and 1000 mm are fine
   };
   for (const Case& c : cases) {

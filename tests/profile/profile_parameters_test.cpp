@@ -219,13 +219,21 @@ TEST(ProfileParameters, FieldsAreCheckedInTheirOrder) {
   }
 }
 
-TEST(ProfileParameters, KeyThatClosesTheErrorGoesToTheForm) {
+// The pop-up says why the field is refused; a character that closes it is
+// not typed into the field, Enter checks nothing again, and Esc closes it
+// and leaves the form.
+TEST(ProfileParameters, TheKeyThatClosesTheErrorOnlyClosesIt) {
   Answer a;
-  // "0" is refused; the "5" that closes the pop-up lands after it.
-  run(a, profile_header(ResultForm::block_result), tabs(1) + typed("0") + std::vector<Key>{kKeyEnter} + typed("5") +
-                                                        std::vector<Key>{kKeyEnter});
-  EXPECT_EQ(a.p.variable_choice, 3);
-  EXPECT_EQ(a.p.scale_text.str(), " Scale 05 : 1000");
+  run(a, profile_header(ResultForm::block_result),
+      tabs(1) + typed("0") + std::vector<Key>{kKeyEnter} + typed("5") + std::vector<Key>{kKeyEnter, kKeyEnter, kKeyEsc});
+  EXPECT_EQ(a.p.variable_choice, 0);
+  EXPECT_TRUE(shown_anywhere(a.console, "Error : a whole number above 0"));
+  EXPECT_EQ(cells_text(a.console.cells, 11, 34, 12), "0           ");
+  // The units per mm say their own reason.
+  Answer units;
+  run(units, profile_header(ResultForm::block_result),
+      std::vector<Key>{kKeyHome} + typed("x") + std::vector<Key>{kKeyEnter, kKeyEsc});
+  EXPECT_TRUE(shown_anywhere(units.console, "Error : a number above 0"));
 }
 
 TEST(ProfileParameters, SizeWarningsAreAcceptedWithEnterOrSendBackToTheForm) {
@@ -237,14 +245,14 @@ TEST(ProfileParameters, SizeWarningsAreAcceptedWithEnterOrSendBackToTheForm) {
   } cases[] = {
       {0, 100, 15, {}, {}},
       {100, 0, 15, {}, {}},  // the height counts either way
-      {0, 100, 15, {kKeyHome, Key{'2', 0}}, {"Drawing less than 10 cm. wide !"}},
-      {0, 100, 101, {}, {"Drawing more than 100 cm. wide !"}},
+      {0, 100, 15, {kKeyHome, Key{'2', 0}}, {"Drawing 7.5 cm. wide : less than 10 cm. !"}},
+      {0, 100, 101, {}, {"Drawing 101 cm. wide : more than 100 cm. !"}},
       {0, 100, 100, {}, {}},
       {0, 100, 10, {}, {}},
-      {0, 501, 15, {}, {"Drawing more than 50 cm. high !"}},
+      {0, 501, 15, {}, {"Drawing 50.1 cm. high : more than 50 cm. !"}},
       {0, 500, 15, {}, {}},
-      {10, 50, 15, {}, {"Drawing less than 5 cm. high !"}},
-      {0, 40, 9, {}, {"Drawing less than 5 cm. high !", "Drawing less than 10 cm. wide !"}},
+      {10, 50, 15, {}, {"Drawing 4 cm. high : less than 5 cm. !"}},
+      {0, 40, 9, {}, {"Drawing 4 cm. high : less than 5 cm. !", "Drawing 9 cm. wide : less than 10 cm. !"}},
   };
   for (const auto& c : cases) {
     ResultHeader h = profile_header(ResultForm::block_result);
@@ -255,7 +263,7 @@ TEST(ProfileParameters, SizeWarningsAreAcceptedWithEnterOrSendBackToTheForm) {
     run(accepted, h, c.units + std::vector<Key>(1 + c.warnings.size(), kKeyEnter));
     EXPECT_EQ(accepted.p.variable_choice, 3) << c.ncols << " " << c.top;
     for (const std::string& w : c.warnings) EXPECT_TRUE(shown_anywhere(accepted.console, w)) << w;
-    for (const char* w : {"wide !", "high !"}) {
+    for (const char* w : {" wide : ", " high : "}) {
       bool expected = false;
       for (const std::string& x : c.warnings) expected = expected || x.find(w) != std::string::npos;
       EXPECT_EQ(shown_anywhere(accepted.console, w), expected) << c.ncols << " " << c.top << " " << w;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -128,8 +129,10 @@ TEST_F(DirectoryDialogTest, TypedPathBecomesTheCurrentDirectoryOrGetsTheErrorBox
       {"nothere", Status::failed, maps},
       {"C:", Status::failed, maps},  // there are no drives
       {"C:\\WORK", Status::failed, maps},
+      {"afile", Status::failed, maps},  // not a directory
   };
   fs::create_directories(maps / "inner" / "deep" / std::string(40, 'x'));
+  std::ofstream(maps / "afile") << "x";
   const char* home = std::getenv("HOME");
   const std::string saved_home = home != nullptr ? home : "";
   setenv("HOME", (maps / "inner").c_str(), 1);
@@ -146,7 +149,19 @@ TEST_F(DirectoryDialogTest, TypedPathBecomesTheCurrentDirectoryOrGetsTheErrorBox
     EXPECT_EQ(fs::current_path(), c.now);
     if (failed(c.result)) {
       EXPECT_EQ(console.sounds, (std::vector<int>{2, 3}));
-      EXPECT_NE(cells_row_text(console.frames.back(), 9).find("No such directory"), std::string::npos);
+      // The box says what the system said, or that drives name nothing.
+      const std::string line1 = cells_row_text(console.frames.back(), 9);
+      const std::string line2 = cells_row_text(console.frames.back(), 10);
+      if (c.typed == "afile") {
+        EXPECT_NE(line1.find("Cannot enter the directory :"), std::string::npos) << line1;
+        EXPECT_NE(line2.find("Not a directory"), std::string::npos) << line2;
+      } else if (c.typed[1] == ':') {
+        EXPECT_NE(line1.find("No such directory"), std::string::npos) << line1;
+        EXPECT_NE(line2.find("No drive letters here"), std::string::npos) << line2;
+      } else {
+        EXPECT_NE(line1.find("No such directory :"), std::string::npos) << line1;
+        EXPECT_NE(line2.find("No such file or directory"), std::string::npos) << line2;
+      }
       EXPECT_TRUE(console.keys.empty());
     } else {
       EXPECT_EQ(console.sounds, std::vector<int>{2});

@@ -86,14 +86,23 @@ TEST(ExportReportBoxes, EachCauseKeepsItsTextAndNamesWhatTheSystemSaid) {
   }
 }
 
-TEST(ExportReportBoxes, ACancelledExportShowsNothingAndAMissingModelFileIsAWarning) {
+// A missing model data file and a result cut inside a record are
+// warnings: each says what the drawing lacks.
+TEST(ExportReportBoxes, ACancelledExportShowsNothingAndWhatADrawingLacksIsAWarning) {
   EXPECT_EQ(box_of(export_failure(ExportCause::cancelled)).line1, "");
   ExportReport drawn;
   drawn.missing_model_file.assign("TEST.MDL");
-  const Box b = box_of(drawn);
+  Box b = box_of(drawn);
   EXPECT_NE(b.title.find("WARNING :"), std::string::npos) << b.title;
-  EXPECT_EQ(b.line1, "File not found :");
-  EXPECT_EQ(b.line2, "TEST.MDL");
+  EXPECT_EQ(b.line1, "File not found : TEST.MDL");
+  EXPECT_EQ(b.line2, "The drawing has no data points");
+  ExportReport cut;
+  cut.cut_record = true;
+  cut.records_read = 40;
+  b = box_of(cut);
+  EXPECT_NE(b.title.find("WARNING :"), std::string::npos) << b.title;
+  EXPECT_EQ(b.line1, "Result ends inside a record !");
+  EXPECT_EQ(b.line2, "40 records read, the rest lost");
 }
 
 TEST(ProgressWindows, ShowLevelAndCountAndPresentAtEachLevelAndEvery256Contours) {

@@ -159,7 +159,10 @@ TEST_F(ShellTest, NoResultFilesWarnsAndEscInTheDirectoryWindowEnds) {
   dir.write("MAP.KRX", {'V', '3', 'K', 'G'});
   push({kKeyEnter, kKeyEsc});
   run();
-  EXPECT_TRUE(box_shown(console.frames, "No map files in current directory"));
+  // The box names the directory and the extensions looked for.
+  EXPECT_TRUE(box_shown(console.frames, "No map files (*.KRG, *.KRP) in"));
+  const std::string here = dir.path().string();
+  EXPECT_TRUE(box_shown(console.frames, here.size() > 40 ? "..." + here.substr(here.size() - 37) : here)) << here;
   // The program has ended: blank grey on black, the cursor visible at the top left.
   for (const Cell& c : console.cells) ASSERT_EQ(c, (Cell{' ', 0x07}));
   EXPECT_EQ(console.cursor_row, 1);
@@ -178,7 +181,7 @@ TEST_F(ShellTest, ChangedDirectoryIsScannedAfresh) {
   const fs::path top = fs::current_path();
   ExportChoice choice;
   OutputTarget target;
-  console.push(kKeyEnter);  // "No map files in current directory"
+  console.push(kKeyEnter);  // "No map files (*.KRG, *.KRP) in"
   console.push_text("maps");
   console.push(kKeyEnter);
   console.push(function_key(2));  // in the list of maps
@@ -192,7 +195,7 @@ TEST_F(ShellTest, ChangedDirectoryIsScannedAfresh) {
   EXPECT_EQ(fs::current_path(), top);
   int warnings = 0;
   for (const CellArray& f : console.frames)
-    warnings += cell_text(f, 9, 21, 44).find("No map files in current directory") != std::string::npos;
+    warnings += cell_text(f, 9, 21, 44).find("No map files (*.KRG, *.KRP) in") != std::string::npos;
   EXPECT_EQ(warnings, 2);
   EXPECT_TRUE(shown(console.frames, 8, 10, "A.KRP"));
   EXPECT_TRUE(shown(console.frames, 9, 10, "B.KRG"));
@@ -231,7 +234,7 @@ TEST_F(ShellTest, AListedFileThatCannotBeOpenedIsRefused) {
   OutputTarget target;
   push({kKeyEnter, kKeyEnter, kKeyEsc});
   select_result_file(screen, faulty, target, choice);
-  EXPECT_TRUE(box_shown(console.frames, "Not a VRK 3.0 map file"));
+  EXPECT_TRUE(box_shown(console.frames, "Cannot open the file :"));
   EXPECT_EQ(choice.stop_request, 1);
   EXPECT_EQ(faulty.open_handles(), 0u);
 }
@@ -256,7 +259,10 @@ TEST_F(ShellTest, AListedNameThatBecameAFifoDeviceOrDirectoryIsRefusedAtOnce) {
   ASSERT_EQ(mkfifo(dir.file("A.KRG").c_str(), 0600), 0);
   fs::create_directory(dir.path() / "A1.KRG");
   ASSERT_EQ(::symlink("/dev/zero", dir.file("A2.KRG").c_str()), 0);
-  for (const char* name : {"A.KRG", "A1.KRG", "A2.KRG"}) {
+  const struct {
+    const char *name, *cause;
+  } cases[] = {{"A.KRG", "Not a regular file"}, {"A1.KRG", "Is a directory"}, {"A2.KRG", "Not a regular file"}};
+  for (const auto& [name, cause] : cases) {
     console.frames.clear();
     console.keys.clear();
     ListsMore files(posix, name);
@@ -265,7 +271,8 @@ TEST_F(ShellTest, AListedNameThatBecameAFifoDeviceOrDirectoryIsRefusedAtOnce) {
     // The first name in the list, the box, Esc.
     push({kKeyEnter, kKeyEnter, kKeyEsc});
     select_result_file(screen, files, target, choice);
-    EXPECT_TRUE(box_shown(console.frames, "Not a VRK 3.0 map file")) << name;
+    EXPECT_TRUE(box_shown(console.frames, "Cannot open the file :")) << name;
+    EXPECT_TRUE(box_shown(console.frames, cause)) << name;
     EXPECT_EQ(choice.stop_request, 1) << name;
   }
 }
@@ -453,9 +460,9 @@ TEST_F(OutputTargetTest, BlanksAndCyrillicAreTakenInTheName) {
 }
 
 TEST_F(OutputTargetTest, AnEmptyNameIsRefusedWithAMessage) {
-  // The proposal deleted: Enter shows why under the field; the key that
-  // closes the message is a key of the field.
-  push({kKeyDel, kKeyDel, kKeyEnter, Key{'A', 0x1E}, kKeyEnter, kKeyEnter, kKeyEnter});
+  // The proposal deleted: Enter shows why under the field; the character
+  // that closes the message only closes it.
+  push({kKeyDel, kKeyDel, kKeyEnter, Key{'Z', 0x2C}, Key{'A', 0x1E}, kKeyEnter, kKeyEnter, kKeyEnter});
   EXPECT_EQ(ask("M1.KRG"), 0);
   EXPECT_EQ(path, "A.DXF");
   EXPECT_TRUE(shown(console.frames, 17, 37, "No name ! Type a file name"));
@@ -509,11 +516,11 @@ TEST_F(OutputTargetTest, CyrillicNameIsTestedUnderItsNameOnTheDisk) {
 }
 
 TEST_F(OutputTargetTest, NameThatCannotBeCreatedShowsErrorUnderTheField) {
-  // "NO/X": no such directory.  The key that closes the pop-up is a key of
-  // the field: Esc leaves the dialog.
+  // "NO/X": no such directory, said under the field.  Esc that closes the
+  // pop-up also leaves the dialog.
   push({Key{'N', 0x31}, Key{'O', 0x18}, Key{'/', 0x35}, Key{'X', 0x2D}, kKeyEnter, kKeyEsc});
   EXPECT_EQ(ask(), 1);
-  EXPECT_TRUE(shown(console.frames, 17, 37, "Error !"));
+  EXPECT_TRUE(shown(console.frames, 17, 37, "No such directory !"));
   EXPECT_TRUE(dir.names().empty());
 }
 
@@ -592,7 +599,7 @@ TEST_F(DispatchTest, FailureRows) {
     int failing_open;      // 1 result, 2 output (made under a unique name)
     bool io_box, output_left, exported;
   } cases[] = {
-      {"511 header bytes", 511, kMapOfVariable, 0, true, false, false},
+      {"511 header bytes", 511, kMapOfVariable, 0, false, false, false},
       {"exactly 512 bytes", 512, kMapOfVariable, 0, false, true, true},
       {"result cannot be opened", 0, kMapOfVariable, 1, true, false, false},
       {"output cannot be opened", 0, kMapOfVariable, 2, true, false, false},
@@ -613,6 +620,8 @@ TEST_F(DispatchTest, FailureRows) {
     if (c.failing_open == 2) faulty.fail_call(FileOp::create_unique, 1);
     dispatch(faulty, kKeeping);
     EXPECT_EQ(box_shown(console.frames, "SORRY,  I/O ERROR"), c.io_box) << c.what;
+    // A header cut short is a damaged file, said as such.
+    EXPECT_EQ(box_shown(console.frames, "It ends inside its header"), c.keep == 511) << c.what;
     EXPECT_EQ(box_shown(console.frames, "Drawing kind " + std::to_string(c.kind)), c.kind < 0 || c.kind > 6) << c.what;
     EXPECT_EQ(dir.exists("OUT.DXF"), c.output_left) << c.what;
     EXPECT_EQ(handed.calls, c.exported ? 1 : 0) << c.what;
