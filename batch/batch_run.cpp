@@ -208,7 +208,7 @@ std::string scratch_home(std::string& cause) {
   const fs::path p = fs::absolute(home, ec);
   if (ec) {
     cause = "no scratch directory can be made: TMPDIR " + home + " is relative and the current directory cannot be named: " +
-            ec.message();
+            ec.message() + " (give TMPDIR as an absolute path)";
     return {};
   }
   return p.string();
@@ -220,7 +220,8 @@ std::string scratch_home(std::string& cause) {
 bool start(ProcessPool& pool, std::size_t i, Job& job, const BatchOptions& options, const std::string& scratch_home) {
   std::string pattern = scratch_home + "/vrkexport-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
-    job.cause = "no scratch directory can be made in " + scratch_home + ": " + std::string(std::strerror(errno));
+    job.cause = "no scratch directory can be made in " + scratch_home + ": " + std::string(std::strerror(errno)) +
+                " (TMPDIR names where)";
     return false;
   }
   job.scratch = pattern;

@@ -111,6 +111,23 @@ bool ProcessPool::follow(Child& child, PoolListener& listener) {
   return false;
 }
 
+void ProcessPool::reap_ended(PoolListener& listener) {
+  for (Child& c : children_) {
+    int wait_status = 0;
+    if (c.fd < 0 || ::waitpid(c.pid, &wait_status, WNOHANG) != c.pid) continue;
+    char buffer[4096];
+    pollfd ready{c.fd, POLLIN, 0};
+    while (::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0) {
+      const ssize_t n = ::read(c.fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      listener.heard(c.job, std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+    ::close(c.fd);
+    c.fd = -1;
+    listener.ended(c.job, wait_status);
+  }
+}
+
 void ProcessPool::poll_children(PoolListener& listener, int timeout_ms) {
   std::vector<pollfd> fds;
   for (const Child& c : children_) fds.push_back(pollfd{c.fd, POLLIN, 0});
@@ -118,9 +135,10 @@ void ProcessPool::poll_children(PoolListener& listener, int timeout_ms) {
   sigset_t open = before_;
   for (int sig : kTerminationSignals) sigdelset(&open, sig);
   const timespec timeout{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-  if (::ppoll(fds.data(), fds.size(), &timeout, &open) <= 0) return;
-  for (std::size_t k = 0; k < fds.size(); ++k)
-    if (fds[k].revents != 0) (void)follow(children_[k], listener);
+  if (::ppoll(fds.data(), fds.size(), &timeout, &open) > 0)
+    for (std::size_t k = 0; k < fds.size(); ++k)
+      if (fds[k].revents != 0) (void)follow(children_[k], listener);
+  reap_ended(listener);
   std::erase_if(children_, [](const Child& c) { return c.fd < 0; });
 }
 

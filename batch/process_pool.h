@@ -84,6 +84,10 @@ class ProcessPool {
   // Reads what the child wrote; at the end of its pipe reaps it and hands
   // its end to the listener (its fd then -1).  False once it has ended.
   bool follow(Child& child, PoolListener& listener);
+  // A child that has ended while its pipe is still open elsewhere (a
+  // process it started that holds the pipe) is reaped all the same: what
+  // it wrote goes to the listener, then its end.
+  void reap_ended(PoolListener& listener);
   void poll_children(PoolListener& listener, int timeout_ms);
 
   std::vector<Child> children_;

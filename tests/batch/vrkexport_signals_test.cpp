@@ -329,6 +329,32 @@ TEST(VrkexportSignals, ARelativeScratchHomeServesEveryKind) {
   }
 }
 
+// A scratch home that cannot hold a scratch directory (not there, or a
+// file) is named with the system's cause and where to point it; no
+// result is drawn and nothing is left.
+TEST(VrkexportSignals, AScratchHomeThatCannotBeUsedIsNamedForEveryResult) {
+  ScratchDir dir;
+  write_quick_result(dir, "P.KRP", ResultForm::point_result);
+  write_quick_result(dir, "B.KRG", ResultForm::block_result);
+  dir.write("TEST.MDL", model_file_bytes(simple_model(2, 2, 5)));
+  dir.write("afile", {'x'});
+  const struct Case {
+    std::string tmpdir, cause;
+  } cases[] = {{"missing", "No such file or directory"}, {"afile", "Not a directory"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tmpdir);
+    ProgramOptions options;
+    options.environment = {{"TMPDIR", c.tmpdir}};
+    const ProgramRun r = run_program(dir.path(), program_path("vrkexport"), {"P.KRP", "B.KRG"}, options);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string cause = ": not written: no scratch directory can be made in " +
+                              (dir.path() / c.tmpdir).string() + ": " + c.cause + " (TMPDIR names where)";
+    for (const char* result : {"P.KRP", "B.KRG"})
+      EXPECT_EQ(count_lines(r.err, std::regex(regex_quoted(result + cause))), 1) << r.err;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"B.KRG", "P.KRP", "TEST.MDL", "afile"}));
+  }
+}
+
 // The names a warning of the report says could not be removed.
 std::vector<std::string> told_leftovers(const std::string& err) {
   const std::regex told(R"(.*: warning: the (scratch file|scratch directory|unfinished drawing) (.*) could not be removed: .*)");
