@@ -69,16 +69,8 @@ ExportReport draw_block_map(ExportContext& c, const MapFormAnswer& answer) {
   grid.release();
   if (failed(cells_failed)) return write_failure(cells_failed);
 
-  const DataPointPlacement points = data_point_placement(header, settings, g);
-  const ExportReport drawn = draw_data_points(w, c.files, points);
-  if (failed(drawn.status)) return drawn;
-
-  ExportReport finished =
-      finish_drawing(c, header.drawing_kind == kCrossSection ? kBlockSectionHelpTopic : kBlockMapHelpTopic);
-  finished.missing_model_file = drawn.missing_model_file;
-  finished.cut_record = read.cut_record;
-  finished.records_read = read.handed + read.rejected;
-  return finished;
+  return finish_map_drawing(c, g, header.drawing_kind == kCrossSection ? kBlockSectionHelpTopic : kBlockMapHelpTopic,
+                            read);
 }
 
 }  // namespace vrk

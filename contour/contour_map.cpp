@@ -256,16 +256,9 @@ ExportReport draw_contour_map(ExportContext& c, const MapFormAnswer& answer) {
   }
 
   c.view().drawing_data_points();
-  const DataPointPlacement points = data_point_placement(header, settings, g);
-  const ExportReport drawn = draw_data_points(w, c.files, points);
-  if (failed(drawn.status)) return drawn;
-
-  ExportReport finished =
-      finish_drawing(c, header.drawing_kind == kCrossSection ? kContourSectionHelpTopic : kContourMapHelpTopic);
-  finished.missing_model_file = drawn.missing_model_file;
-  finished.cut_record = records.cut_record;
-  finished.records_read = records.handed + records.rejected;
-  return finished;
+  return finish_map_drawing(c, g,
+                            header.drawing_kind == kCrossSection ? kContourSectionHelpTopic : kContourMapHelpTopic,
+                            records);
 }
 
 }  // namespace vrk

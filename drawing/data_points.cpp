@@ -90,4 +90,15 @@ DataPointPlacement data_point_placement(const ResultHeader& header, const Drawin
   return p;
 }
 
+ExportReport finish_map_drawing(ExportContext& c, const MapGrid& grid, std::int32_t help_topic,
+                                const CellReadSummary& read) {
+  const ExportReport drawn = draw_data_points(c.dxf, c.files, data_point_placement(c.header, c.settings, grid));
+  if (failed(drawn.status)) return drawn;
+  ExportReport finished = finish_drawing(c, help_topic);
+  finished.missing_model_file = drawn.missing_model_file;
+  finished.cut_record = read.cut_record;
+  finished.records_read = read.handed + read.rejected;
+  return finished;
+}
+
 }  // namespace vrk

@@ -18,6 +18,7 @@
 #include "base/byte_reader.h"
 #include "base/file_system.h"
 #include "base/fixed_text.h"
+#include "results/grid_result.h"
 #include "results/result_header.h"
 
 namespace vrk {
@@ -52,6 +53,13 @@ bool place_data_point(const DataPointPlacement& p, float x, float y, float z, fl
 // one that holds fewer reals per point than the drawing places by (x, y on
 // maps, x, y, z on sections) is left out.  See draw_from_model_file.
 ExportReport draw_data_points(DxfWriter& w, FileSystem& files, const DataPointPlacement& p);
+
+// The end of a map or cross-section once its cells or contours are drawn:
+// the data points on `grid`, then finish_drawing with `help_topic`; the
+// report carries the points' warning and what the records' reading found
+// (`read`: a record cut by the end of the file, the records read).
+ExportReport finish_map_drawing(ExportContext& c, const MapGrid& grid, std::int32_t help_topic,
+                                const CellReadSummary& read);
 
 // ---- What the data points of maps, cross-sections and profiles share ----
 
