@@ -48,6 +48,13 @@ void EdgeMarks::clear() {
   pending_overflow_ = false;
 }
 
+void EdgeMarks::clear_every_byte() {
+  if (marks_ != nullptr) std::memset(marks_.get(), 0, size_);
+  tag_ = 1;
+  pending_count_ = 0;
+  pending_overflow_ = false;
+}
+
 void EdgeMarks::set(const GridEdge& e, std::uint8_t m) {
   const std::size_t at = index(e);
   marks_[at] = byte_of(m);
