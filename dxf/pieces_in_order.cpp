@@ -25,6 +25,11 @@ constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
 // The blocks of the piece being written that may wait for the writer: its
 // worker waits beyond them, as the writer is the slower one.
 constexpr std::size_t kHeadHeld = 8 * kLargestBlock;
+// The writer is woken for the piece it writes once this much of it waits
+// (or the piece is done): a wake for every block costs the writer and a
+// worker a turn each way, a few thousand times in a drawing of gigabytes.
+constexpr std::size_t kWriterBatch = 4 * kLargestBlock;
+static_assert(kWriterBatch < kHeadHeld, "the worker of the piece being written waits only for the writer");
 
 // A block of a piece's bytes: its record and its bytes in one piece of
 // memory, linked into the lists below, so that no list ever asks for memory
@@ -69,16 +74,6 @@ class BlockList {
     b->next = nullptr;
     return b;
   }
-  // The block after `before` (the first for null) out of the list.
-  Block* take_after(Block* before) {
-    if (before == nullptr) return take_first();
-    Block* b = before->next;
-    before->next = b->next;
-    if (last_ == b) last_ = before;
-    --count_;
-    b->next = nullptr;
-    return b;
-  }
   void swap(BlockList& other) {
     std::swap(first_, other.first_);
     std::swap(last_, other.last_);
@@ -88,6 +83,55 @@ class BlockList {
  private:
   Block* first_ = nullptr;
   Block* last_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+// Blocks written and kept for the next pieces, by their room: a stack for
+// each doubling from 64 KB, the last ones from 1 MB up.  A piece takes the
+// block kept last of the smallest room that is large enough: the large
+// ones stay for the pieces that need them, and the one taken is the one
+// the writer has just read, still in the processor's cache, so that the
+// blocks the workers fill stay few.
+class SpareBlocks {
+ public:
+  SpareBlocks() = default;
+  SpareBlocks(const SpareBlocks&) = delete;
+  SpareBlocks& operator=(const SpareBlocks&) = delete;
+  ~SpareBlocks() {
+    for (Block*& top : top_)
+      while (Block* b = top) {
+        top = b->next;
+        std::free(b);
+      }
+  }
+  std::size_t size() const { return count_; }
+  void add(Block* b) {
+    Block*& top = top_[room_class(b->capacity)];
+    b->next = top;
+    top = b;
+    ++count_;
+  }
+  // A block of at least `wanted` bytes of room (at most 1 MB), or null.
+  Block* take(std::size_t wanted) {
+    for (std::size_t c = room_class(wanted); c < kClasses; ++c) {
+      Block* b = top_[c];
+      if (b == nullptr || b->capacity < wanted) continue;
+      top_[c] = b->next;
+      b->next = nullptr;
+      --count_;
+      return b;
+    }
+    return nullptr;
+  }
+
+ private:
+  static constexpr std::size_t kClasses = 5;  // 64 KB, 128 KB, ..., 1 MB and more
+  static std::size_t room_class(std::size_t capacity) {
+    std::size_t c = 0;
+    while (c + 1 < kClasses && capacity >= (kFirstBlock << (c + 1))) ++c;
+    return c;
+  }
+  Block* top_[kClasses] = {};
   std::size_t count_ = 0;
 };
 
@@ -126,7 +170,7 @@ struct Pieces {
   // Blocks written and kept for the next pieces: memory taken afresh for
   // every block costs a page fault a page, and given back across threads it
   // is trimmed and taken again.  At most `spare_limit` are kept.
-  BlockList spare;
+  SpareBlocks spare;
   std::size_t spare_limit = 0;
   int count = 0;
   int next = 0;     // the next piece a worker takes
@@ -236,16 +280,7 @@ class PieceSink final : public ByteSink {
         take_turn(s, hold);
       }
       if (shared_.stop) return Status::failed;
-      // The smallest that is large enough, so that the large ones stay
-      // for the pieces that need them.
-      Block* best = nullptr;
-      Block* before_best = nullptr;
-      for (Block *b = shared_.spare.first(), *before = nullptr; b != nullptr; before = b, b = b->next)
-        if (b->capacity >= size && (best == nullptr || b->capacity < best->capacity)) {
-          best = b;
-          before_best = before;
-        }
-      if (best != nullptr) block_ = shared_.spare.take_after(before_best);
+      block_ = shared_.spare.take(size);
     }
     if (block_ == nullptr) {
       block_ = new_block(size);
@@ -280,7 +315,9 @@ class PieceSink final : public ByteSink {
       keep_spare(shared_, block_);
     }
     block_ = nullptr;
-    if (shared_.writer_waiting && piece_ == shared_.written) shared_.writer_wakes.notify_one();
+    if (shared_.writer_waiting && piece_ == shared_.written &&
+        shared_.piece[static_cast<std::size_t>(piece_)].full_bytes >= kWriterBatch)
+      shared_.writer_wakes.notify_one();
   }
 
   Pieces& shared_;
@@ -351,7 +388,7 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
       {
         std::unique_lock<std::mutex> hold(s.lock);
         s.writer_waiting = true;
-        s.writer_wakes.wait(hold, [&] { return !piece.full.empty() || piece.done || s.stop; });
+        s.writer_wakes.wait(hold, [&] { return piece.full_bytes >= kWriterBatch || piece.done || s.stop; });
         s.writer_waiting = false;
         blocks.swap(piece.full);
         piece.full_bytes = 0;
