@@ -104,6 +104,47 @@ TEST(PiecesInOrder, BlocksUsedAgainHoldOnlyTheirNewPiece) {
   }
 }
 
+// Each piece is a run of one byte of its own, of a length that ends its
+// blocks anywhere: exactly at a block, one past, a last block copied to its
+// size (kept and taken again later), pieces of several blocks beside pieces
+// of one byte or none.  Any byte of an earlier piece left in a block used
+// again, or a block handed on with the room it had instead of the bytes it
+// holds, shows as a wrong byte or a wrong length.
+TEST(PiecesInOrder, BlocksUsedAgainNeverCarryBytesOfAnEarlierPiece) {
+  constexpr std::size_t kKB = 1024, kMB = kKB * kKB;
+  const std::size_t lengths[] = {1,        64 * kKB,      64 * kKB + 1,      3 * kMB + 5, 200 * kKB, kMB - 1, 70 * kKB,
+                                 9 * kMB + 123, 0,        192 * kKB + 7, 5, 2 * kMB,     333 * kKB};
+  constexpr int kPieces = 60;
+  auto length = [&](int p) { return lengths[static_cast<std::size_t>(p) % std::size(lengths)]; };
+  auto fill = [](int p) { return static_cast<char>(p * 37 + 1); };
+  std::vector<std::uint8_t> expected;
+  for (int p = 0; p < kPieces; ++p) expected.insert(expected.end(), length(p), static_cast<std::uint8_t>(fill(p)));
+  struct Case {
+    int workers;
+    std::size_t held_limit, write_size;
+  };
+  for (const Case c : {Case{2, 0, 4096}, Case{4, 0, 1000}, Case{4, kMB, 777}, Case{8, 1, 100000}, Case{3, 0, 5 * kMB}}) {
+    SCOPED_TRACE(testing::Message() << c.workers << " workers, held " << c.held_limit << ", writes of " << c.write_size);
+    OutputTarget target;
+    MemorySink sink;
+    DxfWriter w{sink, target};
+    ASSERT_EQ(write_pieces_in_order(w, PieceWork{kPieces, c.workers, c.held_limit},
+                                    [&](DxfWriter& pw, int p, int) {
+                                      const std::string run(c.write_size, fill(p));
+                                      for (std::size_t left = length(p); left > 0;) {
+                                        const std::size_t n = std::min(left, run.size());
+                                        if (failed(pw.sink.write(run.data(), n))) return Status::failed;
+                                        left -= n;
+                                      }
+                                      return Status::ok;
+                                    }),
+              Status::ok);
+    ASSERT_EQ(sink.bytes().size(), expected.size());
+    const auto wrong = std::mismatch(sink.bytes().begin(), sink.bytes().end(), expected.begin());
+    EXPECT_TRUE(wrong.first == sink.bytes().end()) << "first wrong byte at " << (wrong.first - sink.bytes().begin());
+  }
+}
+
 TEST(PiecesInOrder, OneWorkerWritesStraightIntoTheSink) {
   OutputTarget target;
   MemorySink sink;
