@@ -111,6 +111,20 @@ class SpareBlocks {
     top = b;
     ++count_;
   }
+  // Blocks out of the stacks until at most `keep` are left, linked, the
+  // smallest first.
+  Block* take_beyond(std::size_t keep) {
+    Block* taken = nullptr;
+    for (Block*& top : top_)
+      while (count_ > keep && top != nullptr) {
+        Block* b = top;
+        top = b->next;
+        b->next = taken;
+        taken = b;
+        --count_;
+      }
+    return taken;
+  }
   // A block of at least `wanted` bytes of room (at most 1 MB), or null.
   Block* take(std::size_t wanted) {
     for (std::size_t c = room_class(wanted); c < kClasses; ++c) {
@@ -174,10 +188,12 @@ struct Pieces {
   std::size_t spare_limit = 0;
   int count = 0;
   int next = 0;     // the next piece a worker takes
+  int making = 0;   // pieces being made
   int written = 0;  // pieces wholly written
   bool stop = false;  // a failure: no more pieces, none further made
   Status failure = Status::ok;  // the first failure of a piece with a cause
   const PieceMaker* make = nullptr;
+  const WorkerDone* done = nullptr;
   const OutputTarget* target = nullptr;
   ModelUnits units;  // the drawing's: every piece is drawn at its scale
 };
@@ -220,6 +236,10 @@ void give_writer_turn(Pieces& s) {
   --s.running;
   if (s.turn_waiting > 0) s.turn_wakes.notify_one();
 }
+
+// The spare blocks a worker that finds no piece left keeps for each piece
+// still being made: the writer hands more back as it writes.
+constexpr std::size_t kSparePerPieceAtTheEnd = 2;
 
 // What a block made and not yet written holds of the memory: all of its
 // room and its bookkeeping.
@@ -342,6 +362,7 @@ void make_pieces(Pieces& s, int worker) {
     }
     if (s.stop || s.next >= s.count) break;
     const int p = s.next++;
+    ++s.making;
     hold.unlock();
     Status made;
     {
@@ -352,6 +373,7 @@ void make_pieces(Pieces& s, int worker) {
       sink.finish();
     }
     hold.lock();
+    --s.making;
     Pieces::Piece& piece = s.piece[static_cast<std::size_t>(p)];
     piece.done = true;
     piece.status = made;
@@ -367,6 +389,17 @@ void make_pieces(Pieces& s, int worker) {
       s.writer_wakes.notify_one();
     }
   }
+  // The spare blocks beyond a few for each piece still being made go back
+  // on this thread, in its turn, while those pieces are made: given back at
+  // the end they would keep the drawing waiting.
+  Block* surplus = s.spare.take_beyond(static_cast<std::size_t>(s.making) * kSparePerPieceAtTheEnd);
+  hold.unlock();
+  while (Block* b = surplus) {
+    surplus = b->next;
+    std::free(b);
+  }
+  if (*s.done) (*s.done)(worker);
+  hold.lock();
   give_turn(s);
 }
 
@@ -425,20 +458,24 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
   return Status::ok;
 }
 
-Status one_by_one(DxfWriter& w, const PieceWork& work, const PieceMaker& make, const PieceBegun& begun) {
-  for (int p = 0; p < work.pieces; ++p) {
+Status one_by_one(DxfWriter& w, const PieceWork& work, const PieceMaker& make, const PieceBegun& begun,
+                  const WorkerDone& done) {
+  Status made = Status::ok;
+  for (int p = 0; p < work.pieces && !failed(made); ++p) {
     if (begun) begun(p);
-    if (const Status made = make(w, p, 0); failed(made)) return made;
+    made = make(w, p, 0);
   }
-  return Status::ok;
+  if (done) done(0);
+  return made;
 }
 
 }  // namespace
 
-Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMaker& make, const PieceBegun& begun) {
+Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMaker& make, const PieceBegun& begun,
+                             const WorkerDone& done) {
   if (work.pieces <= 0) return Status::ok;
   const int workers = std::min(work.workers, work.pieces);
-  if (workers <= 1) return one_by_one(w, work, make, begun);
+  if (workers <= 1) return one_by_one(w, work, make, begun, done);
 
   Pieces s;
   s.piece = try_make_array<Pieces::Piece>(static_cast<std::size_t>(work.pieces));
@@ -450,6 +487,7 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
   // used again rather than given back and taken afresh (a page fault a page).
   s.spare_limit = s.held_limit / kLargestBlock + 2 * static_cast<std::size_t>(workers) + kHeadHeld / kLargestBlock;
   s.make = &make;
+  s.done = &done;
   s.target = &w.target;
   s.units = w.units;
   std::vector<WorkerStart> starts(static_cast<std::size_t>(workers));
@@ -461,7 +499,7 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
     if (pthread_create(&t, nullptr, run_worker, &starts[static_cast<std::size_t>(k)]) != 0) break;
     threads.push_back(t);
   }
-  if (threads.empty()) return one_by_one(w, work, make, begun);
+  if (threads.empty()) return one_by_one(w, work, make, begun, done);
 
   const Status written = write_in_order(w, s, begun);
   {

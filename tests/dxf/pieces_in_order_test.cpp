@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -349,6 +350,60 @@ TEST(PiecesInOrder, NoMoreThreadsRunThanWorkersAskedFor) {
                 Status::ok);
       EXPECT_EQ(sink.taken, made.load());
       EXPECT_LE(count.most(), workers);
+    }
+  }
+}
+
+// Each worker that ran is told once, on its own thread, after the last
+// piece it made: whether the drawing succeeds or a piece fails, on one
+// worker (the calling thread) or several.
+TEST(PiecesInOrder, EveryWorkerIsToldOnceAfterItsLastPiece) {
+  struct Case {
+    int pieces, workers, failing;
+  };
+  for (const Case c : {Case{40, 4, -1}, Case{3, 8, -1}, Case{40, 1, -1}, Case{60, 4, 17}, Case{60, 1, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.pieces << " pieces, " << c.workers << " workers, piece " << c.failing << " fails");
+    OutputTarget target;
+    MemorySink sink;
+    DxfWriter w{sink, target};
+    struct Seen {
+      std::thread::id thread;
+      int pieces = 0;
+      int told = 0;
+      bool piece_after_told = false, told_elsewhere = false;
+    };
+    std::mutex lock;
+    std::vector<Seen> seen(static_cast<std::size_t>(c.workers));
+    const Status s = write_pieces_in_order(
+        w, PieceWork{c.pieces, c.workers},
+        [&](DxfWriter& pw, int p, int worker) {
+          {
+            std::lock_guard<std::mutex> hold(lock);
+            Seen& mine = seen[static_cast<std::size_t>(worker)];
+            if (mine.pieces++ == 0) mine.thread = std::this_thread::get_id();
+            if (mine.told > 0) mine.piece_after_told = true;
+          }
+          return p == c.failing ? Status::failed : make_piece(pw, p);
+        },
+        {},
+        [&](int worker) {
+          std::lock_guard<std::mutex> hold(lock);
+          Seen& mine = seen[static_cast<std::size_t>(worker)];
+          ++mine.told;
+          if (mine.pieces > 0 && mine.thread != std::this_thread::get_id()) mine.told_elsewhere = true;
+        });
+    EXPECT_EQ(s, c.failing < 0 ? Status::ok : Status::failed);
+    if (c.failing < 0) {
+      EXPECT_EQ(sink.bytes(), one_thread_bytes(target, c.pieces));
+    }
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << "worker " << k);
+      if (seen[k].pieces > 0) {
+        EXPECT_EQ(seen[k].told, 1);
+      }
+      EXPECT_LE(seen[k].told, 1);
+      EXPECT_FALSE(seen[k].piece_after_told);
+      EXPECT_FALSE(seen[k].told_elsewhere);
     }
   }
 }
