@@ -180,20 +180,53 @@ class TracingView final : public TracingProgress {
 
 }  // namespace
 
+namespace {
+
+void nudge_stored_values(float* values, std::size_t n, const void* levels) {
+  nudge_values_off_levels(values, n, *static_cast<const LevelValueSet*>(levels));
+}
+
+// The nodes of the working columns first .. last (whole columns, which lie
+// one after the other), nudged.
+void nudge_columns(ValueGrid& grid, int first, int last, const LevelValueSet& set) {
+  if (first > last) return;
+  const std::size_t n = static_cast<std::size_t>(last - first + 1) * static_cast<std::size_t>(grid.nrows());
+  nudge_values_off_levels(&grid.z(first, 1), n, set);
+}
+
+}  // namespace
+
 ContourGridRead read_contour_grid(FileSystem& files, FileHandle result, const ResultHeader& header,
                                   int variable_choice, const ContourSheetGeometry& g, const ContourLevelList& levels,
                                   ValueGrid& grid, Status& read_status, int threads, CellReadSummary* records) {
   // Only the end of the file ends the records: a read error in the middle
   // would give contours of part of the data, and a value that is not a
   // number one of a damaged file.
+  //
+  // The inner nodes are nudged as they are stored.  The outer two columns
+  // and rows on each side are stored as read: the nodes on the frame take
+  // their values from them first, then they are nudged with the frame.
+  const int nc = grid.ncols(), nr = grid.nrows();
+  const bool inner = nc >= 5 && nr >= 5;
+  const LevelValueSet set(levels);
+  NodeValues out{&grid.z(1, 1), nc, nr};
+  if (inner) out.change = {nudge_stored_values, &set, 3, nc - 2, 3, nr - 2};
   CellReadSummary read;
-  read_status = read_point_values(files, result, header, variable_choice,
-                                  NodeValues{&grid.z(1, 1), grid.ncols(), grid.nrows()}, &read);
+  read_status = read_point_values(files, result, header, variable_choice, out, &read, threads);
   if (records != nullptr) *records = read;
   if (failed(read_status)) return ContourGridRead::read_failed;
   if (read.non_finite > 0) return ContourGridRead::damaged;
   place_nodes_on_frame(grid, g);
-  nudge_nodes_off_levels(grid, levels, threads);
+  if (!inner) {
+    nudge_nodes_off_levels(grid, levels, threads);
+    return ContourGridRead::ok;
+  }
+  nudge_columns(grid, 1, 2, set);
+  nudge_columns(grid, nc - 1, nc, set);
+  for (int i = 3; i <= nc - 2; ++i) {
+    nudge_values_off_levels(&grid.z(i, 1), 2, set);
+    nudge_values_off_levels(&grid.z(i, nr - 1), 2, set);
+  }
   return ContourGridRead::ok;
 }
 
