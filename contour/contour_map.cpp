@@ -182,8 +182,8 @@ class TracingView final : public TracingProgress {
 
 namespace {
 
-void nudge_stored_values(float* values, std::size_t n, const void* levels) {
-  nudge_values_off_levels(values, n, *static_cast<const LevelValueSet*>(levels));
+void nudge_stored_value(float& value, const void* levels) {
+  nudge_values_scalar(&value, 1, *static_cast<const LevelValueSet*>(levels));
 }
 
 // The nodes of the working columns first .. last (whole columns, which lie
@@ -210,7 +210,7 @@ ContourGridRead read_contour_grid(FileSystem& files, FileHandle result, const Re
   const bool inner = nc >= 5 && nr >= 5;
   const LevelValueSet set(levels);
   NodeValues out{&grid.z(1, 1), nc, nr};
-  if (inner) out.change = {nudge_stored_values, &set, 3, nc - 2, 3, nr - 2};
+  if (inner) out.change = {nudge_stored_value, &set, &set, 3, nc - 2, 3, nr - 2};
   CellReadSummary read;
   read_status = read_point_values(files, result, header, variable_choice, out, &read, threads);
   if (records != nullptr) *records = read;

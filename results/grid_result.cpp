@@ -141,10 +141,6 @@ struct BlockNodes {
   bool any() const { return low_by_rows <= high_by_rows; }
 };
 
-// The values of the changed nodes wait here for out.change, a few hundred
-// at a time, so that its loop sees many values at once.
-constexpr std::size_t kChangeBatch = 256;
-
 // Decodes the whole records of [p, p + bytes) into d.out, counting into
 // `counts`.  Shared: other threads store into the grid at the same time
 // (relaxed atomic stores, plain ones on this machine), and `nodes` learns
@@ -155,27 +151,13 @@ void decode_values(const std::uint8_t* p, std::size_t bytes, const ValueDecoder&
   float* const z = d.out.z;
   const std::size_t nrows = static_cast<std::size_t>(d.out.nrows), ncols = static_cast<std::size_t>(d.out.ncols);
   const StoredValueChange& c = d.out.change;
-  auto store = [z](std::size_t at, float value) {
-    if constexpr (kShared)
-      std::atomic_ref<float>(z[at]).store(value, std::memory_order_relaxed);
-    else
-      z[at] = value;
-  };
-  std::size_t waiting_at[kChangeBatch];
-  float waiting[kChangeBatch];
-  std::size_t held = 0;
-  auto change_waiting = [&] {
-    c.change(waiting, held, c.context);
-    for (std::size_t k = 0; k < held; ++k) store(waiting_at[k], waiting[k]);
-    held = 0;
-  };
   for (const std::uint8_t* const end = p + bytes; p < end; p += d.size) {
     const int col = decode_i16(p), row = decode_i16(p + 2);
     if (col < 1 || col > d.max_col || row < 1 || row > d.max_row) {
       ++counts.rejected;
       continue;
     }
-    const float value = d.offset < 0 ? 0.0f : decode_f32(p + d.offset);
+    float value = d.offset < 0 ? 0.0f : decode_f32(p + d.offset);
     ++counts.handed;
     if (!std::isfinite(value)) ++counts.non_finite;
     if (col > d.out.ncols || row > d.out.nrows) continue;
@@ -187,17 +169,19 @@ void decode_values(const std::uint8_t* p, std::size_t bytes, const ValueDecoder&
       nodes->low_by_cols = std::min<std::uint64_t>(nodes->low_by_cols, at);
       nodes->high_by_cols = std::max<std::uint64_t>(nodes->high_by_cols, at);
     }
-    // A node is changed or not whatever its record, so the waiting values
-    // never pass a later record of their node.
-    if (c.change != nullptr && col >= c.first_col && col <= c.last_col && row >= c.first_row && row <= c.last_row) {
-      waiting_at[held] = at;
-      waiting[held] = value;
-      if (++held == kChangeBatch) change_waiting();
-    } else {
-      store(at, value);
+    if (c.change != nullptr && (c.on == nullptr || c.on->holds(value)) && col >= c.first_col &&
+        col <= c.last_col && row >= c.first_row && row <= c.last_row) {
+      // Through a copy, so that the value of every other node stays in a
+      // register.
+      float changed = value;
+      c.change(changed, c.context);
+      value = changed;
     }
+    if constexpr (kShared)
+      std::atomic_ref<float>(z[at]).store(value, std::memory_order_relaxed);
+    else
+      z[at] = value;
   }
-  if (held > 0) change_waiting();
 }
 
 // One thread's reading: the records from the current position to the end,
@@ -385,9 +369,9 @@ Status read_point_values(FileSystem& files, FileHandle handle, const ResultHeade
       if (cell.col > out.ncols || cell.row > out.nrows) return;
       float value = cell.value;
       const StoredValueChange& c = out.change;
-      if (c.change != nullptr && cell.col >= c.first_col && cell.col <= c.last_col && cell.row >= c.first_row &&
-          cell.row <= c.last_row)
-        c.change(&value, 1, c.context);
+      if (c.change != nullptr && (c.on == nullptr || c.on->holds(value)) && cell.col >= c.first_col &&
+          cell.col <= c.last_col && cell.row >= c.first_row && cell.row <= c.last_row)
+        c.change(value, c.context);
       out.z[static_cast<std::size_t>(cell.col - 1) * static_cast<std::size_t>(out.nrows) +
             static_cast<std::size_t>(cell.row - 1)] = value;
     };

@@ -15,6 +15,7 @@
 
 #include "base/file_system.h"
 #include "base/status.h"
+#include "results/level_value_set.h"
 #include "results/result_header.h"
 
 namespace vrk {
@@ -94,14 +95,15 @@ struct CellRange {
 
 // A change made to the values of some nodes as they are stored, so that
 // the grid needs no pass of its own afterwards (the contour map raises a
-// node that equals a level).  change(values, n, context) changes each of
-// values[0 .. n - 1] from that value alone, the same way wherever and
-// however often it is called; it applies to the nodes of columns
-// first_col .. last_col and rows first_row .. last_row.  None: change is
-// null.
+// node that equals a level).  change(value, context) changes the value
+// from that value alone, the same way wherever and however often it is
+// called; it applies to the nodes of columns first_col .. last_col and
+// rows first_row .. last_row whose values `on` holds (every value when
+// `on` is null).  None: change is null.
 struct StoredValueChange {
-  void (*change)(float* values, std::size_t n, const void* context) = nullptr;
+  void (*change)(float& value, const void* context) = nullptr;
   const void* context = nullptr;
+  const LevelValueSet* on = nullptr;
   int first_col = 1, last_col = 0, first_row = 1, last_row = 0;
 };
 

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/file_system_wrapper.h"
 #include "results/grid_result.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/node_values_check.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/status_printer.h"
@@ -54,10 +54,9 @@ class OneAtATime final : public FileSystemWrapper {
 
 // Raises 2.5 by half and leaves every other value: a change made by the
 // value alone, as the nudge off the levels is.
-void raise_two_and_a_half(float* values, std::size_t n, const void* context) {
+void raise_two_and_a_half(float& value, const void* context) {
   EXPECT_EQ(context, &raise_two_and_a_half);
-  for (std::size_t k = 0; k < n; ++k)
-    if (values[k] == 2.5f) values[k] *= 1.5f;
+  if (value == 2.5f) value *= 1.5f;
 }
 
 struct Grid {
@@ -93,7 +92,7 @@ class PointValuesOnThreads : public ::testing::Test {
       float v = c.value;
       if (change.change != nullptr && c.col >= change.first_col && c.col <= change.last_col &&
           c.row >= change.first_row && c.row <= change.last_row)
-        change.change(&v, 1, change.context);
+        change.change(v, change.context);
       g.z[static_cast<std::size_t>((c.col - 1) * nrows + c.row - 1)] = v;
     };
     g.status = read_point_cells(real_, f, h, 1, keep, &g.summary);
@@ -129,14 +128,7 @@ class PointValuesOnThreads : public ::testing::Test {
 
 void expect_same(const Grid& want, const Grid& got, const std::string& what) {
   EXPECT_EQ(want.status, got.status) << what;
-  EXPECT_EQ(want.summary.handed, got.summary.handed) << what;
-  EXPECT_EQ(want.summary.rejected, got.summary.rejected) << what;
-  EXPECT_EQ(want.summary.cut_record, got.summary.cut_record) << what;
-  EXPECT_EQ(want.summary.non_finite, got.summary.non_finite) << what;
-  std::size_t differ = 0;
-  for (std::size_t k = 0; k < want.z.size(); ++k)
-    if (std::memcmp(&want.z[k], &got.z[k], sizeof(float)) != 0) ++differ;
-  EXPECT_EQ(differ, 0u) << what;
+  test::expect_same_reading(want.summary, want.z, got.summary, got.z, what);
 }
 
 // A field of 600 x 400 nodes (5.8 MB of records: six blocks), with
@@ -188,7 +180,7 @@ TEST_F(PointValuesOnThreads, EveryThreadCountGivesTheGridAndSummaryOfOneThread) 
                         {"twice", Order::twice, true},
                         {"one late repeat", Order::one_late_repeat, true}};
   const ResultHeader h = header(600, 400);
-  const StoredValueChange change{raise_two_and_a_half, reinterpret_cast<const void*>(&raise_two_and_a_half), 2,
+  const StoredValueChange change{raise_two_and_a_half, reinterpret_cast<const void*>(&raise_two_and_a_half), nullptr, 2,
                                  598, 3, 397};
   for (const Case& c : cases)
     for (std::size_t cut : {std::size_t{0}, std::size_t{7}}) {
@@ -242,7 +234,7 @@ TEST_F(PointValuesOnThreads, ATinyFileAndAnEmptyOneOnThreads) {
   const ResultHeader h = header(10, 8);
   const std::vector<std::vector<ResultRecord>> files = {
       {}, {test::record_at(2, 3, 2.5f), test::record_at(11, 3, 1.0f), test::record_at(2, 3, 4.0f)}};
-  const StoredValueChange change{raise_two_and_a_half, reinterpret_cast<const void*>(&raise_two_and_a_half), 1,
+  const StoredValueChange change{raise_two_and_a_half, reinterpret_cast<const void*>(&raise_two_and_a_half), nullptr, 1,
                                  10, 1, 8};
   for (const auto& records : files)
     for (std::size_t cut : {std::size_t{0}, std::size_t{5}}) {
