@@ -178,10 +178,8 @@ class TracingView final : public TracingProgress {
   int levels_;
 };
 
-}  // namespace
-
-namespace {
-
+// A value the level set holds, as it is stored: for one value the loops of
+// both builds are the same.
 void nudge_stored_value(float& value, const void* levels) {
   nudge_values_scalar(&value, 1, *static_cast<const LevelValueSet*>(levels));
 }

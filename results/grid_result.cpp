@@ -133,9 +133,9 @@ struct ValueDecoder {
   NodeValues out;
 };
 
-// The lowest and highest node a block stored, in the order of the rows
-// (row after row) and in that of the columns.
-struct BlockNodes {
+// The lowest and highest node a range of the records stored, in the order
+// of the rows (row after row) and in that of the columns.
+struct StoredNodes {
   std::uint64_t low_by_rows = UINT64_MAX, high_by_rows = 0;
   std::uint64_t low_by_cols = UINT64_MAX, high_by_cols = 0;
   bool any() const { return low_by_rows <= high_by_rows; }
@@ -143,11 +143,11 @@ struct BlockNodes {
 
 // Decodes the whole records of [p, p + bytes) into d.out, counting into
 // `counts`.  Shared: other threads store into the grid at the same time
-// (relaxed atomic stores, plain ones on this machine), and `nodes` learns
-// the nodes stored.
+// (relaxed atomic stores, which are plain stores on x86-64), and `nodes`
+// learns the nodes stored.
 template <bool kShared>
 void decode_values(const std::uint8_t* p, std::size_t bytes, const ValueDecoder& d, CellReadSummary& counts,
-                   BlockNodes* nodes) {
+                   StoredNodes* nodes) {
   float* const z = d.out.z;
   const std::size_t nrows = static_cast<std::size_t>(d.out.nrows), ncols = static_cast<std::size_t>(d.out.ncols);
   const StoredValueChange& c = d.out.change;
@@ -169,8 +169,7 @@ void decode_values(const std::uint8_t* p, std::size_t bytes, const ValueDecoder&
       nodes->low_by_cols = std::min<std::uint64_t>(nodes->low_by_cols, at);
       nodes->high_by_cols = std::max<std::uint64_t>(nodes->high_by_cols, at);
     }
-    if (c.change != nullptr && (c.on == nullptr || c.on->holds(value)) && col >= c.first_col &&
-        col <= c.last_col && row >= c.first_row && row <= c.last_row) {
+    if (c.applies(col, row, value)) {
       // Through a copy, so that the value of every other node stays in a
       // register.
       float changed = value;
@@ -218,7 +217,7 @@ struct ReadingRange {
   bool read = false;      // by its thread
   bool shorter = false;   // the file ended before `end`
   bool cut = false;       // the last range: the file ended inside a record
-  BlockNodes nodes;
+  StoredNodes nodes;
   CellReadSummary counts;
   Status status = Status::ok;
 };
@@ -292,9 +291,9 @@ void* run_range_thread(void* start) {
 // columns.
 bool ranges_apart(const ReadingRange* ranges, int count) {
   bool by_rows = true, by_cols = true;
-  const BlockNodes* last = nullptr;
+  const StoredNodes* last = nullptr;
   for (int k = 0; k < count; ++k) {
-    const BlockNodes& n = ranges[k].nodes;
+    const StoredNodes& n = ranges[k].nodes;
     if (!n.any()) continue;
     if (last != nullptr) {
       by_rows = by_rows && last->high_by_rows < n.low_by_rows;
@@ -368,10 +367,7 @@ Status read_point_values(FileSystem& files, FileHandle handle, const ResultHeade
     auto keep = [&](const GridCell& cell) {
       if (cell.col > out.ncols || cell.row > out.nrows) return;
       float value = cell.value;
-      const StoredValueChange& c = out.change;
-      if (c.change != nullptr && (c.on == nullptr || c.on->holds(value)) && cell.col >= c.first_col &&
-          cell.col <= c.last_col && cell.row >= c.first_row && cell.row <= c.last_row)
-        c.change(value, c.context);
+      if (out.change.applies(cell.col, cell.row, value)) out.change.change(value, out.change.context);
       out.z[static_cast<std::size_t>(cell.col - 1) * static_cast<std::size_t>(out.nrows) +
             static_cast<std::size_t>(cell.row - 1)] = value;
     };

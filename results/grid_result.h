@@ -105,6 +105,10 @@ struct StoredValueChange {
   const void* context = nullptr;
   const LevelValueSet* on = nullptr;
   int first_col = 1, last_col = 0, first_row = 1, last_row = 0;
+  bool applies(int col, int row, float value) const {
+    return change != nullptr && (on == nullptr || on->holds(value)) && col >= first_col && col <= last_col &&
+           row >= first_row && row <= last_row;
+  }
 };
 
 // Where read_point_values stores the values: node (col, row) of a grid of
