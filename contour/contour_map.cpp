@@ -48,14 +48,13 @@ Status ValueGrid::allocate(int ncols, int nrows) {
   const std::size_t n = static_cast<std::size_t>(ncols) * static_cast<std::size_t>(nrows);
   x_ = try_allocate<float>(static_cast<std::size_t>(ncols));
   y_ = try_allocate<float>(static_cast<std::size_t>(nrows));
-  z_ = try_allocate<float>(n);
+  z_ = try_allocate<float>(n, kMissingValue);
   if (x_ == nullptr || y_ == nullptr || z_ == nullptr) {
     release();
     return Status::failed;
   }
   ncols_ = ncols;
   nrows_ = nrows;
-  for (std::size_t k = 0; k < n; ++k) z_[k] = kMissingValue;
   return Status::ok;
 }
 
