@@ -322,33 +322,23 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
   const std::size_t n = static_cast<std::size_t>(grid.nrows);
   const int last_row = grid.nrows - 1;
   int contours = 0;
-  // One flag byte per node of a block: bit 0 the edge along the row, bit 1
-  // the edge up the column.  The flags of a block come from one straight
-  // loop, and the search for set flags looks at eight at a time.
   const std::size_t run = static_cast<std::size_t>(last_row);
   const std::size_t rows = static_cast<std::size_t>(blocks.rows());
-  Memory<std::uint8_t> flags = try_allocate<std::uint8_t>(rows);
-  if (flags == nullptr) return failure(ENOMEM);
-  // The start edges of block b of column i, in the order of the nodes;
-  // inlined at both its calls, as the loop of a fixed scan would be.
+  // The start edges of block b of column i, in the order of the nodes
+  // (along the row before up the column); inlined at both its calls, as
+  // the loop of a fixed scan would be.
   auto scan_block = [&](int i, std::size_t b) __attribute__((always_inline)) -> Status {
     const float* col = grid.z + static_cast<std::size_t>(i - 1) * n;
     const float* next = col + n;
     const std::size_t j0 = b * rows;
     const std::size_t count = std::min(rows, run - j0);
-    std::uint8_t* f = flags.get();
-    start_flags(col + j0, next + j0, v, count, f);
-    for (std::size_t w = 0; w < count; w += 8) {
-      const std::size_t end = std::min(w + 8, count);
-      if (end - w == 8) {
-        std::uint64_t word;
-        std::memcpy(&word, f + w, 8);
-        if (word == 0) continue;
-      }
-      for (std::size_t t = w; t < end; ++t) {
+    for (std::size_t w = 0; w < count; w += kFlagBlock) {
+      const StartEdgeFlags f = start_flags(col + j0 + w, next + j0 + w, v, std::min(kFlagBlock, count - w));
+      for (std::uint64_t nodes = f.along | f.up; nodes != 0; nodes &= nodes - 1) {
+        const int t = __builtin_ctzll(nodes);
         for (int k = 1; k <= 2; ++k) {
-          if ((f[t] & k) == 0) continue;
-          const GridEdge e{i, static_cast<int>(j0 + t) + 1, k};
+          if (((k == 1 ? f.along : f.up) >> t & 1) == 0) continue;
+          const GridEdge e{i, static_cast<int>(j0 + w) + t + 1, k};
           if (marks.at(e) != 0) continue;
           points.rewind();
           ++contours;
@@ -370,16 +360,24 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
   const std::uint32_t* listed = nullptr;
   std::size_t listed_count = 0;
   if (blocks.listed(v, listed, listed_count)) {
+    // The list runs in the order of the scan: the column follows the
+    // blocks without a division for each.
     const std::size_t per_column = blocks.blocks_per_column();
+    int i = 1;
+    std::size_t column_start = 0;
     for (std::size_t k = 0; k < listed_count; ++k) {
-      const int i = static_cast<int>(listed[k] / per_column) + 1;
-      if (const Status s = scan_block(i, listed[k] % per_column); failed(s)) return s;
+      while (listed[k] >= column_start + per_column) {
+        ++i;
+        column_start += per_column;
+      }
+      if (const Status s = scan_block(i, listed[k] - column_start); failed(s)) return s;
     }
     return Status::ok;
   }
+  const int place = blocks.place_of(v);
   for (int i = 1; i <= grid.ncols - 1; ++i) {
     for (std::size_t b = 0, j0 = 0; j0 < run; ++b, j0 += rows) {
-      if (!blocks.may_start(i, b, v)) continue;
+      if (!blocks.may_start(i, b, place)) continue;
       if (const Status s = scan_block(i, b); failed(s)) return s;
     }
   }
