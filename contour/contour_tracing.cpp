@@ -363,9 +363,30 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
     // The list runs in the order of the scan: the column follows the
     // blocks without a division for each.
     const std::size_t per_column = blocks.blocks_per_column();
+    // The blocks of a list lie far apart in memory: the values and the
+    // marks of the blocks a few entries on are asked for while this one
+    // is scanned.
+    constexpr std::size_t kAhead = 8;
+    int ahead_i = 1;
+    std::size_t ahead_start = 0;
+    auto prefetch_block = [&](std::uint32_t at) __attribute__((always_inline)) {
+      while (at >= ahead_start + per_column) {
+        ++ahead_i;
+        ahead_start += per_column;
+      }
+      const std::size_t j0 = (at - ahead_start) * rows;
+      const float* col = grid.z + static_cast<std::size_t>(ahead_i - 1) * n + j0;
+      __builtin_prefetch(col);
+      __builtin_prefetch(col + 16);
+      __builtin_prefetch(col + n);
+      __builtin_prefetch(col + n + 15);
+      marks.prefetch({ahead_i, static_cast<int>(j0) + 1, 1});
+    };
+    for (std::size_t k = 0; k < std::min(kAhead, listed_count); ++k) prefetch_block(listed[k]);
     int i = 1;
     std::size_t column_start = 0;
     for (std::size_t k = 0; k < listed_count; ++k) {
+      if (k + kAhead < listed_count) prefetch_block(listed[k + kAhead]);
       while (listed[k] >= column_start + per_column) {
         ++i;
         column_start += per_column;

@@ -2,7 +2,7 @@
 
 #include "contour/start_edge_blocks.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -138,23 +138,47 @@ void StartEdgeBlocks::place_columns(const ContourGrid& grid, std::size_t first, 
   }
 }
 
+namespace {
+
+// The blocks from `at` of the sixteen from there that may start a level,
+// as bits.
+inline unsigned open_blocks(const std::uint8_t* first, const std::uint8_t* end, std::size_t at) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + at));
+  const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end + at));
+  const __m128i none = _mm_cmpeq_epi8(_mm_subs_epu8(e, a), _mm_setzero_si128());
+  return ~static_cast<unsigned>(_mm_movemask_epi8(none)) & 0xffffu;
+}
+
+}  // namespace
+
 void StartEdgeBlocks::list_levels() {
-  // The union of each column's places with the next column's, in place;
-  // the counts of the lists on the way.
+  // The union of each column's places with the next column's, in place
+  // (each block's own read before it is replaced), sixteen blocks at a
+  // time; the counts of the lists on the way.
   const std::size_t m = value_count_;
   std::ptrdiff_t starts[kMaxContourLevels + 1] = {};
   std::size_t total = 0;
   std::uint8_t* first = first_.get();
   std::uint8_t* end = end_.get();
-  for (std::size_t at = 0; at < total_blocks_; ++at) {
-    const std::uint8_t a = std::min(first[at], first[at + per_column_]);
-    const std::uint8_t e = std::max(end[at], end[at + per_column_]);
-    first[at] = a;
-    end[at] = e;
-    if (a >= e) continue;
-    ++starts[a];
-    --starts[e];
-    total += e - a;
+  auto count = [&](std::size_t at) {
+    ++starts[first[at]];
+    --starts[end[at]];
+    total += static_cast<std::size_t>(end[at] - first[at]);
+  };
+  std::size_t at = 0;
+  for (; at + 16 <= total_blocks_; at += 16) {
+    auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i a = _mm_min_epu8(load(first + at), load(first + at + per_column_));
+    const __m128i e = _mm_max_epu8(load(end + at), load(end + at + per_column_));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(first + at), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(end + at), e);
+    for (unsigned open = open_blocks(first, end, at); open != 0; open &= open - 1)
+      count(at + static_cast<std::size_t>(__builtin_ctz(open)));
+  }
+  for (; at < total_blocks_; ++at) {
+    first[at] = std::min(first[at], first[at + per_column_]);
+    end[at] = std::max(end[at], end[at + per_column_]);
+    if (first[at] < end[at]) count(at);
   }
   // Room for the lists: four entries a block.
   if (m == 0 || total > total_blocks_ * 4) return;
@@ -169,8 +193,13 @@ void StartEdgeBlocks::list_levels() {
     fill[k] = list_start_[k];
     list_start_[k + 1] = list_start_[k] + static_cast<std::size_t>(open);
   }
-  for (std::size_t at = 0; at < total_blocks_; ++at)
+  auto enter = [&](std::size_t at) {
     for (std::size_t k = first[at]; k < end[at]; ++k) listed_[fill[k]++] = static_cast<std::uint32_t>(at);
+  };
+  for (at = 0; at + 16 <= total_blocks_; at += 16)
+    for (unsigned bits = open_blocks(first, end, at); bits != 0; bits &= bits - 1)
+      enter(at + static_cast<std::size_t>(__builtin_ctz(bits)));
+  for (; at < total_blocks_; ++at) enter(at);
   lists_ = true;
 }
 
