@@ -17,6 +17,7 @@ namespace {
 // The place of a block without data: above every place, so that the union
 // with a block of data is that block's.
 constexpr std::uint8_t kNoPlace = 0xff;
+static_assert(kMaxContourLevels < kNoPlace, "a place of a level in a byte");
 
 // The count of values[0 .. m - 1] not above x, looked for first beside
 // `hint` (the answer for the block below, which on a smooth field is the
@@ -88,11 +89,12 @@ bool StartEdgeBlocks::build(const ContourGrid& grid, int threads, const ContourL
   if (grid.ncols < 2 || grid.nrows < 2) return true;
   const std::size_t run = static_cast<std::size_t>(grid.nrows - 1);
   const std::size_t ncols = static_cast<std::size_t>(grid.ncols);
-  rows_ = kBlockRows;
-  while ((run + static_cast<std::size_t>(rows_) - 1) / static_cast<std::size_t>(rows_) * ncols * 2 > limit &&
-         rows_ < grid.nrows)
-    rows_ *= 2;
-  const std::size_t rows = static_cast<std::size_t>(rows_);
+  // Blocks of more rows than the column has hold them all: no more
+  // doubling past that.
+  std::size_t rows = kBlockRows;
+  while ((run + rows - 1) / rows * ncols * 2 > limit && rows < run) rows *= 2;
+  rows_ = static_cast<int>(std::min(rows, std::size_t{1} << 30));
+  rows = static_cast<std::size_t>(rows_);
   per_column_ = (run + rows - 1) / rows;
   // Each column's own places first, then those of each block of the scan
   // (columns 1 .. ncols - 1) in their stead.
