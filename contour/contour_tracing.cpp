@@ -357,36 +357,40 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
     }
     return Status::ok;
   };
+  // The blocks a scan visits lie apart in memory: the values and the
+  // marks of a block a few visits on are asked for while this one is
+  // scanned.
+  auto prefetch_block = [&](int i, std::size_t b) __attribute__((always_inline)) {
+    const std::size_t j0 = b * rows;
+    const float* col = grid.z + static_cast<std::size_t>(i - 1) * n + j0;
+    __builtin_prefetch(col);
+    __builtin_prefetch(col + 16);
+    __builtin_prefetch(col + n);
+    __builtin_prefetch(col + n + 15);
+    marks.prefetch({i, static_cast<int>(j0) + 1, 1});
+  };
   const std::uint32_t* listed = nullptr;
   std::size_t listed_count = 0;
   if (blocks.listed(v, listed, listed_count)) {
     // The list runs in the order of the scan: the column follows the
-    // blocks without a division for each.
+    // blocks without a division for each, for the block scanned and for
+    // the one asked for ahead.
     const std::size_t per_column = blocks.blocks_per_column();
-    // The blocks of a list lie far apart in memory: the values and the
-    // marks of the blocks a few entries on are asked for while this one
-    // is scanned.
     constexpr std::size_t kAhead = 8;
     int ahead_i = 1;
     std::size_t ahead_start = 0;
-    auto prefetch_block = [&](std::uint32_t at) __attribute__((always_inline)) {
+    auto prefetch_listed = [&](std::uint32_t at) __attribute__((always_inline)) {
       while (at >= ahead_start + per_column) {
         ++ahead_i;
         ahead_start += per_column;
       }
-      const std::size_t j0 = (at - ahead_start) * rows;
-      const float* col = grid.z + static_cast<std::size_t>(ahead_i - 1) * n + j0;
-      __builtin_prefetch(col);
-      __builtin_prefetch(col + 16);
-      __builtin_prefetch(col + n);
-      __builtin_prefetch(col + n + 15);
-      marks.prefetch({ahead_i, static_cast<int>(j0) + 1, 1});
+      prefetch_block(ahead_i, at - ahead_start);
     };
-    for (std::size_t k = 0; k < std::min(kAhead, listed_count); ++k) prefetch_block(listed[k]);
+    for (std::size_t k = 0; k < std::min(kAhead, listed_count); ++k) prefetch_listed(listed[k]);
     int i = 1;
     std::size_t column_start = 0;
     for (std::size_t k = 0; k < listed_count; ++k) {
-      if (k + kAhead < listed_count) prefetch_block(listed[k + kAhead]);
+      if (k + kAhead < listed_count) prefetch_listed(listed[k + kAhead]);
       while (listed[k] >= column_start + per_column) {
         ++i;
         column_start += per_column;
@@ -395,11 +399,37 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
     }
     return Status::ok;
   }
+  // Every block of every column, those the level cannot start in skipped
+  // 64 at a time; the next block but one the level may start in asked for
+  // ahead.
   const int place = blocks.place_of(v);
-  for (int i = 1; i <= grid.ncols - 1; ++i) {
-    for (std::size_t b = 0, j0 = 0; j0 < run; ++b, j0 += rows) {
-      if (!blocks.may_start(i, b, place)) continue;
-      if (const Status s = scan_block(i, b); failed(s)) return s;
+  const std::size_t per_column = (run + rows - 1) / rows;
+  const std::size_t total = per_column * static_cast<std::size_t>(grid.ncols - 1);
+  int i = 1;
+  std::size_t column_start = 0;
+  auto column_of = [&](std::size_t at, int& column, std::size_t& start) __attribute__((always_inline)) {
+    while (at >= start + per_column) {
+      ++column;
+      start += per_column;
+    }
+  };
+  int ahead_i = 1;
+  std::size_t ahead_start = 0;
+  for (std::size_t group = 0; group < total; group += 64) {
+    std::uint64_t open = blocks.may_start_64(group, std::min<std::size_t>(64, total - group), place);
+    std::uint64_t ahead = open & (open - 1);
+    for (; open != 0; open &= open - 1) {
+      if (ahead != 0) {
+        ahead &= ahead - 1;
+        if (ahead != 0) {
+          const std::size_t at = group + static_cast<std::size_t>(__builtin_ctzll(ahead));
+          column_of(at, ahead_i, ahead_start);
+          prefetch_block(ahead_i, at - ahead_start);
+        }
+      }
+      const std::size_t at = group + static_cast<std::size_t>(__builtin_ctzll(open));
+      column_of(at, i, column_start);
+      if (const Status s = scan_block(i, at - column_start); failed(s)) return s;
     }
   }
   return Status::ok;

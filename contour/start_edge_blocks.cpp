@@ -205,6 +205,28 @@ void StartEdgeBlocks::list_levels() {
   lists_ = true;
 }
 
+std::uint64_t StartEdgeBlocks::may_start_64(std::size_t at, std::size_t count, int place) const {
+  const std::uint64_t all = count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  if (place < 0 || first_ == nullptr) return all;
+  std::uint64_t bits = 0;
+  std::size_t t = 0;
+  if (count == 64) {
+    // first <= place where the larger of the two is the place, place < end
+    // where the larger of end and place + 1 is end.
+    const __m128i p = _mm_set1_epi8(static_cast<char>(place)), after = _mm_set1_epi8(static_cast<char>(place + 1));
+    for (; t < 64; t += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first_.get() + at + t));
+      const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end_.get() + at + t));
+      const __m128i in = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(a, p), p), _mm_cmpeq_epi8(_mm_max_epu8(e, after), e));
+      bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(in))) << t;
+    }
+    return bits;
+  }
+  for (; t < count; ++t)
+    bits |= static_cast<std::uint64_t>(first_[at + t] <= place && place < end_[at + t]) << t;
+  return bits;
+}
+
 int StartEdgeBlocks::place_of(float level) const {
   const float* at = std::lower_bound(values_, values_ + value_count_, level);
   if (at == values_ + value_count_ || *at != level) return -1;

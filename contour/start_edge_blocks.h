@@ -58,6 +58,11 @@ class StartEdgeBlocks {
     const std::size_t at = static_cast<std::size_t>(i - 1) * per_column_ + b;
     return first_[at] <= place && place < end_[at];
   }
+  // may_start of the `count` blocks (at most 64) of the scan from block
+  // `at` (column i from 1, block b: i - 1 times blocks_per_column() plus b)
+  // as bits, the first block the lowest; every bit set where no places
+  // were made.
+  std::uint64_t may_start_64(std::size_t at, std::size_t count, int place) const;
 
  private:
   // The places of columns first .. end - 1 (from 0), each over its own

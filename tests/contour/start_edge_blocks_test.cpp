@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -44,9 +45,9 @@ ContourLevelList level_list(const std::vector<float>& values) {
 }
 
 // Every block holding a start edge of a level may start it, the list of a
-// level holds exactly the blocks may_start admits, rising, and four threads
-// give what one gives; lists are dropped only where they would pass four
-// entries a block.
+// level holds exactly the blocks may_start admits, rising, as do the bits
+// of 64 blocks at a time, and four threads give what one gives; lists are
+// dropped only where they would pass four entries a block.
 TEST(StartEdgeBlocks, EveryBlockWithAStartEdgeIsAdmittedAndListedInScanOrder) {
   auto smooth = [](int i, int j) {
     return (i * 5 + j * 3) % 211 == 0 ? kMissingValue : 0.5f * static_cast<float>(i) + 0.2f * static_cast<float>(j);
@@ -117,6 +118,18 @@ TEST(StartEdgeBlocks, EveryBlockWithAStartEdgeIsAdmittedAndListedInScanOrder) {
           }
           if (may) admitted.push_back(static_cast<std::uint32_t>((i - 1) * per_column + b));
         }
+      // The same blocks 64 at a time, from any block on.
+      const std::size_t total = per_column * static_cast<std::size_t>(c.ncols - 1);
+      for (std::size_t from = 0; from < total; from += 29) {
+        const std::size_t n = std::min<std::size_t>(64, total - from);
+        std::uint64_t expected = 0;
+        for (std::size_t t = 0; t < n; ++t) {
+          const std::size_t at = from + t;
+          const int i = static_cast<int>(at / per_column) + 1;
+          expected |= static_cast<std::uint64_t>(blocks.may_start(i, at % per_column, place)) << t;
+        }
+        ASSERT_EQ(blocks.may_start_64(from, n, place), expected) << "level " << v << " from block " << from;
+      }
       const std::uint32_t* first = nullptr;
       std::size_t count = 0;
       ASSERT_EQ(blocks.listed(v, first, count), c.listed || std::isnan(v)) << "level " << v;
