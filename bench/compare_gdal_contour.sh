@@ -9,7 +9,9 @@
 # output is removed before its run.  Prints each run's wall time and
 # maximum resident set (/usr/bin/time), the medians and their ratio, and
 # between each N and the next the exponents e of time ~ N^e for both and of
-# the export's time against its DXF size (1.0: time linear in the output).
+# the export's time against its DXF size (1.0: time linear in the output)
+# and against the sizes of its result file and its DXF together (1.0: time
+# linear in the input plus the output).
 # BIN_DIR holds vrkexport and contour_inputs (a build with
 # -DVRK_BENCH=ON); N defaults to 1000 2000 4000; WORK (default a fresh
 # directory under /tmp) takes the files; EXPORT_OPTS (default none) adds
@@ -54,13 +56,15 @@ for n in "$@"; do
   gdal_translate -q -of GTiff -a_nodata -9999 -a_ullr 0 "$n" "$n" 0 "c$n.bin" "c$n.tif"
   levels=$(cat "c$n.levels")
   compare_rounds "$n" gdal_contour "g$n.dxf" "O$n.DXF"
-  echo "$n $g $o $(wc -c < "O$n.DXF")" >> medians.txt
+  echo "$n $g $o $(wc -c < "O$n.DXF") $(wc -c < "C$n.KRP")" >> medians.txt
 done
 awk 'NR > 1 {
        l = log($1 / n)
        printf "N=%s to %s: gdal_contour time ~ N^%.2f, export time ~ N^%.2f", n, $1, log($2 / g) / l, log($3 / o) / l
        # With the output free the DXF has no size.
        if ($4 > 0 && d > 0) printf ", export DXF ~ N^%.2f, export time ~ DXF^%.2f", log($4 / d) / l, log($3 / o) / log($4 / d)
+       # The work an export cannot avoid: the records read and the DXF written.
+       printf ", export time ~ (result + DXF)^%.2f", log($3 / o) / log(($5 + $4) / (r + d))
        printf "\n"
      }
-     { n = $1; g = $2; o = $3; d = $4 }' medians.txt
+     { n = $1; g = $2; o = $3; d = $4; r = $5 }' medians.txt

@@ -110,6 +110,10 @@ def main(argv):
         check(len(gpkg) == 3 and len(json) == 3 and len(shp) == 3 and len(tif) == 2,
               "reports: %r %r %r %r" % (gpkg, json, shp, tif))
 
+        # Qt's temporary files and its runtime directory go with the rest.
+        for var, sub in (("TMPDIR", "qt-tmp"), ("XDG_RUNTIME_DIR", "qt-run")):
+            os.mkdir(os.path.join(work, sub), 0o700)
+            os.environ[var] = os.path.join(work, sub)
         app = QgsApplication([], False)
         app.initQgis()
         for name, layers in gpkg.items():
