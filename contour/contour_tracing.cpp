@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include "base/number_text.h"
 #include "base/status.h"
@@ -358,8 +357,8 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
     return Status::ok;
   };
   // The blocks a scan visits lie apart in memory: the values and the
-  // marks of a block a few visits on are asked for while this one is
-  // scanned.
+  // marks of a block a few visits on (its first rows, where it has more)
+  // are asked for while this one is scanned.
   auto prefetch_block = [&](int i, std::size_t b) __attribute__((always_inline)) {
     const std::size_t j0 = b * rows;
     const float* col = grid.z + static_cast<std::size_t>(i - 1) * n + j0;
@@ -369,33 +368,34 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
     __builtin_prefetch(col + n + 15);
     marks.prefetch({i, static_cast<int>(j0) + 1, 1});
   };
+  // The blocks come in the order of the scan, as i - 1 times the blocks of
+  // a column plus b: the column of each follows the one before without a
+  // division, for the block scanned and for the one asked for ahead.
+  const std::size_t per_column = (run + rows - 1) / rows;
+  struct Column {
+    int i = 1;
+    std::size_t start = 0;
+  };
+  auto column_of = [&](std::size_t at, Column& c) __attribute__((always_inline)) {
+    while (at >= c.start + per_column) {
+      ++c.i;
+      c.start += per_column;
+    }
+  };
+  Column scanned, ahead_column;
   const std::uint32_t* listed = nullptr;
   std::size_t listed_count = 0;
   if (blocks.listed(v, listed, listed_count)) {
-    // The list runs in the order of the scan: the column follows the
-    // blocks without a division for each, for the block scanned and for
-    // the one asked for ahead.
-    const std::size_t per_column = blocks.blocks_per_column();
     constexpr std::size_t kAhead = 8;
-    int ahead_i = 1;
-    std::size_t ahead_start = 0;
     auto prefetch_listed = [&](std::uint32_t at) __attribute__((always_inline)) {
-      while (at >= ahead_start + per_column) {
-        ++ahead_i;
-        ahead_start += per_column;
-      }
-      prefetch_block(ahead_i, at - ahead_start);
+      column_of(at, ahead_column);
+      prefetch_block(ahead_column.i, at - ahead_column.start);
     };
     for (std::size_t k = 0; k < std::min(kAhead, listed_count); ++k) prefetch_listed(listed[k]);
-    int i = 1;
-    std::size_t column_start = 0;
     for (std::size_t k = 0; k < listed_count; ++k) {
       if (k + kAhead < listed_count) prefetch_listed(listed[k + kAhead]);
-      while (listed[k] >= column_start + per_column) {
-        ++i;
-        column_start += per_column;
-      }
-      if (const Status s = scan_block(i, listed[k] - column_start); failed(s)) return s;
+      column_of(listed[k], scanned);
+      if (const Status s = scan_block(scanned.i, listed[k] - scanned.start); failed(s)) return s;
     }
     return Status::ok;
   }
@@ -403,18 +403,7 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
   // 64 at a time; the next block but one the level may start in asked for
   // ahead.
   const int place = blocks.place_of(v);
-  const std::size_t per_column = (run + rows - 1) / rows;
   const std::size_t total = per_column * static_cast<std::size_t>(grid.ncols - 1);
-  int i = 1;
-  std::size_t column_start = 0;
-  auto column_of = [&](std::size_t at, int& column, std::size_t& start) __attribute__((always_inline)) {
-    while (at >= start + per_column) {
-      ++column;
-      start += per_column;
-    }
-  };
-  int ahead_i = 1;
-  std::size_t ahead_start = 0;
   for (std::size_t group = 0; group < total; group += 64) {
     std::uint64_t open = blocks.may_start_64(group, std::min<std::size_t>(64, total - group), place);
     std::uint64_t ahead = open & (open - 1);
@@ -423,13 +412,13 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
         ahead &= ahead - 1;
         if (ahead != 0) {
           const std::size_t at = group + static_cast<std::size_t>(__builtin_ctzll(ahead));
-          column_of(at, ahead_i, ahead_start);
-          prefetch_block(ahead_i, at - ahead_start);
+          column_of(at, ahead_column);
+          prefetch_block(ahead_column.i, at - ahead_column.start);
         }
       }
       const std::size_t at = group + static_cast<std::size_t>(__builtin_ctzll(open));
-      column_of(at, i, column_start);
-      if (const Status s = scan_block(i, at - column_start); failed(s)) return s;
+      column_of(at, scanned);
+      if (const Status s = scan_block(scanned.i, at - scanned.start); failed(s)) return s;
     }
   }
   return Status::ok;
