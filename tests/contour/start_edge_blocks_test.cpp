@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/number_text.h"
@@ -150,6 +151,23 @@ TEST(StartEdgeBlocks, EveryBlockWithAStartEdgeIsAdmittedAndListedInScanOrder) {
     EXPECT_FALSE(blocks.listed(12.25f, first, count));
     EXPECT_EQ(blocks.place_of(12.25f), -1);
     EXPECT_TRUE(blocks.may_start(1, 0, -1));
+  }
+}
+
+// A grid of one column or one row has no edges to start from: no blocks,
+// no lists, and the build is no failure.
+TEST(StartEdgeBlocks, AGridOfOneColumnOrOneRowHasNoBlocks) {
+  for (auto [nc, nr] : {std::pair{1, 50}, std::pair{50, 1}, std::pair{1, 1}}) {
+    TestGrid g(nc, nr);
+    g.fill([](float x, float y) { return x + y; });
+    const ContourLevelList levels = level_list({0.5f, 3.5f});
+    const ContourGrid cg{g.ncols, g.nrows, g.x.data(), g.y.data(), g.z.data()};
+    StartEdgeBlocks blocks;
+    ASSERT_TRUE(blocks.build(cg, 1, &levels)) << nc << "x" << nr;
+    EXPECT_EQ(blocks.blocks_per_column(), 0u) << nc << "x" << nr;
+    const std::uint32_t* first = nullptr;
+    std::size_t count = 0;
+    EXPECT_FALSE(blocks.listed(0.5f, first, count)) << nc << "x" << nr;
   }
 }
 
