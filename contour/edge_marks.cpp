@@ -22,11 +22,12 @@ Status EdgeMarks::allocate(int ncols, int nrows, MarkClearing clearing) {
   nrows_ = nrows;
   size_ = static_cast<std::size_t>(ncols) * static_cast<std::size_t>(nrows) * 2;
   marks_ = try_allocate<std::uint8_t>(size_);
-  if (marks_ == nullptr) return Status::failed;
-  page_offset_ = reinterpret_cast<std::uintptr_t>(marks_.get()) % kPage;
-  written_ = try_allocate<std::uint64_t>(page_of(size_ - 1) / 64 + 1);
-  if (written_ == nullptr) {
-    marks_.reset();
+  if (marks_ != nullptr) {
+    page_offset_ = reinterpret_cast<std::uintptr_t>(marks_.get()) % kPage;
+    written_ = try_allocate<std::uint64_t>(page_of(size_ - 1) / 64 + 1);
+  }
+  if (marks_ == nullptr || written_ == nullptr) {
+    release();
     return Status::failed;
   }
   clearing_ = clearing;
@@ -48,6 +49,7 @@ void EdgeMarks::release() {
 
 template <typename F>
 void EdgeMarks::each_written_run(F f) {
+  if (size_ == 0) return;
   const std::size_t pages = page_of(size_ - 1) + 1;
   for (std::size_t p = 0; p < pages; ++p) {
     if ((written_[p / 64] >> (p % 64) & 1) == 0) continue;
