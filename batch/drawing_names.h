@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gis/gis_output.h"
+#include "gis/gis_format.h"
 
 namespace vrk {
 

@@ -11,13 +11,13 @@
 #include "base/critical_error.h"
 #include "base/file_system.h"
 #include "batch/answers.h"
+#include "batch/gis_module.h"
 #include "batch/header_info.h"
 #include "batch/report_text.h"
 #include "contour/contour_point_file.h"
 #include "contour/contour_tracing.h"
 #include "drawing/export_file.h"
 #include "exports/export_table.h"
-#include "gis/gis_export.h"
 
 namespace vrk {
 namespace {
@@ -88,6 +88,12 @@ namespace {
 int export_layers(const BatchOptions& options, FileSystem& files, const std::string& result,
                   const std::string& drawing, const std::string& scratch, const PreparedExport& prepared,
                   ChildReport& report) {
+  std::string cause;
+  const GisProcedures* writer = gis_procedures(cause);
+  if (writer == nullptr) {
+    report.send('F', cause);
+    return 1;
+  }
   GisRequest gis;
   gis.format = options.format;
   gis.srs = options.srs;
@@ -104,7 +110,7 @@ int export_layers(const BatchOptions& options, FileSystem& files, const std::str
     report.send('F', "cannot enter the directory of the result: " + cause_text(s));
     return 1;
   }
-  const GisReport written = export_gis(files, gis);
+  const GisReport written = writer->export_gis(files, gis);
   for (const std::string& w : written.warnings) report.send('W', w);
   if (failed(written.status)) {
     report.send('F', written.cause);

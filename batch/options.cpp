@@ -4,6 +4,7 @@
 
 #include "base/code_page_866.h"
 #include "base/number_text.h"
+#include "batch/gis_module.h"
 
 namespace vrk {
 namespace {
@@ -186,8 +187,12 @@ struct Parser {
       fail("-o and --keep-extension together: -o names the whole path");
     } else if (!o.srs.empty() && o.format == GisFormat::dxf) {
       fail("--srs: a DXF drawing carries no spatial reference (--format gpkg, geojson, shp or gtiff)");
-    } else if (std::string error; !o.srs.empty() && !gis_srs_is_known(o.srs, error)) {
-      fail(error);
+    } else if (!o.srs.empty()) {
+      // Checked by GDAL when its module loads; when it does not, each
+      // export says why, as every GIS export does.
+      std::string error;
+      const GisProcedures* gis = gis_procedures(error);
+      if (gis != nullptr && !gis->srs_is_known(o.srs, error)) fail(error);
     }
     // What --modern asks of the file unless the file's own options say
     // otherwise, before or after it.

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gis/gis_output.h"
+#include "gis/gis_format.h"
 
 namespace vrk {
 

@@ -25,18 +25,9 @@
 #include <vector>
 
 #include "base/status.h"
+#include "gis/gis_format.h"
 
 namespace vrk {
-
-enum class GisFormat { dxf, gpkg, geojson, shp, gtiff };
-
-// "dxf", "gpkg", "geojson", "shp", "gtiff"; false for another name.
-bool gis_format_from_name(std::string_view name, GisFormat& format);
-std::string_view gis_format_name(GisFormat format);
-// The extension of the output of a result (".gpkg", ".tif"), empty for
-// the formats written as a directory (geojson, shp).
-std::string_view gis_format_extension(GisFormat format);
-bool gis_format_is_directory(GisFormat format);
 
 // Whether GDAL takes `srs` (EPSG:N, a WKT, a PROJ string, ...); `error`
 // says why not.

@@ -9,13 +9,19 @@
 
 #include "batch/answers.h"
 #include "batch/batch_run.h"
+#include "batch/gis_module.h"
 #include "batch/options.h"
 #include "batch/progress_line.h"
+#include "gis/gis_procedures.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
 
 namespace vrk::test {
 namespace {
+
+// --srs is checked by the GIS writer linked in, not by a module beside
+// the test program.
+const bool linked_gis = (use_linked_gis_procedures(linked_gis_procedures()), true);
 
 ParsedOptions parse(const std::vector<std::string>& words) {
   std::vector<std::string_view> args(words.begin(), words.end());
