@@ -68,14 +68,23 @@ struct FreeMemory {
 template <typename T>
 using Memory = std::unique_ptr<T[], FreeMemory>;
 
-// `count` values T(), or null.
+// Asks the system to back the whole 2 MB pages within [p, p + bytes) by
+// pages of 2 MB, for arrays of some megabytes that a drawing walks over
+// (the grid, the edge marks, the class grid): fewer faults on the first
+// touch and fewer misses of the address cache.  Only a hint: where the
+// system refuses it, nothing changes.
+void hint_large_pages(void* p, std::size_t bytes);
+inline constexpr std::size_t kLargePageHintFrom = std::size_t{4} << 20;
+
+// `count` values `fill` (T() when not given), or null.
 template <typename T>
-[[nodiscard]] Memory<T> try_allocate(std::size_t count) {
+[[nodiscard]] Memory<T> try_allocate(std::size_t count, const T& fill = T()) {
   static_assert(std::is_trivially_destructible_v<T> && alignof(T) <= alignof(std::max_align_t));
   if (count > SIZE_MAX / sizeof(T)) return nullptr;
   T* p = static_cast<T*>(std::malloc(count > 0 ? count * sizeof(T) : 1));
   if (p == nullptr) return nullptr;
-  for (std::size_t i = 0; i < count; ++i) new (p + i) T();
+  if (count * sizeof(T) >= kLargePageHintFrom) hint_large_pages(p, count * sizeof(T));
+  for (std::size_t i = 0; i < count; ++i) new (p + i) T(fill);
   return Memory<T>(p);
 }
 

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "contour/contour_levels.h"
 #include "contour/contour_tracing.h"
 #include "contour/level_nudge.h"
+#include "contour/start_edge_blocks.h"
 #include "contour/start_edge_flags.h"
 #include "dxf/byte_sink.h"
 #include "base/number_text.h"
@@ -139,14 +141,16 @@ void BM_StartFlags(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const Field f = smooth_field(n);
   const vrk::ContourLevelList levels = levels_63();
-  std::vector<std::uint8_t> flags(static_cast<std::size_t>(n));
+  const std::size_t run = static_cast<std::size_t>(n - 1);
   for (auto _ : state) {
     for (int l = 0; l < levels.count; ++l)
       for (int i = 0; i + 1 < n; ++i) {
         const float* col = f.z.data() + static_cast<std::size_t>(i) * n;
-        vrk::start_flags(col, col + n, levels.levels[static_cast<std::size_t>(l)].value,
-                         static_cast<std::size_t>(n - 1), flags.data());
-        benchmark::DoNotOptimize(flags.data());
+        for (std::size_t j = 0; j < run; j += vrk::kFlagBlock) {
+          const vrk::StartEdgeFlags flags = vrk::start_flags(
+              col + j, col + n + j, levels.levels[static_cast<std::size_t>(l)].value, std::min(vrk::kFlagBlock, run - j));
+          benchmark::DoNotOptimize(flags);
+        }
       }
   }
   state.SetLabel(build_name());
@@ -154,6 +158,26 @@ void BM_StartFlags(benchmark::State& state) {
                                                        benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_StartFlags)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The blocks each of the 63 levels may start in, on one thread: the pass
+// over every node and the lists.
+void BM_StartEdgeBlocks(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Field f = smooth_field(n);
+  const vrk::ContourLevelList levels = levels_63();
+  const vrk::ContourGrid grid{n, n, f.x.data(), f.y.data(), f.z.data()};
+  for (auto _ : state) {
+    vrk::StartEdgeBlocks blocks;
+    if (!blocks.build(grid, 1, &levels)) {
+      state.SkipWithError("memory");
+      break;
+    }
+    benchmark::DoNotOptimize(blocks);
+  }
+  state.counters["nodes/s"] =
+      benchmark::Counter(static_cast<double>(n) * n, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_StartEdgeBlocks)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Nudge(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));

@@ -48,14 +48,13 @@ Status ValueGrid::allocate(int ncols, int nrows) {
   const std::size_t n = static_cast<std::size_t>(ncols) * static_cast<std::size_t>(nrows);
   x_ = try_allocate<float>(static_cast<std::size_t>(ncols));
   y_ = try_allocate<float>(static_cast<std::size_t>(nrows));
-  z_ = try_allocate<float>(n);
+  z_ = try_allocate<float>(n, kMissingValue);
   if (x_ == nullptr || y_ == nullptr || z_ == nullptr) {
     release();
     return Status::failed;
   }
   ncols_ = ncols;
   nrows_ = nrows;
-  for (std::size_t k = 0; k < n; ++k) z_[k] = kMissingValue;
   return Status::ok;
 }
 
@@ -178,6 +177,20 @@ class TracingView final : public TracingProgress {
   int levels_;
 };
 
+// A value the level set holds, as it is stored: for one value the loops of
+// both builds are the same.
+void nudge_stored_value(float& value, const void* levels) {
+  nudge_values_scalar(&value, 1, *static_cast<const LevelValueSet*>(levels));
+}
+
+// The nodes of the working columns first .. last (whole columns, which lie
+// one after the other), nudged.
+void nudge_columns(ValueGrid& grid, int first, int last, const LevelValueSet& set) {
+  if (first > last) return;
+  const std::size_t n = static_cast<std::size_t>(last - first + 1) * static_cast<std::size_t>(grid.nrows());
+  nudge_values_off_levels(&grid.z(first, 1), n, set);
+}
+
 }  // namespace
 
 ContourGridRead read_contour_grid(FileSystem& files, FileHandle result, const ResultHeader& header,
@@ -186,14 +199,31 @@ ContourGridRead read_contour_grid(FileSystem& files, FileHandle result, const Re
   // Only the end of the file ends the records: a read error in the middle
   // would give contours of part of the data, and a value that is not a
   // number one of a damaged file.
+  //
+  // The inner nodes are nudged as they are stored.  The outer two columns
+  // and rows on each side are stored as read: the nodes on the frame take
+  // their values from them first, then they are nudged with the frame.
+  const int nc = grid.ncols(), nr = grid.nrows();
+  const bool inner = nc >= 5 && nr >= 5;
+  const LevelValueSet set(levels);
+  NodeValues out{&grid.z(1, 1), nc, nr};
+  if (inner) out.change = {nudge_stored_value, &set, &set, 3, nc - 2, 3, nr - 2};
   CellReadSummary read;
-  read_status = read_point_values(files, result, header, variable_choice,
-                                  NodeValues{&grid.z(1, 1), grid.ncols(), grid.nrows()}, &read);
+  read_status = read_point_values(files, result, header, variable_choice, out, &read, threads);
   if (records != nullptr) *records = read;
   if (failed(read_status)) return ContourGridRead::read_failed;
   if (read.non_finite > 0) return ContourGridRead::damaged;
   place_nodes_on_frame(grid, g);
-  nudge_nodes_off_levels(grid, levels, threads);
+  if (!inner) {
+    nudge_nodes_off_levels(grid, levels, threads);
+    return ContourGridRead::ok;
+  }
+  nudge_columns(grid, 1, 2, set);
+  nudge_columns(grid, nc - 1, nc, set);
+  for (int i = 3; i <= nc - 2; ++i) {
+    nudge_values_off_levels(&grid.z(i, 1), 2, set);
+    nudge_values_off_levels(&grid.z(i, nr - 1), 2, set);
+  }
   return ContourGridRead::ok;
 }
 

@@ -85,7 +85,8 @@ void nudge_nodes_off_levels(ValueGrid& grid, const ContourLevelList& levels, int
 // The node grid of a drawing (allocated for the working counts) from the
 // records at the result's current position: the chosen quantity of each
 // record within the grid, the outer nodes placed on the frame, the nodes
-// nudged off `levels` (on `threads` threads).  read_failed: the file
+// nudged off `levels`, the records decoded on `threads` threads (see
+// read_point_values; they follow the header).  read_failed: the file
 // system reported a read error (its status in `read_status`); damaged: a
 // value is not a number or infinite.  `records`, when given, learns what
 // the reading met (a file cut inside a record).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include "base/number_text.h"
 #include "base/status.h"
@@ -322,33 +321,23 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
   const std::size_t n = static_cast<std::size_t>(grid.nrows);
   const int last_row = grid.nrows - 1;
   int contours = 0;
-  // One flag byte per node of a block: bit 0 the edge along the row, bit 1
-  // the edge up the column.  The flags of a block come from one straight
-  // loop, and the search for set flags looks at eight at a time.
   const std::size_t run = static_cast<std::size_t>(last_row);
   const std::size_t rows = static_cast<std::size_t>(blocks.rows());
-  Memory<std::uint8_t> flags = try_allocate<std::uint8_t>(rows);
-  if (flags == nullptr) return failure(ENOMEM);
-  // The start edges of block b of column i, in the order of the nodes;
-  // inlined at both its calls, as the loop of a fixed scan would be.
+  // The start edges of block b of column i, in the order of the nodes
+  // (along the row before up the column); inlined at both its calls, as
+  // the loop of a fixed scan would be.
   auto scan_block = [&](int i, std::size_t b) __attribute__((always_inline)) -> Status {
     const float* col = grid.z + static_cast<std::size_t>(i - 1) * n;
     const float* next = col + n;
     const std::size_t j0 = b * rows;
     const std::size_t count = std::min(rows, run - j0);
-    std::uint8_t* f = flags.get();
-    start_flags(col + j0, next + j0, v, count, f);
-    for (std::size_t w = 0; w < count; w += 8) {
-      const std::size_t end = std::min(w + 8, count);
-      if (end - w == 8) {
-        std::uint64_t word;
-        std::memcpy(&word, f + w, 8);
-        if (word == 0) continue;
-      }
-      for (std::size_t t = w; t < end; ++t) {
+    for (std::size_t w = 0; w < count; w += kFlagBlock) {
+      const StartEdgeFlags f = start_flags(col + j0 + w, next + j0 + w, v, std::min(kFlagBlock, count - w));
+      for (std::uint64_t nodes = f.along | f.up; nodes != 0; nodes &= nodes - 1) {
+        const int t = __builtin_ctzll(nodes);
         for (int k = 1; k <= 2; ++k) {
-          if ((f[t] & k) == 0) continue;
-          const GridEdge e{i, static_cast<int>(j0 + t) + 1, k};
+          if (((k == 1 ? f.along : f.up) >> t & 1) == 0) continue;
+          const GridEdge e{i, static_cast<int>(j0 + w) + t + 1, k};
           if (marks.at(e) != 0) continue;
           points.rewind();
           ++contours;
@@ -367,20 +356,69 @@ Status trace_level(ContourOutput& out, ContourPointFile& points, LabelPlacer& la
     }
     return Status::ok;
   };
+  // The blocks a scan visits lie apart in memory: the values and the
+  // marks of a block a few visits on (its first rows, where it has more)
+  // are asked for while this one is scanned.
+  auto prefetch_block = [&](int i, std::size_t b) __attribute__((always_inline)) {
+    const std::size_t j0 = b * rows;
+    const float* col = grid.z + static_cast<std::size_t>(i - 1) * n + j0;
+    __builtin_prefetch(col);
+    __builtin_prefetch(col + 16);
+    __builtin_prefetch(col + n);
+    __builtin_prefetch(col + n + 15);
+    marks.prefetch({i, static_cast<int>(j0) + 1, 1});
+  };
+  // The blocks come in the order of the scan, as i - 1 times the blocks of
+  // a column plus b: the column of each follows the one before without a
+  // division, for the block scanned and for the one asked for ahead.
+  const std::size_t per_column = (run + rows - 1) / rows;
+  struct Column {
+    int i = 1;
+    std::size_t start = 0;
+  };
+  auto column_of = [&](std::size_t at, Column& c) __attribute__((always_inline)) {
+    while (at >= c.start + per_column) {
+      ++c.i;
+      c.start += per_column;
+    }
+  };
+  Column scanned, ahead_column;
   const std::uint32_t* listed = nullptr;
   std::size_t listed_count = 0;
   if (blocks.listed(v, listed, listed_count)) {
-    const std::size_t per_column = blocks.blocks_per_column();
+    constexpr std::size_t kAhead = 8;
+    auto prefetch_listed = [&](std::uint32_t at) __attribute__((always_inline)) {
+      column_of(at, ahead_column);
+      prefetch_block(ahead_column.i, at - ahead_column.start);
+    };
+    for (std::size_t k = 0; k < std::min(kAhead, listed_count); ++k) prefetch_listed(listed[k]);
     for (std::size_t k = 0; k < listed_count; ++k) {
-      const int i = static_cast<int>(listed[k] / per_column) + 1;
-      if (const Status s = scan_block(i, listed[k] % per_column); failed(s)) return s;
+      if (k + kAhead < listed_count) prefetch_listed(listed[k + kAhead]);
+      column_of(listed[k], scanned);
+      if (const Status s = scan_block(scanned.i, listed[k] - scanned.start); failed(s)) return s;
     }
     return Status::ok;
   }
-  for (int i = 1; i <= grid.ncols - 1; ++i) {
-    for (std::size_t b = 0, j0 = 0; j0 < run; ++b, j0 += rows) {
-      if (!blocks.may_start(i, b, v)) continue;
-      if (const Status s = scan_block(i, b); failed(s)) return s;
+  // Every block of every column, those the level cannot start in skipped
+  // 64 at a time; the next block but one the level may start in asked for
+  // ahead.
+  const int place = blocks.place_of(v);
+  const std::size_t total = per_column * static_cast<std::size_t>(grid.ncols - 1);
+  for (std::size_t group = 0; group < total; group += 64) {
+    std::uint64_t open = blocks.may_start_64(group, std::min<std::size_t>(64, total - group), place);
+    std::uint64_t ahead = open & (open - 1);
+    for (; open != 0; open &= open - 1) {
+      if (ahead != 0) {
+        ahead &= ahead - 1;
+        if (ahead != 0) {
+          const std::size_t at = group + static_cast<std::size_t>(__builtin_ctzll(ahead));
+          column_of(at, ahead_column);
+          prefetch_block(ahead_column.i, at - ahead_column.start);
+        }
+      }
+      const std::size_t at = group + static_cast<std::size_t>(__builtin_ctzll(open));
+      column_of(at, scanned);
+      if (const Status s = scan_block(scanned.i, at - scanned.start); failed(s)) return s;
     }
   }
   return Status::ok;

@@ -29,6 +29,14 @@ enum class MarkClearing { new_tag, whole_grid };
 // A byte holds the tag of the clear it was set after and whether it is a
 // first-pass mark; a byte of another tag is a 0, so that clearing costs
 // nothing for the levels of a drawing.
+//
+// The marks start as zeroed memory that the system gives page by page as
+// it is first used.  A mark on a page no mark was ever set on reads as 0
+// without being read: a read would have the system lend the page a shared
+// page of zeros, and the first mark set there would then replace it, which
+// on a process of several threads stops every other thread's processor
+// for the replaced address.  Clearing and sweeping leave such pages
+// alone too.
 class EdgeMarks {
  public:
   EdgeMarks() = default;
@@ -47,6 +55,7 @@ class EdgeMarks {
   void clear_every_byte();
   std::uint8_t at(const GridEdge& e) const { return at(index(e)); }
   std::uint8_t at(std::size_t index) const {
+    if (!written(index)) return 0;
     const std::uint8_t b = marks_[index];
     return (b >> 1) == tag_ ? static_cast<std::uint8_t>(1 + (b & 1)) : 0;
   }
@@ -62,6 +71,16 @@ class EdgeMarks {
   }
 
  private:
+  // The pages of the marks, counted from the one the first mark lies on.
+  static constexpr std::size_t kPage = 4096;
+  std::size_t page_of(std::size_t index) const { return (page_offset_ + index) / kPage; }
+  bool written(std::size_t index) const {
+    const std::size_t p = page_of(index);
+    return (written_[p / 64] >> (p % 64) & 1) != 0;
+  }
+  // The marks of the pages written, from..end, in turn.
+  template <typename F>
+  void each_written_run(F f);
   // The byte of mark m (0, 1, 2) under the current tag.
   std::uint8_t byte_of(std::uint8_t m) const {
     return m == 0 ? 0 : static_cast<std::uint8_t>(tag_ << 1 | (m == 2 ? 1 : 0));
@@ -70,6 +89,10 @@ class EdgeMarks {
   int ncols_ = 0, nrows_ = 0;
   std::size_t size_ = 0;
   Memory<std::uint8_t> marks_;
+  // The place of the first mark in its page, and a bit for each page that
+  // a mark was set on (or that was cleared whole).
+  std::size_t page_offset_ = 0;
+  Memory<std::uint64_t> written_;
   MarkClearing clearing_ = MarkClearing::new_tag;
   // From 1 to 127; a zeroed byte belongs to no tag.
   unsigned tag_ = 1;

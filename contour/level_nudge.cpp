@@ -7,18 +7,7 @@
 
 namespace vrk {
 
-LevelValueSet::LevelValueSet(const ContourLevelList& levels) {
-  for (std::uint32_t& s : slot_) s = kEmpty;
-  for (int l = 0; l < levels.count; ++l) {
-    const float v = levels.levels[static_cast<std::size_t>(l)].value;
-    // Not a number: equal to no node.
-    if (v != v) continue;
-    const std::uint32_t key = pattern(v);
-    std::uint32_t at = slot_of(key);
-    while (slot_[at] != kEmpty && slot_[at] != key) at = (at + 1) % kSlots;
-    slot_[at] = key;
-  }
-}
+static_assert(kMaxContourLevels * 16 <= LevelValueSet::kSlots);
 
 namespace {
 
@@ -45,7 +34,7 @@ __attribute__((target("avx2"))) void nudge_values_avx2(float* z, std::size_t n, 
   const __m256i spread = _mm256_set1_epi32(static_cast<int>(LevelValueSet::kSpread));
   const __m256i empty = _mm256_set1_epi32(static_cast<int>(LevelValueSet::kEmpty));
   const __m256i one = _mm256_set1_epi32(1), last = _mm256_set1_epi32(static_cast<int>(LevelValueSet::kSlots - 1));
-  const int* table = reinterpret_cast<const int*>(levels.slot_);
+  const int* table = reinterpret_cast<const int*>(levels.places());
   std::size_t k = 0;
   for (; k + 8 <= n; k += 8) {
     const __m256 v = _mm256_loadu_ps(z + k);

@@ -21,17 +21,23 @@ NodeLoops node_loops();
 // the environment says; the tests compare both builds this way.
 void choose_node_loops(NodeLoops loops);
 
-// The nodes a scan treats together: a block of a fixed count.
+// The most nodes one call of start_flags looks at: the bits of a word.
 inline constexpr std::size_t kFlagBlock = 64;
 
-// flags[j] for j < n: bit 0 set when the edge from col[j] to next[j] (along
-// the row) starts a contour of `level`, bit 1 when the one from col[j] to
-// col[j + 1] (up the column) does.  An edge starts a contour when both its
-// ends have data and one end lies below the level, the other not.  Reads
-// col[0 .. n]; the flags never overlap the values.  In the chosen build.
-void start_flags(const float* col, const float* next, float level, std::size_t n, std::uint8_t* flags);
+// The start edges from the nodes col[0 .. n - 1] (n at most kFlagBlock) as
+// bits: bit t of `along` set when the edge from col[t] to next[t] (along
+// the row) starts a contour of a level, bit t of `up` when the one from
+// col[t] to col[t + 1] (up the column) does; the bits from n on are 0.
+struct StartEdgeFlags {
+  std::uint64_t along = 0, up = 0;
+};
+
+// An edge starts a contour when both its ends have data and one end lies
+// below the level, the other not.  Reads col[0 .. n] and next[0 .. n - 1].
+// In the chosen build.
+StartEdgeFlags start_flags(const float* col, const float* next, float level, std::size_t n);
 // Each build on its own (the AVX2 one only where avx2_available()).
-void start_flags_scalar(const float* col, const float* next, float level, std::size_t n, std::uint8_t* flags);
-void start_flags_avx2(const float* col, const float* next, float level, std::size_t n, std::uint8_t* flags);
+StartEdgeFlags start_flags_scalar(const float* col, const float* next, float level, std::size_t n);
+StartEdgeFlags start_flags_avx2(const float* col, const float* next, float level, std::size_t n);
 
 }  // namespace vrk

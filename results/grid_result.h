@@ -15,6 +15,7 @@
 
 #include "base/file_system.h"
 #include "base/status.h"
+#include "results/level_value_set.h"
 #include "results/result_header.h"
 
 namespace vrk {
@@ -92,23 +93,55 @@ struct CellRange {
 [[nodiscard]] Status read_point_cells(FileSystem& files, FileHandle handle, const ResultHeader& header,
                                       int variable_choice, CellSink sink, CellReadSummary* summary = nullptr);
 
+// A change made to the values of some nodes as they are stored, so that
+// the grid needs no pass of its own afterwards (the contour map raises a
+// node that equals a level).  change(value, context) changes the value
+// from that value alone, the same way wherever and however often it is
+// called; it applies to the nodes of columns first_col .. last_col and
+// rows first_row .. last_row whose values `on` holds (every value when
+// `on` is null).  None: change is null.
+struct StoredValueChange {
+  void (*change)(float& value, const void* context) = nullptr;
+  const void* context = nullptr;
+  const LevelValueSet* on = nullptr;
+  int first_col = 1, last_col = 0, first_row = 1, last_row = 0;
+  bool applies(int col, int row, float value) const {
+    return change != nullptr && (on == nullptr || on->holds(value)) && col >= first_col && col <= last_col &&
+           row >= first_row && row <= last_row;
+  }
+};
+
 // Where read_point_values stores the values: node (col, row) of a grid of
 // ncols x nrows at z[(col - 1) * nrows + (row - 1)], column after column.
 struct NodeValues {
   float* z = nullptr;
   int ncols = 0;
   int nrows = 0;
+  StoredValueChange change{};
 };
 
 // The contour-map reading straight into a grid of values: the records and
 // the summary of read_point_cells, the value of each record handed on
 // stored at its node of `out` when the node lies within out's columns and
-// rows (which may be fewer than the header's), a later record of a node
-// replacing an earlier one.  The file is taken in blocks of a megabyte and
-// every record decoded where it lies, so that the start of a drawing of
-// millions of nodes goes at the pace of the memory; where the block cannot
-// be had, the records go through read_point_cells.
+// rows (which may be fewer than the header's), after out.change where it
+// applies, a later record of a node replacing an earlier one.  The file is
+// taken in blocks of a megabyte and every record decoded where it lies, so
+// that the start of a drawing of millions of nodes goes at the pace of the
+// memory; where the block cannot be had, the records go through
+// read_point_cells.
+//
+// With threads > 1 the records are cut into one range of the file a
+// thread (the calling one among them, a range a block at least), each
+// range read in order by its thread, one thread's seek and read at a time.
+// The records must then follow the header (from kResultHeaderSize on):
+// where two ranges may have met at a node (their nodes not in rising order
+// from range to range, by rows or by columns) or the file changed under
+// the reading, the records are read once more from the first on one
+// thread, so that the later record of a node stays whatever the file
+// holds.  The grid and the summary are those of one thread; after a read
+// error the summary counts what the threads read before it.
 [[nodiscard]] Status read_point_values(FileSystem& files, FileHandle handle, const ResultHeader& header,
-                                       int variable_choice, NodeValues out, CellReadSummary* summary = nullptr);
+                                       int variable_choice, NodeValues out, CellReadSummary* summary = nullptr,
+                                       int threads = 1);
 
 }  // namespace vrk

@@ -323,14 +323,22 @@ TEST(ForRanges, NudgeAndStartEdgeRangesAsOnOneThread) {
   ASSERT_EQ(std::memcmp(one.values(), four.values(), nodes * sizeof(float)), 0);
   const ContourGrid cg{one.ncols(), one.nrows(), one.x(), one.y(), one.values()};
   StartEdgeBlocks b1, b4;
-  ASSERT_TRUE(b1.build(cg, 1));
-  ASSERT_TRUE(b4.build(cg, 4));
+  ASSERT_TRUE(b1.build(cg, 1, &levels));
+  ASSERT_TRUE(b4.build(cg, 4, &levels));
   ASSERT_EQ(b1.rows(), b4.rows());
   const std::size_t blocks = (std::size_t{kRows} - 2) / static_cast<std::size_t>(b1.rows()) + 1;
-  for (const float level : {50.0f, 150.0f * 1.00002f, 333.0f, 420.0f, 699.0f, 1000.0f})
+  for (int l = 0; l < levels.count; ++l) {
+    const float level = levels.levels[static_cast<std::size_t>(l)].value;
+    const int place = b1.place_of(level);
+    ASSERT_EQ(place, b4.place_of(level));
     for (int i = 1; i < kCols; ++i)
       for (std::size_t b = 0; b < blocks; ++b)
-        ASSERT_EQ(b1.may_start(i, b, level), b4.may_start(i, b, level)) << "column " << i << " block " << b;
+        ASSERT_EQ(b1.may_start(i, b, place), b4.may_start(i, b, place)) << "column " << i << " block " << b;
+    const std::uint32_t *first1 = nullptr, *first4 = nullptr;
+    std::size_t count1 = 0, count4 = 0;
+    ASSERT_EQ(b1.listed(level, first1, count1), b4.listed(level, first4, count4));
+    EXPECT_EQ(std::vector<std::uint32_t>(first1, first1 + count1), std::vector<std::uint32_t>(first4, first4 + count4));
+  }
 }
 
 }  // namespace vrk::test

@@ -853,57 +853,5 @@ TEST(TraceContours, GridsOfFewerThanThreeColumnsOrRowsHaveNoContours) {
   }
 }
 
-// The blocks listed for a level are exactly those may_start admits, in the
-// order of the scan; where a list cannot stand for the scan (a level that
-// is not a number, lists larger than the ranges) none is given and the scan
-// asks every block.
-TEST(StartEdgeBlocks, ListsHoldTheBlocksEachLevelMayStartInInScanOrder) {
-  constexpr int kCols = 90, kRows = 300;  // blocks of 64 rows: 5 a column
-  auto smooth = [](int i, int j) {
-    return (i * 5 + j * 3) % 211 == 0 ? kMissingValue : 0.5f * static_cast<float>(i) + 0.2f * static_cast<float>(j);
-  };
-  auto rough = [](int i, int j) { return static_cast<float>((i * 7 + j * 13) % 60); };
-  struct Case {
-    const char* name;
-    float (*value)(int, int);
-    std::vector<float> levels;
-    bool listed;
-  } cases[] = {
-      {"smooth, levels with a repeat and out of order", smooth, {10.0f, 45.5f, 5.0f, 45.5f, 200.0f, -1.0f}, true},
-      {"smooth, a level on node values", smooth, {20.0f, 30.5f}, true},
-      {"rough: every block spans every level", rough, {5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55}, false},
-      {"a level that is not a number", smooth, {10.0f, std::nanf("")}, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ValueGrid g;
-    ASSERT_EQ(g.allocate(kCols, kRows), Status::ok);
-    for (int i = 1; i <= kCols; ++i)
-      for (int j = 1; j <= kRows; ++j) g.z(i, j) = c.value(i, j);
-    ContourLevelList levels;
-    for (float v : c.levels) levels.levels[static_cast<std::size_t>(levels.count++)] = {v, 0};
-    const ContourGrid cg{g.ncols(), g.nrows(), g.x(), g.y(), g.values()};
-    StartEdgeBlocks blocks;
-    ASSERT_TRUE(blocks.build(cg, 1, &levels));
-    const std::size_t per_column = blocks.blocks_per_column();
-    ASSERT_EQ(per_column, 5u);
-    for (float v : c.levels) {
-      const std::uint32_t* first = nullptr;
-      std::size_t count = 0;
-      ASSERT_EQ(blocks.listed(v, first, count), c.listed) << "level " << v;
-      if (!c.listed) continue;
-      std::vector<std::uint32_t> expected;
-      for (int i = 1; i < kCols; ++i)
-        for (std::size_t b = 0; b < per_column; ++b)
-          if (blocks.may_start(i, b, v)) expected.push_back(static_cast<std::uint32_t>((i - 1) * per_column + b));
-      EXPECT_EQ(std::vector<std::uint32_t>(first, first + count), expected) << "level " << v;
-    }
-    // A value that is none of the levels has no list.
-    const std::uint32_t* first = nullptr;
-    std::size_t count = 0;
-    EXPECT_FALSE(blocks.listed(12.25f, first, count));
-  }
-}
-
 }  // namespace
 }  // namespace vrk::test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <vector>
+
 namespace vrk::test {
 namespace {
 
@@ -80,6 +83,50 @@ TEST(EdgeMarks, ClearingUndoesEveryMarkWhicheverWayItDoes) {
         EXPECT_EQ(marks.at({2, 4, 1}), level % 2 == 1 ? 0 : 1);
         EXPECT_EQ(marks.at({columns, rows, 2}), level % 2 == 1 ? 0 : 1);
         marks.set({3 + level / rows, level % rows + 1, 2}, 2);  // an edge of its own
+      }
+    }
+  }
+}
+
+// A mark reads as 0 on a page no mark was set on without the page being
+// read: marks set every 4093 edges (a different place in each page, the
+// first and last bytes of pages among them) and beside them read back as
+// set, every other edge as 0, through settling by the list and by the
+// sweep and through clearing either way.
+TEST(EdgeMarks, MarksSpreadOverManyPagesReadBackExactlyWhereSet) {
+  constexpr int kColumns = 700, kRows = 800;  // 1.12 MB of marks, 273 pages
+  const std::size_t size = std::size_t{kColumns} * kRows * 2;
+  auto edge_of = [](std::size_t index) {
+    const std::size_t node = index / 2;
+    return GridEdge{static_cast<int>(node / kRows) + 1, static_cast<int>(node % kRows) + 1,
+                    static_cast<int>(index % 2) + 1};
+  };
+  for (MarkClearing clearing : {MarkClearing::new_tag, MarkClearing::whole_grid}) {
+    EdgeMarks marks;
+    ASSERT_EQ(marks.allocate(kColumns, kRows, clearing), Status::ok);
+    for (int level = 0; level < 130; ++level) {
+      marks.clear();
+      // From the level's own place on, so that the marks of one level lie
+      // where the last one had none.
+      std::vector<std::size_t> set;
+      for (std::size_t k = static_cast<std::size_t>(level) * 31; k < size; k += 4093) set.push_back(k);
+      for (std::size_t k : set) marks.set(edge_of(k), 2);
+      // 274 first-pass marks fit the list; on every tenth level a pass of
+      // more edges than the list holds sends the settling to the sweep.
+      if (level % 10 == 0)
+        for (std::size_t k = 0; k < (std::size_t{1} << 19) + 1; ++k) marks.set(edge_of(set[0]), 2);
+      marks.settle(1);
+      std::size_t found = 0;
+      for (std::size_t k = 0; k < size; ++k) found += marks.at(k) == 1;
+      ASSERT_EQ(found, set.size()) << "level " << level;
+      for (std::size_t k : set) {
+        ASSERT_EQ(marks.at(k), 1) << "edge " << k << " level " << level;
+        if (k > 0) {
+          ASSERT_EQ(marks.at(k - 1), 0) << "edge " << k - 1 << " level " << level;
+        }
+        if (k + 1 < size) {
+          ASSERT_EQ(marks.at(k + 1), 0) << "edge " << k + 1 << " level " << level;
+        }
       }
     }
   }

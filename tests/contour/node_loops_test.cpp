@@ -37,7 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-using FlagLoop = void (*)(const float*, const float*, float, std::size_t, std::uint8_t*);
+using FlagLoop = StartEdgeFlags (*)(const float*, const float*, float, std::size_t);
 using NudgeLoop = void (*)(float*, std::size_t, const LevelValueSet&);
 
 // The builds this processor runs, the baseline first.
@@ -69,10 +69,25 @@ bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
 
 const float nan = std::nanf(""), inf = INFINITY;
 
+// The flags of a run of n nodes, one byte a node (bit 0 along the row, bit
+// 1 up the column), from runs of at most a word; a bit past a run's end
+// reads as 4, which no flag byte holds.
+std::vector<std::uint8_t> flag_bytes(FlagLoop loop, const float* col, const float* next, float level, std::size_t n) {
+  std::vector<std::uint8_t> bytes(n);
+  for (std::size_t at = 0; at < n; at += kFlagBlock) {
+    const std::size_t count = std::min(kFlagBlock, n - at);
+    const StartEdgeFlags f = loop(col + at, next + at, level, count);
+    for (std::size_t t = 0; t < count; ++t)
+      bytes[at + t] = static_cast<std::uint8_t>((f.along >> t & 1) | (f.up >> t & 1) << 1);
+    if (count < kFlagBlock && ((f.along | f.up) >> count) != 0) bytes[at + count - 1] |= 4;
+  }
+  return bytes;
+}
+
 // ---- By hand -----------------------------------------------------------------------
 
-// A run long enough for every part of the AVX2 loop (two blocks of 32, one
-// of 8, a tail of 5).
+// A run long enough for every part of the AVX2 loop: a whole word of flags,
+// then one of eight nodes and a tail of 5.
 constexpr std::size_t kRun = 77;
 
 TEST(StartEdgeFlags, EveryCaseInEveryPlaceOfARun) {
@@ -111,17 +126,15 @@ TEST(StartEdgeFlags, EveryCaseInEveryPlaceOfARun) {
         col[at] = k.a;
         next[at] = k.b;
         col[at + 1] = k.c;
-        std::vector<std::uint8_t> flags(kRun, 0xff), expected(kRun, 0);
+        std::vector<std::uint8_t> expected(kRun, 0);
         expected[at] = k.flags;
-        build.flags(col.data(), next.data(), k.level, kRun, flags.data());
-        ASSERT_EQ(flags, expected) << build.name << ": " << k.a << " " << k.b << " " << k.c << " at " << at;
+        ASSERT_EQ(flag_bytes(build.flags, col.data(), next.data(), k.level, kRun), expected) << build.name << ": " << k.a << " " << k.b << " " << k.c << " at " << at;
       }
     }
     // Every node crossing along, none up: the flags of a full run.
     std::vector<float> col(kRun + 1, 1), next(kRun, 9);
-    std::vector<std::uint8_t> flags(kRun, 0xff);
-    build.flags(col.data(), next.data(), 5, kRun, flags.data());
-    EXPECT_EQ(flags, std::vector<std::uint8_t>(kRun, 1)) << build.name;
+    EXPECT_EQ(flag_bytes(build.flags, col.data(), next.data(), 5, kRun), std::vector<std::uint8_t>(kRun, 1))
+        << build.name;
   }
   if (!avx2_available()) GTEST_SKIP() << "no AVX2 on this processor: the baseline build alone";
 }
@@ -321,16 +334,14 @@ TEST(NodeLoops, NudgedGridsAndTheFlagsOfEveryBlockAtEveryLevelAgree) {
         ASSERT_TRUE(blocks.build(cg));
         const std::size_t run = static_cast<std::size_t>(grid.nrows() - 1);
         const std::size_t rows = static_cast<std::size_t>(blocks.rows());
-        std::vector<std::uint8_t> a(rows), b(rows);
         for (int l = 0; l < levels.count; ++l) {
           const float v = levels.levels[static_cast<std::size_t>(l)].value;
           for (int i = 1; i < grid.ncols(); ++i) {
             const float* col = grid.values() + static_cast<std::size_t>(i - 1) * grid.nrows();
             for (std::size_t j0 = 0; j0 < run; j0 += rows) {
               const std::size_t count = std::min(rows, run - j0);
-              start_flags_scalar(col + j0, col + grid.nrows() + j0, v, count, a.data());
-              start_flags_avx2(col + j0, col + grid.nrows() + j0, v, count, b.data());
-              ASSERT_EQ(std::memcmp(a.data(), b.data(), count), 0)
+              const std::vector<std::uint8_t> a = flag_bytes(start_flags_scalar, col + j0, col + grid.nrows() + j0, v, count);
+              ASSERT_EQ(flag_bytes(start_flags_avx2, col + j0, col + grid.nrows() + j0, v, count), a)
                   << r.name << " level " << v << " column " << i << " from row " << j0 + 1;
               for (std::size_t t = 0; t < count; ++t) flagged += a[t] != 0;
             }
