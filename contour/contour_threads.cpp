@@ -87,10 +87,6 @@ class LevelCount final : public TracingProgress {
 struct TracingThread {
   EdgeMarks own_marks;
   EdgeMarks* marks = nullptr;
-  // Whether the thread has written every byte of its marks (on its first
-  // level: the first touch of the pages then falls on the thread that uses
-  // them, before any mark is read).
-  bool marks_written = false;
   Owned<ContourPointFile> points;
   LabelPlacer labels;
   LevelCount progress;
@@ -156,12 +152,7 @@ Status trace_levels_on_threads(ContourOutput& out, const ContourGrid& grid, Edge
     t.progress.count = &found[static_cast<std::size_t>(level)];
     ContourOutput o{w, files, &t.progress};
     o.choices = out.choices;
-    if (!t.marks_written) {
-      t.marks->clear_every_byte();
-      t.marks_written = true;
-    } else {
-      t.marks->clear();
-    }
+    t.marks->clear();
     return trace_level(o, *t.points, t.labels, grid, *t.marks, blocks, levels.levels[static_cast<std::size_t>(level)]);
   };
   // The count of a level written, then the next level begun.

@@ -71,13 +71,6 @@ void EdgeMarks::clear() {
   pending_overflow_ = false;
 }
 
-void EdgeMarks::clear_every_byte() {
-  if (marks_ != nullptr) std::memset(marks_.get(), 0, size_);
-  tag_ = 1;
-  pending_count_ = 0;
-  pending_overflow_ = false;
-}
-
 void EdgeMarks::set(const GridEdge& e, std::uint8_t m) {
   const std::size_t at = index(e);
   const std::size_t p = page_of(at);

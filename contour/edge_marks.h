@@ -47,12 +47,6 @@ class EdgeMarks {
 
   // Every mark 0.
   void clear();
-  // Every mark 0, every byte written.  Marks never written are the
-  // system's shared page of zeros until their first write, and that first
-  // write, while other threads of the program run, stops every core of the
-  // program to flush its address cache: a thread that writes its marks
-  // once before it traces takes only the cheap first touch of each page.
-  void clear_every_byte();
   std::uint8_t at(const GridEdge& e) const { return at(index(e)); }
   std::uint8_t at(std::size_t index) const {
     if (!written(index)) return 0;

@@ -55,8 +55,7 @@ TEST(EdgeMarks, ClearingUndoesEveryMarkWhicheverWayItDoes) {
   // 37 x 29 nodes, 2146 marks, cleared 300 times: the tags run out after
   // 126 clears and the grid is zeroed then.  Marks near the first and at the
   // last edge, settled both ways; on 1024 x 600 nodes the first pass passes
-  // the bound of the list (see above) and the sweep settles it.  Every fifth
-  // clear writes every byte (as a tracing thread does first), amid the tags.
+  // the bound of the list (see above) and the sweep settles it.
   for (MarkClearing clearing : {MarkClearing::new_tag, MarkClearing::whole_grid}) {
     for (int columns : {37, 1024}) {
       const int rows = columns == 37 ? 29 : 600;
@@ -64,10 +63,7 @@ TEST(EdgeMarks, ClearingUndoesEveryMarkWhicheverWayItDoes) {
       ASSERT_EQ(marks.allocate(columns, rows, clearing), Status::ok);
       const std::size_t size = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) * 2;
       for (int level = 0; level < (columns == 37 ? 300 : 3); ++level) {
-        if (level % 5 == 4)
-          marks.clear_every_byte();
-        else
-          marks.clear();
+        marks.clear();
         std::size_t left = 0;
         for (std::size_t k = 0; k < size; ++k) left += marks.at(k) != 0;
         ASSERT_EQ(left, 0u) << columns << " level " << level;
