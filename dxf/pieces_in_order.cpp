@@ -18,19 +18,6 @@
 namespace vrk {
 namespace {
 
-// A piece's blocks grow from 64 KB to 1 MB: a small piece holds little
-// memory, a large one hands the writer few blocks.
-constexpr std::size_t kFirstBlock = std::size_t{1} << 16;
-constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
-// The blocks of the piece being written that may wait for the writer: its
-// worker waits beyond them, as the writer is the slower one.
-constexpr std::size_t kHeadHeld = 8 * kLargestBlock;
-// The writer is woken for the piece it writes once this much of it waits
-// (or the piece is done): a wake for every block costs the writer and a
-// worker a turn each way, a few thousand times in a drawing of gigabytes.
-constexpr std::size_t kWriterBatch = 4 * kLargestBlock;
-static_assert(kWriterBatch < kHeadHeld, "the worker of the piece being written waits only for the writer");
-
 // A block of a piece's bytes: its record and its bytes in one piece of
 // memory, linked into the lists below, so that no list ever asks for memory
 // (a refusal there would end the program).
@@ -41,9 +28,32 @@ struct Block {
   std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(this + 1); }
 };
 
-// A block of `capacity` bytes, or null.
+// A piece's blocks grow from 64 KB to one large page of 2 MB with their
+// record: a small piece holds little memory, a large one hands the writer
+// few blocks, and each of those costs one fault of a large page where the
+// system gives them, not 512 of small ones.
+constexpr std::size_t kFirstBlock = std::size_t{1} << 16;
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+constexpr std::size_t kLargestBlock = kLargePage - sizeof(Block);
+// The blocks of the piece being written that may wait for the writer: its
+// worker waits beyond them, as the writer is the slower one.
+constexpr std::size_t kHeadHeld = std::size_t{8} << 20;
+// The writer is woken for the piece it writes once this much of it waits
+// (or the piece is done): a wake for every block costs the writer and a
+// worker a turn each way, a few thousand times in a drawing of gigabytes.
+constexpr std::size_t kWriterBatch = std::size_t{4} << 20;
+static_assert(kWriterBatch < kHeadHeld, "the worker of the piece being written waits only for the writer");
+
+// A block of `capacity` bytes, or null.  One of the largest lies on a large
+// page of its own.
 Block* new_block(std::size_t capacity) {
-  void* room = std::malloc(sizeof(Block) + capacity);
+  void* room = nullptr;
+  if (capacity == kLargestBlock) {
+    room = std::aligned_alloc(kLargePage, kLargePage);
+    if (room != nullptr) hint_large_pages(room, kLargePage);
+  } else {
+    room = std::malloc(sizeof(Block) + capacity);
+  }
   return room == nullptr ? nullptr : new (room) Block{nullptr, 0, capacity};
 }
 
@@ -87,10 +97,10 @@ class BlockList {
 };
 
 // Blocks written and kept for the next pieces, by their room: a stack for
-// each doubling from 64 KB, the last ones from 1 MB up.  A piece takes the
-// block kept last of the smallest room that is large enough: the large
-// ones stay for the pieces that need them, and the one taken is the one
-// the writer has just read, still in the processor's cache, so that the
+// each doubling from 64 KB to 1 MB and more, one for the largest.  A piece
+// takes the block kept last of the smallest room that is large enough: the
+// large ones stay for the pieces that need them, and the one taken is the
+// one the writer has just read, still in the processor's cache, so that the
 // blocks the workers fill stay few.
 class SpareBlocks {
  public:
@@ -125,7 +135,8 @@ class SpareBlocks {
       }
     return taken;
   }
-  // A block of at least `wanted` bytes of room (at most 1 MB), or null.
+  // A block of at least `wanted` bytes of room (at most the largest), or
+  // null.
   Block* take(std::size_t wanted) {
     for (std::size_t c = room_class(wanted); c < kClasses; ++c) {
       Block* b = top_[c];
@@ -139,10 +150,12 @@ class SpareBlocks {
   }
 
  private:
-  static constexpr std::size_t kClasses = 5;  // 64 KB, 128 KB, ..., 1 MB and more
+  // 64 KB, 128 KB, ..., 1 MB and more, the largest.
+  static constexpr std::size_t kClasses = 6;
   static std::size_t room_class(std::size_t capacity) {
+    if (capacity >= kLargestBlock) return kClasses - 1;
     std::size_t c = 0;
-    while (c + 1 < kClasses && capacity >= (kFirstBlock << (c + 1))) ++c;
+    while (c + 2 < kClasses && capacity >= (kFirstBlock << (c + 1))) ++c;
     return c;
   }
   Block* top_[kClasses] = {};

@@ -278,9 +278,9 @@ TEST(PiecesInOrder, WorkersAheadOfASlowWriterHoldNoMoreThanTheLimit) {
               Status::ok);
     EXPECT_EQ(sink.taken.load(), made.load());
     // The limit, 8 MB of the piece being written, the 8 MB the writer may
-    // have taken and not yet finished, and a block of 1 MB in each worker's
+    // have taken and not yet finished, and a block of 2 MB in each worker's
     // hands.
-    EXPECT_LE(most_held.load(), kLimit + 8 * kMB + 8 * kMB + 4 * kMB);
+    EXPECT_LE(most_held.load(), kLimit + 8 * kMB + 8 * kMB + 4 * 2 * kMB);
   }
 }
 
