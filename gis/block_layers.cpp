@@ -33,7 +33,8 @@ struct BlockCells {
   }
 };
 
-Status read_cells(LayerJob& job, int quantity, bool with_flags, float* into, BlockCells& cells) {
+Status read_cells(LayerJob& job, int quantity, bool with_flags, float* into, BlockCells& cells,
+                  CellReadSummary& read) {
   bool damaged = false;
   auto keep = [&](const GridCell& c) {
     if (!std::isfinite(c.value)) damaged = true;
@@ -42,7 +43,7 @@ Status read_cells(LayerJob& job, int quantity, bool with_flags, float* into, Blo
     if (with_flags) cells.flag[k] = c.flag;
   };
   if (failed(job.files.seek(job.result, kResultHeaderSize)) ||
-      failed(read_block_cells(job.files, job.result, job.header, quantity, keep)))
+      failed(read_block_cells(job.files, job.result, job.header, quantity, keep, &read)))
     return job.out.fail("a read error in the records");
   if (damaged) return job.out.fail("damaged result file (a value is not a number)");
   return Status::ok;
@@ -104,9 +105,11 @@ Status write_block_layers(LayerJob& job) {
     cells.variance[k] = kMissingValue;
   }
   const int variance = variance_of(quantity);
-  if (failed(read_cells(job, quantity, true, cells.value.get(), cells))) return Status::failed;
+  CellReadSummary read;
+  if (failed(read_cells(job, quantity, true, cells.value.get(), cells, read))) return Status::failed;
+  note_cut_record(job.report, read);
   const bool has_variance = variance != 0 && (variance == 2 ? header.first_present : header.second_present) != 0;
-  if (has_variance && failed(read_cells(job, variance, false, cells.variance.get(), cells))) return Status::failed;
+  if (has_variance && failed(read_cells(job, variance, false, cells.variance.get(), cells, read))) return Status::failed;
 
   const GisField fields[] = {{"col", GisFieldType::integer},   {"row", GisFieldType::integer},
                              {"value", GisFieldType::real},    {"variance", GisFieldType::real},

@@ -287,10 +287,12 @@ Status write_point_layers(LayerJob& job) {
     if (failed(grid.allocate(n.ncols, n.nrows)) || failed(marks.allocate(n.ncols, n.nrows)))
       return job.out.fail("not enough memory for the contour grid");
     Status read_status = Status::ok;
+    CellReadSummary records;
     const ContourGridRead read =
-        read_contour_grid(job.files, job.result, header, answer.variable_choice, g, levels, grid, read_status);
+        read_contour_grid(job.files, job.result, header, answer.variable_choice, g, levels, grid, read_status, 1, &records);
     if (read == ContourGridRead::read_failed) return job.out.fail("a read error in the records");
     if (read == ContourGridRead::damaged) return job.out.fail("damaged result file (a value is not a number)");
+    note_cut_record(job.report, records);
     place_from_corner(grid, header, settings);
     // The tracer writes to no drawing: the contours go to the layers.
     MemorySink nowhere;

@@ -45,6 +45,12 @@ void count_layer(GisReport& report, const char* layer, std::size_t features) {
   report.layers += std::string(layer) + " " + std::to_string(features);
 }
 
+void note_cut_record(GisReport& report, const CellReadSummary& read) {
+  if (!read.cut_record) return;
+  report.warnings.push_back("ends inside a record: " + std::to_string(read.handed + read.rejected) +
+                            " records read (the layers are made of them; the rest of the file is lost)");
+}
+
 namespace {
 
 std::string field_name(const FixedText<10>& name, int k, const std::vector<GisField>& taken) {
@@ -159,9 +165,10 @@ GisReport export_gis(FileSystem& files, const GisRequest& request) {
       std::string cause;
       if (is_profile_kind(header.drawing_kind)) {
         s = out.fail("a profile has no grid for a raster (--format gpkg gives its layers)");
-      } else if (failed(read_grid_raster(files, h, header, raster, cause))) {
+      } else if (CellReadSummary read; failed(read_grid_raster(files, h, header, raster, cause, read))) {
         s = out.fail(cause);
       } else {
+        note_cut_record(report, read);
         s = write_grid_tiff(out, raster, header);
         if (!failed(s)) count_layer(report, "bands", raster.quantities.size());
       }

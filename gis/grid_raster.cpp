@@ -45,7 +45,7 @@ std::string quantity_band_name(int quantity) {
 }
 
 Status read_grid_raster(FileSystem& files, FileHandle result, const ResultHeader& header, GridRaster& raster,
-                        std::string& cause) {
+                        std::string& cause, CellReadSummary& records) {
   raster.ncols = header.ncols;
   raster.nrows = header.nrows;
   if (raster.ncols < 1 || raster.nrows < 1) {
@@ -76,7 +76,8 @@ Status read_grid_raster(FileSystem& files, FileHandle result, const ResultHeader
     const Status read = failed(files.seek(result, kResultHeaderSize))
                             ? Status::failed
                             : read_cell_records(files, result, header, header.form, raster.quantities[b],
-                                                CellRange{raster.ncols, raster.nrows}, keep);
+                                                CellRange{raster.ncols, raster.nrows}, keep,
+                                                b == 0 ? &records : nullptr);
     if (failed(read)) {
       cause = "a read error in the records";
       return Status::failed;

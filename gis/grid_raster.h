@@ -19,6 +19,7 @@
 
 #include "base/file_system.h"
 #include "gis/gis_output.h"
+#include "results/grid_result.h"
 #include "results/result_header.h"
 
 namespace vrk {
@@ -46,10 +47,11 @@ struct GridRaster {
 std::string quantity_band_name(int quantity);
 
 // Reads every quantity present (each a pass over the records after the
-// header, from byte 512).  Status::failed with `cause` on a read error,
-// a value that is not a number, or no memory.
+// header, from byte 512), what the records held in `read` (that of the
+// first pass).  Status::failed with `cause` on a read error, a value that
+// is not a number, or no memory.
 [[nodiscard]] Status read_grid_raster(FileSystem& files, FileHandle result, const ResultHeader& header,
-                                      GridRaster& raster, std::string& cause);
+                                      GridRaster& raster, std::string& cause, CellReadSummary& records);
 
 // The raster as an in-memory GDAL dataset (GDALDatasetH) of the bands
 // `bands` (indexes into raster.quantities), for GDAL's algorithms; null

@@ -11,6 +11,7 @@
 #include "drawing/data_points.h"
 #include "gis/gis_export.h"
 #include "gis/gis_output.h"
+#include "results/grid_result.h"
 #include "results/result_header.h"
 
 namespace vrk {
@@ -48,6 +49,9 @@ struct LayerJob {
 
 // The number of features of a layer, for the report ("contours 120").
 void count_layer(GisReport& report, const char* layer, std::size_t features);
+// The warning of a result that ends inside a record (its complete records
+// make the layers), as a drawing of it warns; nothing when it does not.
+void note_cut_record(GisReport& report, const CellReadSummary& read);
 
 // The features that one of GDAL's algorithms makes (`make`, given a
 // memory layer like `layer`, answering whether it succeeded) into

@@ -26,9 +26,12 @@ Status write_profile_layers(LayerJob& job) {
     value[c.col - 1] = c.value;
     flag[c.col - 1] = c.flag;
   };
-  if (failed(read_cell_records(job.files, job.result, header, header.form, quantity, CellRange{count, 0}, keep)))
+  CellReadSummary read;
+  if (failed(
+          read_cell_records(job.files, job.result, header, header.form, quantity, CellRange{count, 0}, keep, &read)))
     return job.out.fail("a read error in the records");
   if (damaged) return job.out.fail("damaged result file (a value is not a number)");
+  note_cut_record(job.report, read);
   const bool block = header.form == ResultForm::block_result;
   const GisField station_fields[] = {{"col", GisFieldType::integer}, {"position", GisFieldType::real},
                                      {"value", GisFieldType::real},  {"meets_conditions", GisFieldType::integer},

@@ -18,6 +18,7 @@
 #include "tests/support/dxf_groups.h"
 #include "tests/support/model_file_writer.h"
 #include "tests/support/program_run.h"
+#include "tests/support/report_lines.h"
 #include "tests/support/result_file_writer.h"
 #include "tests/support/scratch_dir.h"
 
@@ -581,6 +582,44 @@ TEST(ProfileLayers, StationsCarryTheRecordsValues) {
   ASSERT_EQ(line.features.size(), 2u);
   EXPECT_EQ(line.features[0].number("last_col"), 2);
   EXPECT_EQ(line.features[1].number("first_col"), 4);
+}
+
+// A result cut inside its last record warns as its drawing would, and its
+// layers are made of the complete records: every reading of the layers.
+TEST(GisLayers, AResultCutInsideARecordIsAWarningAndStillWritten) {
+  ResultHeader profile = sample_result_header(ResultForm::block_result);
+  profile.drawing_kind = kProfileAlongX;
+  profile.ncols = 5;
+  profile.nrows = 1;
+  const struct Case {
+    const char *name, *format, *output;
+    ResultHeader header;
+    std::vector<ResultRecord> records;
+  } cases[] = {
+      {"MAP.KRP", "gpkg", "MAP.gpkg", point_header(), point_records(point_header())},
+      {"MAP.KRP", "gtiff", "MAP.tif", point_header(), point_records(point_header())},
+      {"BLK.KRG", "geojson", "BLK", block_header(), block_records()},
+      {"PRO.KRG", "shp", "PRO", profile, profile_records({150, 250, 300, 350, 450}, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.format);
+    ScratchDir dir;
+    write_result_file(dir.file(c.name), c.header, c.records);
+    fs::resize_file(dir.file(c.name), fs::file_size(dir.file(c.name)) - 2);
+    const ProgramRun r = vrkexport(dir.path(), {"--variable", "1", "--format", c.format, c.name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has_line(r.err, std::string(c.name) + ": warning: ends inside a record: " +
+                                    std::to_string(c.records.size() - 1) +
+                                    " records read (the layers are made of them; the rest of the file is lost)"))
+        << r.err;
+    EXPECT_TRUE(fs::exists(dir.file(c.output)));
+  }
+  // A whole file has no such warning.
+  ScratchDir dir;
+  write_result_file(dir.file("BLK.KRG"), block_header(), block_records());
+  const ProgramRun whole = vrkexport(dir.path(), {"--variable", "1", "--format", "gpkg", "BLK.KRG"});
+  EXPECT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(whole.err.find("ends inside"), std::string::npos) << whole.err;
 }
 
 }  // namespace
