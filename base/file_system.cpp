@@ -388,8 +388,13 @@ Status PosixFileSystem::set_direct(FileHandle handle, bool on) {
 
 std::uint64_t PosixFileSystem::cache_takes() const {
   const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page <= 0) return std::uint64_t{256} << 20;
-  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page) / 16;
+  // The cache takes a sixteenth of the memory before its writer waits, but
+  // every byte copied into it is written back all the same before the sync
+  // ends: past 64 MB the copy and the write-back cost more than a file
+  // written straight to the disk while it is made.
+  constexpr std::uint64_t kMost = std::uint64_t{64} << 20;
+  if (pages <= 0 || page <= 0) return kMost;
+  return std::min(kMost, static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page) / 16);
 }
 
 Status PosixFileSystem::sync_directory(std::string_view directory) {

@@ -45,9 +45,9 @@ free=${OUTPUT_FREE:+env LD_PRELOAD=$bin/libnull_output.so}
 run_ours() { timed $free "$bin/vrkexport" --ascii --units-per-mm 10 --density 7 --threads "$1" $opts -o "O$n.DXF" "C$n.KRP"; }
 # The grid, the edge marks of each thread, the blocks held for the writer
 # (64 MB a thread, 8 MB of the level being written, 8 MB in the writer's
-# hands), the file sink's buffers of whole blocks (6 MB) and 16 MB.
+# hands), the file sink's buffers of whole blocks (32 MB) and 16 MB.
 bound_kb() {
-  awk -v n="$1" -v t="$2" 'BEGIN { printf "%.0f", ((4 + 2 * t) * n * n + (t > 1 ? 64 * t + 16 : 0) * 1048576 + 22 * 1048576) / 1024 }'
+  awk -v n="$1" -v t="$2" 'BEGIN { printf "%.0f", ((4 + 2 * t) * n * n + (t > 1 ? 64 * t + 16 : 0) * 1048576 + 48 * 1048576) / 1024 }'
 }
 
 for n in "$@"; do

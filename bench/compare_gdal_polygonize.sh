@@ -36,8 +36,8 @@ free=${OUTPUT_FREE:+env LD_PRELOAD=$bin/libnull_output.so}
 run_ours() { timed $free "$bin/vrkexport" --ascii --units-per-mm 10 --threads "$1" $opts -o "O$n.DXF" BIG.KRG; }
 # The class grid, the blocks held for the writer (8 MB a thread, 8 MB of
 # the piece being written, 8 MB in the writer's hands), the file sink's
-# buffers of whole blocks (6 MB) and 16 MB.
-bound_kb() { awk -v n="$1" -v t="$2" 'BEGIN { printf "%.0f", (n * n + (t > 1 ? 8 * t + 16 : 0) * 1048576 + 22 * 1048576) / 1024 }'; }
+# buffers of whole blocks (32 MB) and 16 MB.
+bound_kb() { awk -v n="$1" -v t="$2" 'BEGIN { printf "%.0f", (n * n + (t > 1 ? 8 * t + 16 : 0) * 1048576 + 48 * 1048576) / 1024 }'; }
 
 for n in "$@"; do
   # Each size in a directory of its own: the export finds the model data

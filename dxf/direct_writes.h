@@ -24,7 +24,9 @@ struct FilledBuffer {
 class DirectWrites final : public SinkThread<FilledBuffer> {
  public:
   using Write = Status (*)(void* context, const std::uint8_t* bytes, std::size_t n);
-  static constexpr int kBuffers = 3;
+  // One being written, one being filled: a third fills no faster, the
+  // writer's pace being above the disk's.
+  static constexpr int kBuffers = 2;
 
   DirectWrites(Write write, void* context) : write_(write), context_(context) {}
   ~DirectWrites() { stop(); }

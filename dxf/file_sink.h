@@ -34,9 +34,13 @@ class WriteBackHints;
 // page and its bookkeeping cost as much as making the drawing's text.  A
 // smaller one stays in the cache, which takes it faster than a disk that
 // others write to as well.
-// The sink then collects whole blocks in buffers of 2 MB of its own, and a
-// thread of the sink's own writes each full one while the next fills, as
-// the system's cache would have: the drawing is made while the disk writes.
+// The sink then collects whole blocks in two buffers of 16 MB of its own,
+// and a thread of the sink's own writes each full one while the other
+// fills, as the system's cache would have: the drawing is made while the
+// disk writes.  A write past the cache waits for the disk from its first
+// byte to its last, so its size sets the pace: pieces of 2 MB keep a disk
+// that takes 4 GB/s busy for half a millisecond between two waits, and the
+// writer then waits on the disk more than the disk on the writer.
 //
 // The hints that the bytes so far may go to the disk (every 16 MB) are
 // given from a thread of the sink's own where the file system serves
@@ -90,7 +94,7 @@ class FileSink final : public ByteSink {
   // each page written is then found, not allocated.
   static constexpr std::uint64_t kReserveStep = std::uint64_t{64} << 20;
   // Past the cache the writes go in pieces of this size.
-  static constexpr std::size_t kDirectBuffer = std::size_t{2} << 20;
+  static constexpr std::size_t kDirectBuffer = std::size_t{16} << 20;
   FileSystem& files_;
   LargeFileWriter* large_;  // none: no hints, no writes past the cache
   FileHandle handle_;

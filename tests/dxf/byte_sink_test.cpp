@@ -214,11 +214,11 @@ std::uint64_t disk_bytes(const std::filesystem::path& p) {
 struct Drawing {
   std::string bytes;
   std::vector<std::size_t> pieces;
-  explicit Drawing(std::size_t total) {
+  explicit Drawing(std::size_t total, std::size_t most = 300000) {
     std::uint32_t x = 12345;
     while (bytes.size() < total) {
       x = x * 1103515245u + 12345u;
-      const std::size_t n = std::min<std::size_t>(total - bytes.size(), 1 + (x >> 8) % 300000);
+      const std::size_t n = std::min<std::size_t>(total - bytes.size(), 1 + (x >> 8) % most);
       pieces.push_back(n);
       for (std::size_t k = 0; k < n; ++k) bytes.push_back(static_cast<char>((bytes.size() * 131 + (bytes.size() >> 12)) & 0xff));
     }
@@ -477,13 +477,14 @@ TEST(FileSink, RefusedWritePastTheCacheGoesThroughItInstead) {
 // the flush, and nothing is written after it; a sink that goes away
 // without a flush waits for the write under way and drops the rest.
 TEST(FileSink, FailurePastTheCacheIsTheLastWord) {
-  // 40 MB: some 12 writes past the cache.
-  for (int refused_after : {0, 1, 5, 11}) {
+  // 60 MB: three writes past the cache (of 16, 16 and 12 MB), the last at
+  // the flush.
+  for (int refused_after : {0, 1, 2}) {
     SCOPED_TRACE(refused_after);
     HintedFile f;
     if (!f.disk_goes_direct()) GTEST_SKIP() << "the scratch directory's disk takes no writes past its cache";
     f.files.refuse_after_direct_writes = refused_after;
-    const Drawing d(std::size_t{40} << 20);
+    const Drawing d(std::size_t{60} << 20);
     FileSink sink(f.files, f.h);
     const Status made = d.into(sink);
     const Status flushed = failed(made) ? Status::failed : sink.flush();
@@ -519,6 +520,46 @@ TEST(FileSink, FailurePastTheCacheIsTheLastWord) {
   }
 }
 
+// The same bytes past the cache as through it, wherever the drawing ends
+// against the threshold (16 MB here), the buffers of whole blocks (16 MB)
+// and a block, and for pieces larger than a buffer.
+TEST(FileSink, PastTheCacheAndThroughItTheBytesAreTheSame) {
+  constexpr std::size_t MB = std::size_t{1} << 20;
+  struct Case {
+    std::size_t total, most;
+  };
+  const Case cases[] = {
+      {16 * MB - 1, 300000},         {16 * MB + 1, 300000},       {32 * MB - 1, 300000},
+      {32 * MB, 300000},             {32 * MB + 1, 300000},       {32 * MB + kDirectBlock, 300000},
+      {48 * MB + kDirectBlock - 1, 300000}, {40 * MB + 3, 40 * MB + 3}, {40 * MB, 17 * MB},
+  };
+  for (const Case& c : cases) {
+    const Drawing d(c.total, c.most);
+    for (const bool allow : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.total << " bytes, pieces of at most " << c.most << (allow ? ", past the cache" : ""));
+      HintedFile f;
+      if (allow && !f.disk_goes_direct()) GTEST_SKIP() << "the scratch directory's disk takes no writes past its cache";
+      f.files.allow_direct = allow;
+      {
+        FileSink sink(f.files, f.h);
+        ASSERT_EQ(d.into(sink), Status::ok);
+        ASSERT_EQ(sink.finish(), Status::ok);
+        EXPECT_FALSE(sink.direct());
+      }
+      ASSERT_EQ(f.files.close(f.h), Status::ok);
+      EXPECT_TRUE(read_all(f.path()) == d.bytes);
+      if (allow && c.total >= 20 * MB) {
+        EXPECT_FALSE(f.files.of('d').empty());
+      }
+      for (const Hints::Call& w : f.files.of('w')) {
+        if (w.direct) {
+          EXPECT_TRUE(w.whole_blocks) << w.offset;
+        }
+      }
+    }
+  }
+}
+
 // A drawing the cache takes in stays in it; a larger one goes past it from
 // where the cache would make it wait, at a block's start.
 TEST(FileSink, OnlyADrawingLargerThanTheCacheTakesGoesPastIt) {
@@ -546,10 +587,11 @@ TEST(FileSink, OnlyADrawingLargerThanTheCacheTakesGoesPastIt) {
       EXPECT_EQ(turned[0].offset % kDirectBlock, 0u);
     }
   }
-  // The real file system's figure: a part of a machine's memory.
+  // The real file system's figure: a part of a machine's memory, and never
+  // so much that a drawing of gigabytes waits for its copy in the cache.
   PosixFileSystem real;
   EXPECT_GE(real.cache_takes(), std::uint64_t{1} << 20);
-  EXPECT_LT(real.cache_takes(), std::uint64_t{1} << 50);
+  EXPECT_LE(real.cache_takes(), std::uint64_t{64} << 20);
 }
 
 // A small drawing gets neither hint, and no cut.
