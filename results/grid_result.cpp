@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -142,178 +141,33 @@ struct StoredNodes {
   bool any() const { return low_by_rows <= high_by_rows; }
 };
 
-// Relaxed atomic stores where other threads store into the grid at the
-// same time (plain stores on x86-64).
-template <bool kShared>
-inline void store_value(float& to, float value) {
-  if constexpr (kShared)
-    std::atomic_ref<float>(to).store(value, std::memory_order_relaxed);
-  else
-    to = value;
-}
-
-// The records come row after row while the grid runs column after column:
-// stored one by one, consecutive records land a column's length apart, on
-// another line of the memory each.  A staging tile holds a band of rows
-// of every column, column after column as the grid, so that the records
-// of those rows go to a small array that stays in the cache.  The band is
-// copied from the grid when the first record of its rows comes and back
-// to it, a column's rows one after the other, when a record falls outside
-// its rows and at the end of the reading: a later record of a node
-// replaces an earlier one in the tile as in the grid, the nodes no record
-// of the band named keep what the grid held, and nothing staged outlives
-// the reading.  Where the records do not run by rows (column after
-// column, or in no order) a band takes few records, and the records go
-// straight to the grid until a stretch of them runs by rows again.
-class StagingTile {
- public:
-  // What the decoding loop keeps in its registers while it stages.
-  struct Band {
-    float* values = nullptr;      // node (col, row) at ((col - 1) << shift) + row - first_row
-    int shift = 0;                // the band: 1 << shift rows, from a row 1 more than a multiple of it
-    int first_row = 1, rows = 0;  // rows == 0: none held
-    std::uint32_t staged = 0;     // records staged into the band
-  };
-
-  // Null where the grid is small enough to stay in the cache (no tile
-  // needed) or the memory is refused (direct stores).
-  static Owned<StagingTile> make(const NodeValues& out) {
-    if (out.ncols <= 0 || out.nrows <= 0) return nullptr;
-    const std::size_t ncols = static_cast<std::size_t>(out.ncols);
-    if (ncols * static_cast<std::size_t>(out.nrows) * sizeof(float) <= kTileBytes) return nullptr;
-    int shift = kMaxRowsShift;
-    while (shift > kMinRowsShift && (ncols << shift) * sizeof(float) > kTileBytes) --shift;
-    Owned<StagingTile> tile = try_make<StagingTile>();
-    if (tile == nullptr) return nullptr;
-    tile->values_ = try_allocate<float>(ncols << shift);
-    if (tile->values_ == nullptr) return nullptr;
-    tile->band_.values = tile->values_.get();
-    tile->band_.shift = shift;
-    tile->out_ = out;
-    return tile;
-  }
-
-  bool staging() const { return staging_; }
-  const Band& band() const { return band_; }
-  void keep(const Band& b) { band_ = b; }
-
-  // Flushes band `b` and takes the band of `row` from the grid: false
-  // when the flush turned staging off.
-  bool move(Band& b, int row) {
-    band_ = b;
-    flush();
-    b = band_;
-    if (!staging_) return false;
-    b.first_row = (((row - 1) >> b.shift) << b.shift) + 1;
-    b.rows = std::min(1 << b.shift, out_.nrows - b.first_row + 1);
-    copy_band(b, false);
-    return true;
-  }
-
-  // A record stored straight into the grid: counts the stretches where the
-  // records run by rows (the row's band as the record before, another
-  // column), and turns staging on again after one.
-  void watch(int col, int row) {
-    const int band = (row - 1) >> band_.shift;
-    watch_hits_ += band == watch_band_ && col != watch_col_;
-    watch_band_ = band;
-    watch_col_ = col;
-    if (++watch_seen_ < kWatchStretch) return;
-    staging_ = watch_hits_ * 4 >= watch_seen_ * 3;
-    watch_seen_ = watch_hits_ = 0;
-  }
-
-  // Stores the band held back into the grid and lets it go.  A band that
-  // took fewer records than half its nodes turns staging off.
-  void flush() {
-    Band& b = band_;
-    if (b.rows == 0) return;
-    copy_band(b, true);
-    const std::uint64_t nodes = static_cast<std::uint64_t>(out_.ncols) * static_cast<std::uint64_t>(b.rows);
-    staging_ = std::uint64_t{b.staged} * 2 >= nodes;
-    watch_seen_ = watch_hits_ = 0;
-    b.rows = 0;
-    b.staged = 0;
-  }
-
-  // Ready for a reading from the first record: none held, staging.
-  void restart() {
-    staging_ = true;
-    band_.rows = 0;
-    band_.staged = 0;
-    watch_seen_ = watch_hits_ = 0;
-  }
-
- private:
-  static constexpr std::size_t kTileBytes = std::size_t{512} << 10;
-  static constexpr int kMinRowsShift = 3, kMaxRowsShift = 6;  // 8 to 64 rows
-  static constexpr std::uint32_t kWatchStretch = 4096;
-
-  // The band's rows of every column from the grid into the tile, or back.
-  void copy_band(const Band& b, bool back) {
-    const std::size_t nrows = static_cast<std::size_t>(out_.nrows), rows = static_cast<std::size_t>(b.rows);
-    float* grid = out_.z + static_cast<std::size_t>(b.first_row - 1);
-    float* tile = b.values;
-    const std::size_t step = std::size_t{1} << b.shift;
-    for (int col = 0; col < out_.ncols; ++col, grid += nrows, tile += step) {
-      if (back)
-        copy_rows(tile, grid, rows);
-      else
-        copy_rows(grid, tile, rows);
-    }
-  }
-  // A short run of a column (a call of memcpy would cost more than it).
-  static void copy_rows(const float* __restrict from, float* __restrict to, std::size_t rows) {
-    for (std::size_t r = 0; r < rows; ++r) to[r] = from[r];
-  }
-
-  Memory<float> values_;
-  Band band_;
-  NodeValues out_;
-  bool staging_ = true;
-  int watch_band_ = -1, watch_col_ = 0;
-  std::uint32_t watch_seen_ = 0, watch_hits_ = 0;
-};
-
 // Decodes the whole records of [p, p + bytes) into d.out, counting into
-// `counts`.  Alone (kShared false): through `tile` where there is one
-// (flushed by the caller at the end of its reading).  Shared: other
-// threads store into the grid at the same time (no tile, whose copy of a
-// band would hold their nodes), and `nodes` learns the nodes stored.  The
-// counts and the band are kept in locals, which the stores into the grid
-// cannot change.
+// `counts`.  Shared: other threads store into the grid at the same time
+// (relaxed atomic stores, which are plain stores on x86-64), and `nodes`
+// learns the nodes stored.
 template <bool kShared>
 void decode_values(const std::uint8_t* p, std::size_t bytes, const ValueDecoder& d, CellReadSummary& counts,
-                   StoredNodes* nodes, StagingTile* tile) {
+                   StoredNodes* nodes) {
   float* const z = d.out.z;
   const std::size_t nrows = static_cast<std::size_t>(d.out.nrows), ncols = static_cast<std::size_t>(d.out.ncols);
-  const int max_col = d.max_col, max_row = d.max_row, out_cols = d.out.ncols, out_rows = d.out.nrows;
-  const int offset = d.offset;
-  const std::size_t size = d.size;
-  const StoredValueChange c = d.out.change;
-  std::uint64_t handed = 0, rejected = 0, non_finite = 0;
-  StoredNodes seen;
-  if constexpr (kShared) seen = *nodes;
-  bool staging = !kShared && tile != nullptr && tile->staging();
-  StagingTile::Band b;
-  if (tile != nullptr) b = tile->band();
-  for (const std::uint8_t* const end = p + bytes; p < end; p += size) {
+  const StoredValueChange& c = d.out.change;
+  for (const std::uint8_t* const end = p + bytes; p < end; p += d.size) {
     const int col = decode_i16(p), row = decode_i16(p + 2);
-    if (col < 1 || col > max_col || row < 1 || row > max_row) {
-      ++rejected;
+    if (col < 1 || col > d.max_col || row < 1 || row > d.max_row) {
+      ++counts.rejected;
       continue;
     }
-    float value = offset < 0 ? 0.0f : decode_f32(p + offset);
-    ++handed;
-    if (!std::isfinite(value)) ++non_finite;
-    if (col > out_cols || row > out_rows) continue;
+    float value = d.offset < 0 ? 0.0f : decode_f32(p + d.offset);
+    ++counts.handed;
+    if (!std::isfinite(value)) ++counts.non_finite;
+    if (col > d.out.ncols || row > d.out.nrows) continue;
     const std::size_t at = static_cast<std::size_t>(col - 1) * nrows + static_cast<std::size_t>(row - 1);
     if constexpr (kShared) {
       const std::uint64_t by_rows = static_cast<std::size_t>(row - 1) * ncols + static_cast<std::size_t>(col - 1);
-      seen.low_by_rows = std::min<std::uint64_t>(seen.low_by_rows, by_rows);
-      seen.high_by_rows = std::max<std::uint64_t>(seen.high_by_rows, by_rows);
-      seen.low_by_cols = std::min<std::uint64_t>(seen.low_by_cols, at);
-      seen.high_by_cols = std::max<std::uint64_t>(seen.high_by_cols, at);
+      nodes->low_by_rows = std::min<std::uint64_t>(nodes->low_by_rows, by_rows);
+      nodes->high_by_rows = std::max<std::uint64_t>(nodes->high_by_rows, by_rows);
+      nodes->low_by_cols = std::min<std::uint64_t>(nodes->low_by_cols, at);
+      nodes->high_by_cols = std::max<std::uint64_t>(nodes->high_by_cols, at);
     }
     if (c.applies(col, row, value)) {
       // Through a copy, so that the value of every other node stays in a
@@ -322,53 +176,28 @@ void decode_values(const std::uint8_t* p, std::size_t bytes, const ValueDecoder&
       c.change(changed, c.context);
       value = changed;
     }
-    if constexpr (!kShared) {
-      if (staging) {
-        if (static_cast<unsigned>(row - b.first_row) < static_cast<unsigned>(b.rows) ||
-            (staging = tile->move(b, row))) {
-          b.values[(static_cast<std::size_t>(col - 1) << b.shift) + static_cast<std::size_t>(row - b.first_row)] =
-              value;
-          ++b.staged;
-          continue;
-        }
-      }
-      if (tile != nullptr) {
-        tile->watch(col, row);
-        if (tile->staging()) {
-          staging = true;
-          b = tile->band();
-        }
-      }
-    }
-    store_value<kShared>(z[at], value);
+    if constexpr (kShared)
+      std::atomic_ref<float>(z[at]).store(value, std::memory_order_relaxed);
+    else
+      z[at] = value;
   }
-  if (staging) tile->keep(b);
-  counts.handed += handed;
-  counts.rejected += rejected;
-  counts.non_finite += non_finite;
-  if constexpr (kShared) *nodes = seen;
 }
 
 // One thread's reading: the records from the current position to the end,
-// through the blocks of `buffer` and `tile` (or none).
+// through the blocks of `buffer`.
 Status read_values_serially(FileSystem& files, FileHandle handle, const ValueDecoder& d, std::uint8_t* buffer,
-                            StagingTile* tile, CellReadSummary& counts) {
-  if (tile != nullptr) tile->restart();
+                            CellReadSummary& counts) {
   std::size_t held = 0;  // bytes of a record cut by the end of the block, at the front
   for (;;) {
     std::size_t got = 0;
-    if (const Status s = files.read(handle, buffer + held, kValueBlock - held, got); failed(s)) {
-      if (tile != nullptr) tile->flush();
-      return s;
-    }
+    if (const Status s = files.read(handle, buffer + held, kValueBlock - held, got); failed(s)) return s;
     if (got == 0) {
-      if (tile != nullptr) tile->flush();
       counts.cut_record = held > 0;
       return Status::ok;
     }
     held += got;
     const std::size_t whole = held - held % d.size;
-    decode_values<false>(buffer, whole, d, counts, nullptr, tile);
+    decode_values<false>(buffer, whole, d, counts, nullptr);
     held -= whole;
     if (held > 0) std::memmove(buffer, buffer + whole, held);
   }
@@ -428,7 +257,7 @@ void read_range(SharedReading& s, ReadingRange& r, std::uint8_t* buffer) {
       }
     }
     // A failed read leaves the whole records before it, as on one thread.
-    decode_values<true>(buffer, got - got % size, s.d, r.counts, &r.nodes, nullptr);
+    decode_values<true>(buffer, got - got % size, s.d, r.counts, &r.nodes);
     at += got;
     if (failed(r.status)) return;
     if (got < want) {
@@ -476,10 +305,10 @@ bool ranges_apart(const ReadingRange* ranges, int count) {
 }
 
 // The reading on `threads` threads, the calling one reading into `buffer`
-// (kValueBlock bytes), and, read once more, through `tile`.  False when it could not be set out (the length of
+// (kValueBlock bytes).  False when it could not be set out (the length of
 // the file, fewer than two ranges worth a thread) and nothing was read.
 bool read_values_on_threads(FileSystem& files, FileHandle handle, const ValueDecoder& d, int threads,
-                            std::uint8_t* buffer, StagingTile* tile, CellReadSummary& counts, Status& status) {
+                            std::uint8_t* buffer, CellReadSummary& counts, Status& status) {
   std::uint64_t length = 0;
   if (failed(files.length(handle, length)) || length <= kResultHeaderSize) return false;
   const std::uint64_t records = (length - kResultHeaderSize) / d.size;
@@ -525,7 +354,7 @@ bool read_values_on_threads(FileSystem& files, FileHandle handle, const ValueDec
   // reading: the records once more, in order.
   counts = CellReadSummary{};
   status = files.seek(handle, kResultHeaderSize);
-  if (!failed(status)) status = read_values_serially(files, handle, d, buffer, tile, counts);
+  if (!failed(status)) status = read_values_serially(files, handle, d, buffer, counts);
   return true;
 }
 
@@ -551,11 +380,10 @@ Status read_point_values(FileSystem& files, FileHandle handle, const ResultHeade
   d.max_col = header.nrows > 0 ? header.ncols : 0;
   d.max_row = header.nrows;
   d.out = out;
-  const Owned<StagingTile> tile = StagingTile::make(out);
   CellReadSummary counts;
   Status status = Status::ok;
-  if (threads <= 1 || !read_values_on_threads(files, handle, d, threads, block.get(), tile.get(), counts, status))
-    status = read_values_serially(files, handle, d, block.get(), tile.get(), counts);
+  if (threads <= 1 || !read_values_on_threads(files, handle, d, threads, block.get(), counts, status))
+    status = read_values_serially(files, handle, d, block.get(), counts);
   if (summary != nullptr) *summary = counts;
   return status;
 }
