@@ -8,7 +8,9 @@
 # taskset to CORES (default 0-3).  Prints each run's wall time and the
 # medians with the fastest and slowest run.  BIN_DIR holds vrkexport and contour_inputs (a build
 # with -DVRK_BENCH=ON); WORK (default a fresh directory under /tmp) takes
-# the files.
+# the files.  OUTPUT_FREE=1 runs every export with the drawings' file I/O
+# switched off (BIN_DIR/libnull_output.so preloaded, inherited by the
+# children); the DXF size is then 0.
 set -eu
 bin=$(cd "${1:?usage: batch_bench.sh BIN_DIR [COUNT] [N]}" && pwd)
 count=${2:-32}
@@ -17,6 +19,7 @@ reps=${REPS:-3}
 jobs=${JOBS:-4}
 cores=${CORES:-0-3}
 work=${WORK:-$(mktemp -d /tmp/batch_bench.XXXXXX)}
+free=${OUTPUT_FREE:+env LD_PRELOAD=$bin/libnull_output.so}
 mkdir -p "$work"
 cd "$work"
 
@@ -35,7 +38,8 @@ while [ "$r" -le "$reps" ]; do
   for j in 1 "$jobs"; do
     rm -rf "out$j"
     mkdir "out$j"
-    /usr/bin/time -f "%e" -o time.txt taskset -c "$cores" "$bin/vrkexport" --ascii --units-per-mm 10 --density 7 \
+    # shellcheck disable=SC2086 # $free is empty or a command and its words
+    /usr/bin/time -f "%e" -o time.txt taskset -c "$cores" $free "$bin/vrkexport" --ascii --units-per-mm 10 --density 7 \
       -j "$j" --outdir "out$j" R*.KRP 2> /dev/null
     cat time.txt >> "time$j.txt"
     printf '%s results of %s x %s, -j %s, run %s: %s s\n' "$count" "$n" "$n" "$j" "$r" "$(cat time.txt)"

@@ -165,8 +165,11 @@ Status trace_levels_on_threads(ContourOutput& out, const ContourGrid& grid, Edge
     if (level > 0) tell_found(level - 1);
     out.progress->level_begun(level + 1);
   };
+  // A thread with no level left gives its marks back while the others trace
+  // (the first thread's are the caller's).
+  auto done = [&](int thread) { threads[static_cast<std::size_t>(thread)]->own_marks.release(); };
   const int count = static_cast<int>(threads.size());
-  if (const Status s = write_pieces_in_order(out.dxf, PieceWork{levels.count, count}, make, begun); failed(s)) {
+  if (const Status s = write_pieces_in_order(out.dxf, PieceWork{levels.count, count}, make, begun, done); failed(s)) {
     remove_all();
     return s;
   }

@@ -18,14 +18,6 @@
 namespace vrk {
 namespace {
 
-// A piece's blocks grow from 64 KB to 1 MB: a small piece holds little
-// memory, a large one hands the writer few blocks.
-constexpr std::size_t kFirstBlock = std::size_t{1} << 16;
-constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
-// The blocks of the piece being written that may wait for the writer: its
-// worker waits beyond them, as the writer is the slower one.
-constexpr std::size_t kHeadHeld = 8 * kLargestBlock;
-
 // A block of a piece's bytes: its record and its bytes in one piece of
 // memory, linked into the lists below, so that no list ever asks for memory
 // (a refusal there would end the program).
@@ -36,9 +28,32 @@ struct Block {
   std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(this + 1); }
 };
 
-// A block of `capacity` bytes, or null.
+// A piece's blocks grow from 64 KB to one large page of 2 MB with their
+// record: a small piece holds little memory, a large one hands the writer
+// few blocks, and each of those costs one fault of a large page where the
+// system gives them, not 512 of small ones.
+constexpr std::size_t kFirstBlock = std::size_t{1} << 16;
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+constexpr std::size_t kLargestBlock = kLargePage - sizeof(Block);
+// The blocks of the piece being written that may wait for the writer: its
+// worker waits beyond them, as the writer is the slower one.
+constexpr std::size_t kHeadHeld = std::size_t{8} << 20;
+// The writer is woken for the piece it writes once this much of it waits
+// (or the piece is done): a wake for every block costs the writer and a
+// worker a turn each way, a few thousand times in a drawing of gigabytes.
+constexpr std::size_t kWriterBatch = std::size_t{4} << 20;
+static_assert(kWriterBatch < kHeadHeld, "the worker of the piece being written waits only for the writer");
+
+// A block of `capacity` bytes, or null.  One of the largest lies on a large
+// page of its own.
 Block* new_block(std::size_t capacity) {
-  void* room = std::malloc(sizeof(Block) + capacity);
+  void* room = nullptr;
+  if (capacity == kLargestBlock) {
+    room = std::aligned_alloc(kLargePage, kLargePage);
+    if (room != nullptr) hint_large_pages(room, kLargePage);
+  } else {
+    room = std::malloc(sizeof(Block) + capacity);
+  }
   return room == nullptr ? nullptr : new (room) Block{nullptr, 0, capacity};
 }
 
@@ -69,16 +84,6 @@ class BlockList {
     b->next = nullptr;
     return b;
   }
-  // The block after `before` (the first for null) out of the list.
-  Block* take_after(Block* before) {
-    if (before == nullptr) return take_first();
-    Block* b = before->next;
-    before->next = b->next;
-    if (last_ == b) last_ = before;
-    --count_;
-    b->next = nullptr;
-    return b;
-  }
   void swap(BlockList& other) {
     std::swap(first_, other.first_);
     std::swap(last_, other.last_);
@@ -88,6 +93,72 @@ class BlockList {
  private:
   Block* first_ = nullptr;
   Block* last_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+// Blocks written and kept for the next pieces, by their room: a stack for
+// each doubling from 64 KB to 1 MB and more, one for the largest.  A piece
+// takes the block kept last of the smallest room that is large enough: the
+// large ones stay for the pieces that need them, and the one taken is the
+// one the writer has just read, still in the processor's cache, so that the
+// blocks the workers fill stay few.
+class SpareBlocks {
+ public:
+  SpareBlocks() = default;
+  SpareBlocks(const SpareBlocks&) = delete;
+  SpareBlocks& operator=(const SpareBlocks&) = delete;
+  ~SpareBlocks() {
+    for (Block*& top : top_)
+      while (Block* b = top) {
+        top = b->next;
+        std::free(b);
+      }
+  }
+  std::size_t size() const { return count_; }
+  void add(Block* b) {
+    Block*& top = top_[room_class(b->capacity)];
+    b->next = top;
+    top = b;
+    ++count_;
+  }
+  // Blocks out of the stacks until at most `keep` are left, linked, the
+  // smallest first.
+  Block* take_beyond(std::size_t keep) {
+    Block* taken = nullptr;
+    for (Block*& top : top_)
+      while (count_ > keep && top != nullptr) {
+        Block* b = top;
+        top = b->next;
+        b->next = taken;
+        taken = b;
+        --count_;
+      }
+    return taken;
+  }
+  // A block of at least `wanted` bytes of room (at most the largest), or
+  // null.
+  Block* take(std::size_t wanted) {
+    for (std::size_t c = room_class(wanted); c < kClasses; ++c) {
+      Block* b = top_[c];
+      if (b == nullptr || b->capacity < wanted) continue;
+      top_[c] = b->next;
+      b->next = nullptr;
+      --count_;
+      return b;
+    }
+    return nullptr;
+  }
+
+ private:
+  // 64 KB, 128 KB, ..., 1 MB and more, the largest.
+  static constexpr std::size_t kClasses = 6;
+  static std::size_t room_class(std::size_t capacity) {
+    if (capacity >= kLargestBlock) return kClasses - 1;
+    std::size_t c = 0;
+    while (c + 2 < kClasses && capacity >= (kFirstBlock << (c + 1))) ++c;
+    return c;
+  }
+  Block* top_[kClasses] = {};
   std::size_t count_ = 0;
 };
 
@@ -126,14 +197,16 @@ struct Pieces {
   // Blocks written and kept for the next pieces: memory taken afresh for
   // every block costs a page fault a page, and given back across threads it
   // is trimmed and taken again.  At most `spare_limit` are kept.
-  BlockList spare;
+  SpareBlocks spare;
   std::size_t spare_limit = 0;
   int count = 0;
   int next = 0;     // the next piece a worker takes
+  int making = 0;   // pieces being made
   int written = 0;  // pieces wholly written
   bool stop = false;  // a failure: no more pieces, none further made
   Status failure = Status::ok;  // the first failure of a piece with a cause
   const PieceMaker* make = nullptr;
+  const WorkerDone* done = nullptr;
   const OutputTarget* target = nullptr;
   ModelUnits units;  // the drawing's: every piece is drawn at its scale
 };
@@ -176,6 +249,10 @@ void give_writer_turn(Pieces& s) {
   --s.running;
   if (s.turn_waiting > 0) s.turn_wakes.notify_one();
 }
+
+// The spare blocks a worker that finds no piece left keeps for each piece
+// still being made: the writer hands more back as it writes.
+constexpr std::size_t kSparePerPieceAtTheEnd = 2;
 
 // What a block made and not yet written holds of the memory: all of its
 // room and its bookkeeping.
@@ -236,16 +313,7 @@ class PieceSink final : public ByteSink {
         take_turn(s, hold);
       }
       if (shared_.stop) return Status::failed;
-      // The smallest that is large enough, so that the large ones stay
-      // for the pieces that need them.
-      Block* best = nullptr;
-      Block* before_best = nullptr;
-      for (Block *b = shared_.spare.first(), *before = nullptr; b != nullptr; before = b, b = b->next)
-        if (b->capacity >= size && (best == nullptr || b->capacity < best->capacity)) {
-          best = b;
-          before_best = before;
-        }
-      if (best != nullptr) block_ = shared_.spare.take_after(before_best);
+      block_ = shared_.spare.take(size);
     }
     if (block_ == nullptr) {
       block_ = new_block(size);
@@ -280,7 +348,9 @@ class PieceSink final : public ByteSink {
       keep_spare(shared_, block_);
     }
     block_ = nullptr;
-    if (shared_.writer_waiting && piece_ == shared_.written) shared_.writer_wakes.notify_one();
+    if (shared_.writer_waiting && piece_ == shared_.written &&
+        shared_.piece[static_cast<std::size_t>(piece_)].full_bytes >= kWriterBatch)
+      shared_.writer_wakes.notify_one();
   }
 
   Pieces& shared_;
@@ -305,6 +375,7 @@ void make_pieces(Pieces& s, int worker) {
     }
     if (s.stop || s.next >= s.count) break;
     const int p = s.next++;
+    ++s.making;
     hold.unlock();
     Status made;
     {
@@ -315,6 +386,7 @@ void make_pieces(Pieces& s, int worker) {
       sink.finish();
     }
     hold.lock();
+    --s.making;
     Pieces::Piece& piece = s.piece[static_cast<std::size_t>(p)];
     piece.done = true;
     piece.status = made;
@@ -330,6 +402,17 @@ void make_pieces(Pieces& s, int worker) {
       s.writer_wakes.notify_one();
     }
   }
+  // The spare blocks beyond a few for each piece still being made go back
+  // on this thread, in its turn, while those pieces are made: given back at
+  // the end they would keep the drawing waiting.
+  Block* surplus = s.spare.take_beyond(static_cast<std::size_t>(s.making) * kSparePerPieceAtTheEnd);
+  hold.unlock();
+  while (Block* b = surplus) {
+    surplus = b->next;
+    std::free(b);
+  }
+  if (*s.done) (*s.done)(worker);
+  hold.lock();
   give_turn(s);
 }
 
@@ -351,7 +434,7 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
       {
         std::unique_lock<std::mutex> hold(s.lock);
         s.writer_waiting = true;
-        s.writer_wakes.wait(hold, [&] { return !piece.full.empty() || piece.done || s.stop; });
+        s.writer_wakes.wait(hold, [&] { return piece.full_bytes >= kWriterBatch || piece.done || s.stop; });
         s.writer_waiting = false;
         blocks.swap(piece.full);
         piece.full_bytes = 0;
@@ -388,20 +471,24 @@ Status write_in_order(DxfWriter& w, Pieces& s, const PieceBegun& begun) {
   return Status::ok;
 }
 
-Status one_by_one(DxfWriter& w, const PieceWork& work, const PieceMaker& make, const PieceBegun& begun) {
-  for (int p = 0; p < work.pieces; ++p) {
+Status one_by_one(DxfWriter& w, const PieceWork& work, const PieceMaker& make, const PieceBegun& begun,
+                  const WorkerDone& done) {
+  Status made = Status::ok;
+  for (int p = 0; p < work.pieces && !failed(made); ++p) {
     if (begun) begun(p);
-    if (const Status made = make(w, p, 0); failed(made)) return made;
+    made = make(w, p, 0);
   }
-  return Status::ok;
+  if (done) done(0);
+  return made;
 }
 
 }  // namespace
 
-Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMaker& make, const PieceBegun& begun) {
+Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMaker& make, const PieceBegun& begun,
+                             const WorkerDone& done) {
   if (work.pieces <= 0) return Status::ok;
   const int workers = std::min(work.workers, work.pieces);
-  if (workers <= 1) return one_by_one(w, work, make, begun);
+  if (workers <= 1) return one_by_one(w, work, make, begun, done);
 
   Pieces s;
   s.piece = try_make_array<Pieces::Piece>(static_cast<std::size_t>(work.pieces));
@@ -413,6 +500,7 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
   // used again rather than given back and taken afresh (a page fault a page).
   s.spare_limit = s.held_limit / kLargestBlock + 2 * static_cast<std::size_t>(workers) + kHeadHeld / kLargestBlock;
   s.make = &make;
+  s.done = &done;
   s.target = &w.target;
   s.units = w.units;
   std::vector<WorkerStart> starts(static_cast<std::size_t>(workers));
@@ -424,7 +512,7 @@ Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMak
     if (pthread_create(&t, nullptr, run_worker, &starts[static_cast<std::size_t>(k)]) != 0) break;
     threads.push_back(t);
   }
-  if (threads.empty()) return one_by_one(w, work, make, begun);
+  if (threads.empty()) return one_by_one(w, work, make, begun, done);
 
   const Status written = write_in_order(w, s, begun);
   {

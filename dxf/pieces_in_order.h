@@ -24,6 +24,12 @@ using PieceMaker = std::function<Status(DxfWriter& w, int piece, int worker)>;
 // to go to the sink.
 using PieceBegun = std::function<void(int piece)>;
 
+// Told on a worker's thread once no piece is left for it to take, so that
+// the scratch state it kept from piece to piece goes while the last pieces
+// are made and written, not all at the end of the drawing.  A worker that
+// never ran is not told.
+using WorkerDone = std::function<void(int worker)>;
+
 struct PieceWork {
   int pieces = 0;
   // Threads that make pieces.  1: every piece is made on the calling thread
@@ -53,6 +59,6 @@ struct PieceWork {
 // it, and no piece after it.  When fewer threads can be started than asked
 // for, the ones that started do the work (none: the calling thread does).
 [[nodiscard]] Status write_pieces_in_order(DxfWriter& w, const PieceWork& work, const PieceMaker& make,
-                                           const PieceBegun& begun = {});
+                                           const PieceBegun& begun = {}, const WorkerDone& done = {});
 
 }  // namespace vrk

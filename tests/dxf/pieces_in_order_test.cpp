@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +102,47 @@ TEST(PiecesInOrder, BlocksUsedAgainHoldOnlyTheirNewPiece) {
     ASSERT_EQ(write_pieces_in_order(w, PieceWork{30, workers, 100000}, [&](DxfWriter& pw, int p, int) { return make(pw, p); }),
               Status::ok);
     EXPECT_TRUE(sink.bytes() == one.bytes()) << workers << " workers";
+  }
+}
+
+// Each piece is a run of one byte of its own, of a length that ends its
+// blocks anywhere: exactly at a block, one past, a last block copied to its
+// size (kept and taken again later), pieces of several blocks beside pieces
+// of one byte or none.  Any byte of an earlier piece left in a block used
+// again, or a block handed on with the room it had instead of the bytes it
+// holds, shows as a wrong byte or a wrong length.
+TEST(PiecesInOrder, BlocksUsedAgainNeverCarryBytesOfAnEarlierPiece) {
+  constexpr std::size_t kKB = 1024, kMB = kKB * kKB;
+  const std::size_t lengths[] = {1,        64 * kKB,      64 * kKB + 1,      3 * kMB + 5, 200 * kKB, kMB - 1, 70 * kKB,
+                                 9 * kMB + 123, 0,        192 * kKB + 7, 5, 2 * kMB,     333 * kKB};
+  constexpr int kPieces = 60;
+  auto length = [&](int p) { return lengths[static_cast<std::size_t>(p) % std::size(lengths)]; };
+  auto fill = [](int p) { return static_cast<char>(p * 37 + 1); };
+  std::vector<std::uint8_t> expected;
+  for (int p = 0; p < kPieces; ++p) expected.insert(expected.end(), length(p), static_cast<std::uint8_t>(fill(p)));
+  struct Case {
+    int workers;
+    std::size_t held_limit, write_size;
+  };
+  for (const Case c : {Case{2, 0, 4096}, Case{4, 0, 1000}, Case{4, kMB, 777}, Case{8, 1, 100000}, Case{3, 0, 5 * kMB}}) {
+    SCOPED_TRACE(testing::Message() << c.workers << " workers, held " << c.held_limit << ", writes of " << c.write_size);
+    OutputTarget target;
+    MemorySink sink;
+    DxfWriter w{sink, target};
+    ASSERT_EQ(write_pieces_in_order(w, PieceWork{kPieces, c.workers, c.held_limit},
+                                    [&](DxfWriter& pw, int p, int) {
+                                      const std::string run(c.write_size, fill(p));
+                                      for (std::size_t left = length(p); left > 0;) {
+                                        const std::size_t n = std::min(left, run.size());
+                                        if (failed(pw.sink.write(run.data(), n))) return Status::failed;
+                                        left -= n;
+                                      }
+                                      return Status::ok;
+                                    }),
+              Status::ok);
+    ASSERT_EQ(sink.bytes().size(), expected.size());
+    const auto wrong = std::mismatch(sink.bytes().begin(), sink.bytes().end(), expected.begin());
+    EXPECT_TRUE(wrong.first == sink.bytes().end()) << "first wrong byte at " << (wrong.first - sink.bytes().begin());
   }
 }
 
@@ -236,9 +278,9 @@ TEST(PiecesInOrder, WorkersAheadOfASlowWriterHoldNoMoreThanTheLimit) {
               Status::ok);
     EXPECT_EQ(sink.taken.load(), made.load());
     // The limit, 8 MB of the piece being written, the 8 MB the writer may
-    // have taken and not yet finished, and a block of 1 MB in each worker's
+    // have taken and not yet finished, and a block of 2 MB in each worker's
     // hands.
-    EXPECT_LE(most_held.load(), kLimit + 8 * kMB + 8 * kMB + 4 * kMB);
+    EXPECT_LE(most_held.load(), kLimit + 8 * kMB + 8 * kMB + 4 * 2 * kMB);
   }
 }
 
@@ -308,6 +350,60 @@ TEST(PiecesInOrder, NoMoreThreadsRunThanWorkersAskedFor) {
                 Status::ok);
       EXPECT_EQ(sink.taken, made.load());
       EXPECT_LE(count.most(), workers);
+    }
+  }
+}
+
+// Each worker that ran is told once, on its own thread, after the last
+// piece it made: whether the drawing succeeds or a piece fails, on one
+// worker (the calling thread) or several.
+TEST(PiecesInOrder, EveryWorkerIsToldOnceAfterItsLastPiece) {
+  struct Case {
+    int pieces, workers, failing;
+  };
+  for (const Case c : {Case{40, 4, -1}, Case{3, 8, -1}, Case{40, 1, -1}, Case{60, 4, 17}, Case{60, 1, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.pieces << " pieces, " << c.workers << " workers, piece " << c.failing << " fails");
+    OutputTarget target;
+    MemorySink sink;
+    DxfWriter w{sink, target};
+    struct Seen {
+      std::thread::id thread;
+      int pieces = 0;
+      int told = 0;
+      bool piece_after_told = false, told_elsewhere = false;
+    };
+    std::mutex lock;
+    std::vector<Seen> seen(static_cast<std::size_t>(c.workers));
+    const Status s = write_pieces_in_order(
+        w, PieceWork{c.pieces, c.workers},
+        [&](DxfWriter& pw, int p, int worker) {
+          {
+            std::lock_guard<std::mutex> hold(lock);
+            Seen& mine = seen[static_cast<std::size_t>(worker)];
+            if (mine.pieces++ == 0) mine.thread = std::this_thread::get_id();
+            if (mine.told > 0) mine.piece_after_told = true;
+          }
+          return p == c.failing ? Status::failed : make_piece(pw, p);
+        },
+        {},
+        [&](int worker) {
+          std::lock_guard<std::mutex> hold(lock);
+          Seen& mine = seen[static_cast<std::size_t>(worker)];
+          ++mine.told;
+          if (mine.pieces > 0 && mine.thread != std::this_thread::get_id()) mine.told_elsewhere = true;
+        });
+    EXPECT_EQ(s, c.failing < 0 ? Status::ok : Status::failed);
+    if (c.failing < 0) {
+      EXPECT_EQ(sink.bytes(), one_thread_bytes(target, c.pieces));
+    }
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << "worker " << k);
+      if (seen[k].pieces > 0) {
+        EXPECT_EQ(seen[k].told, 1);
+      }
+      EXPECT_LE(seen[k].told, 1);
+      EXPECT_FALSE(seen[k].piece_after_told);
+      EXPECT_FALSE(seen[k].told_elsewhere);
     }
   }
 }
