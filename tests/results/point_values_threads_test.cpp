@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -134,7 +135,7 @@ void expect_same(const Grid& want, const Grid& got, const std::string& what) {
 // A field of 600 x 400 nodes (5.8 MB of records: six blocks), with
 // records outside the grid, values the change raises and that are not a
 // number, in the order the case names.
-enum class Order { by_rows, by_cols, rows_downward, twice, one_late_repeat };
+enum class Order { by_rows, by_cols, rows_downward, twice, one_late_repeat, shuffled, rows_then_cols, close_repeats };
 
 std::vector<ResultRecord> field(Order order) {
   constexpr int kCols = 600, kRows = 400;
@@ -147,6 +148,41 @@ std::vector<ResultRecord> field(Order order) {
   if (order == Order::by_cols) {
     for (int col = 1; col <= kCols; ++col)
       for (int row = 1; row <= kRows; ++row) node(col, row, static_cast<float>(col * 1000 + row));
+    return r;
+  }
+  // Every node twice in no order, the two records of a node with values
+  // of their own, so that only the later one read may stay.
+  if (order == Order::shuffled) {
+    for (int pass = 0; pass < 2; ++pass)
+      for (int row = 1; row <= kRows; ++row)
+        for (int col = 1; col <= kCols; ++col) node(col, row, static_cast<float>(pass * 1000000 + col * 1000 + row));
+    std::mt19937 shuffle(27);
+    std::shuffle(r.begin(), r.end(), shuffle);
+    return r;
+  }
+  // The first rows by rows, then all of the grid by columns (the nodes of
+  // those rows again), then one row by rows once more: the order changes
+  // twice within the file.
+  if (order == Order::rows_then_cols) {
+    for (int row = 1; row <= 150; ++row)
+      for (int col = 1; col <= kCols; ++col) node(col, row, static_cast<float>(col * 1000 + row));
+    for (int col = 1; col <= kCols; ++col)
+      for (int row = 1; row <= kRows; ++row) node(col, row, static_cast<float>(-col * 1000 - row));
+    for (int col = 1; col <= kCols; ++col) node(col, 200, 0.5f * static_cast<float>(col));
+    return r;
+  }
+  // Rows in order, every node of each seventh row written twice in a row
+  // and the whole row before the row after it written again: repeats
+  // close together and a row apart.
+  if (order == Order::close_repeats) {
+    for (int row = 1; row <= kRows; ++row) {
+      for (int col = 1; col <= kCols; ++col) {
+        node(col, row, static_cast<float>(col * 1000 + row));
+        if (row % 7 == 0) node(col, row, static_cast<float>(-col * 1000 - row));
+      }
+      if (row % 7 == 0 && row > 1)
+        for (int col = kCols; col >= 1; --col) node(col, row - 1, static_cast<float>(col) + 0.25f);
+    }
     return r;
   }
   for (int k = 0; k < kRows; ++k) {
@@ -168,17 +204,23 @@ std::vector<ResultRecord> field(Order order) {
 TEST_F(PointValuesOnThreads, EveryThreadCountGivesTheGridAndSummaryOfOneThread) {
   // Records in rising order, by rows or by columns, need one reading;
   // blocks that may meet at a node (a later block of lower rows, the grid
-  // written twice, one late repeat) are read again from the first record.
+  // written twice, one late repeat, no order, an order that changes,
+  // repeats a row apart) are read again from the first record, the last
+  // where a range starts between a row and its repeat.
+  enum Again { no, yes, where_cut };
   struct Case {
     const char* name;
     Order order;
-    bool read_again;
+    Again read_again;
   };
-  const Case cases[] = {{"rows", Order::by_rows, false},
-                        {"columns", Order::by_cols, false},
-                        {"rows downward", Order::rows_downward, true},
-                        {"twice", Order::twice, true},
-                        {"one late repeat", Order::one_late_repeat, true}};
+  const Case cases[] = {{"rows", Order::by_rows, no},
+                        {"columns", Order::by_cols, no},
+                        {"rows downward", Order::rows_downward, yes},
+                        {"twice", Order::twice, yes},
+                        {"one late repeat", Order::one_late_repeat, yes},
+                        {"shuffled", Order::shuffled, yes},
+                        {"rows then columns", Order::rows_then_cols, yes},
+                        {"close repeats", Order::close_repeats, where_cut}};
   const ResultHeader h = header(600, 400);
   const StoredValueChange change{raise_two_and_a_half, reinterpret_cast<const void*>(&raise_two_and_a_half), nullptr, 2,
                                  598, 3, 397};
@@ -197,7 +239,11 @@ TEST_F(PointValuesOnThreads, EveryThreadCountGivesTheGridAndSummaryOfOneThread) 
                                      std::to_string(cap);
             OneAtATime files(real_, cap);
             expect_same(want, values(files, h, 600 - less, 400 - 2 * less, change, threads), what);
-            const bool again = threads > 1 && c.read_again;
+            if (c.read_again == where_cut) {
+              EXPECT_TRUE(files.bytes() == bytes || files.bytes() == 2 * bytes) << what;
+              continue;
+            }
+            const bool again = threads > 1 && c.read_again == yes;
             EXPECT_EQ(files.bytes(), again ? 2 * bytes : bytes) << what;
           }
       }
