@@ -147,9 +147,32 @@ class StartedRun {
     for (pid_t p; in >> p;) pids.push_back(p);
     return pids;
   }
+  // Stops every child (SIGSTOP) and waits until each is stopped or gone,
+  // so that no export goes on while the run is looked at and signalled;
+  // a signal sent meanwhile waits in a child until release().
+  void hold_children() {
+    held_ = children();
+    for (pid_t p : held_) kill(p, SIGSTOP);
+    for (pid_t p : held_) (void)wait_for([p] { return stopped_or_gone(p); });
+  }
+  void release() {
+    for (pid_t p : held_) kill(p, SIGCONT);
+    held_.clear();
+  }
 
  private:
+  // Whether process `p` is stopped, or no longer runs (ended, or a zombie).
+  static bool stopped_or_gone(pid_t p) {
+    std::ifstream in("/proc/" + std::to_string(p) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return true;
+    // The state follows the command's name in parentheses.
+    const std::size_t close = stat.rfind(')');
+    const char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 'X';
+    return state == 'T' || state == 't' || state == 'Z' || state == 'X';
+  }
   const ScratchDir& dir_;
+  std::vector<pid_t> held_;
   std::string err_;
   pid_t pid_ = -1;
   bool reaped_ = false;
@@ -157,8 +180,10 @@ class StartedRun {
 };
 
 // Lays out a fresh directory, starts vrkexport there and waits until
-// `ready` holds while it runs, then hands the run to `act`.  A run that
-// ends first (its drawings made faster than they were watched) is tried
+// `ready` holds while it runs, then holds the children still, looks again
+// and hands the run to `act`, which signals it and then releases the
+// children.  A run that ends first, or whose `ready` no longer holds once
+// its children are held (a drawing finished between the looks), is tried
 // again in a fresh directory, a few times.
 void catch_running(const std::function<void(const ScratchDir&)>& lay_out, const std::vector<std::string>& args,
                    const std::function<bool(const StartedRun&)>& ready,
@@ -168,10 +193,14 @@ void catch_running(const std::function<void(const ScratchDir&)>& lay_out, const 
     lay_out(dir);
     StartedRun run(dir, args);
     const bool caught = StartedRun::wait_for([&] { return ready(run) || run.ended(); }) && !run.ended();
-    if (caught) {
-      act(dir, run);
-      return;
+    if (!caught) continue;
+    run.hold_children();
+    if (!ready(run) || run.ended()) {
+      run.release();
+      continue;
     }
+    act(dir, run);
+    return;
   }
   ADD_FAILURE() << "every run ended before it was caught running";
 }
@@ -203,6 +232,7 @@ TEST(VrkexportSignals, ASignalToTheParentAloneEndsEveryChild) {
         [](const StartedRun& run) { return run.tracing("isol1.tmp") == 2; },
         [sig](const ScratchDir& dir, StartedRun& run) {
           kill(run.pid(), sig);
+          run.release();
           const int status = run.reap();
           EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
           EXPECT_FALSE(run.group_left());
@@ -232,6 +262,7 @@ TEST(VrkexportSignals, CtrlCToTheWholeGroupLeavesNoFile) {
         [&](const StartedRun& run) { return run.tracing(last) == 1; },
         [](const ScratchDir& dir, StartedRun& run) {
           kill(-run.pid(), SIGINT);
+          run.release();
           const int status = run.reap();
           EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
           EXPECT_FALSE(run.group_left());
@@ -255,6 +286,7 @@ TEST(VrkexportSignals, TheParentKilledTakesItsChildrenAlong) {
       [](const StartedRun& run) { return run.tracing("isol1.tmp") == 2; },
       [](const ScratchDir& dir, StartedRun& run) {
         kill(run.pid(), SIGKILL);
+        run.release();
         run.reap();
         ASSERT_TRUE(StartedRun::wait_for([&] { return !run.group_left(); }));
         for (const char* name : {"B", "C"}) EXPECT_EQ(dir.read(std::string(name) + ".DXF"), kEarlier) << name;
@@ -292,6 +324,7 @@ TEST(VrkexportSignals, AChildKilledIsToldAndLeavesNothing) {
           const std::vector<pid_t> children = run.children();
           ASSERT_EQ(children.size(), 1u);
           kill(children[0], SIGKILL);
+          run.release();
           const int status = run.reap();
           EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
           const std::string err = run.err();
