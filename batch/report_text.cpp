@@ -66,8 +66,7 @@ std::string failure_text(const ExportReport& r, const std::string& drawing) {
 std::vector<std::string> warning_texts(const ExportReport& r) {
   std::vector<std::string> lines;
   if (r.cut_record)
-    lines.push_back("ends inside a record: " + std::to_string(r.records_read) +
-                    " records read (the drawing is made of them; the rest of the file is lost)");
+    lines.push_back(cut_record_warning(r.records_read, "the drawing is"));
   if (!r.missing_model_file.is_blank())
     lines.push_back("File not found : " + cp866_to_utf8(r.missing_model_file.trimmed()) +
                     " (the drawing has no data points)");

@@ -87,6 +87,13 @@ struct ExportReport {
   std::string output_name{}, input_name{};
 };
 
+// The warning of a result that ends inside a record: the `records` read
+// before it make `made` (the drawing, the layers).
+inline std::string cut_record_warning(std::uint64_t records, const char* made) {
+  return "ends inside a record: " + std::to_string(records) + " records read (" + made +
+         " made of them; the rest of the file is lost)";
+}
+
 // A failed report of `cause`; its status is `status` when that carries the
 // system's cause, else Status::failed.
 inline ExportReport export_failure(ExportCause cause, Status status = Status::failed, std::string detail = {}) {

@@ -7,6 +7,7 @@
 #include "base/byte_reader.h"
 #include "base/code_page_866.h"
 #include "base/number_text.h"
+#include "drawing/export.h"
 #include "drawing/export_file.h"
 #include "gis/grid_raster.h"
 #include "gis/layers.h"
@@ -47,8 +48,7 @@ void count_layer(GisReport& report, const char* layer, std::size_t features) {
 
 void note_cut_record(GisReport& report, const CellReadSummary& read) {
   if (!read.cut_record) return;
-  report.warnings.push_back("ends inside a record: " + std::to_string(read.handed + read.rejected) +
-                            " records read (the layers are made of them; the rest of the file is lost)");
+  report.warnings.push_back(cut_record_warning(read.handed + read.rejected, "the layers are"));
 }
 
 namespace {
